@@ -1,0 +1,4 @@
+// Placeholder (being written).
+#include "app/App.h"
+void App::update() {}
+void App::syncTone() {}

@@ -1,0 +1,19 @@
+// The Morse code of every character the program sends, as time slots of one dot
+// length (1 tone, 0 silence), and the label shown for each character.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int characterCount = 100;
+
+struct MorseCode {
+    std::vector<int> elements;  // exactly elementCount slots
+    int elementCount = 0;
+    int charIndex = -1;
+};
+
+// Fills an empty entry with the code of character index 0..99.
+void fillCode(MorseCode& entry, int index);
+// The UTF-8 label shown for character index 0..99.
+const std::string& characterLabel(int index);

@@ -1,0 +1,240 @@
+// The headless kit: no window and no sound device. It records every drawing
+// operation with its target, keeps the state of every sound, and takes its
+// keyboard, mouse, wheel and clock from the test script (headless.h).
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "platform/headless/headless.h"
+#include "platform/kit.h"
+
+namespace {
+
+struct State {
+    std::set<int> keys;
+    int mouseX = 0, mouseY = 0, mouseButtons = 0;
+    int wheelUnits = 0;  // 120 per notch
+    bool quit = false;
+    std::int32_t clock = 0;
+    bool autoClock = true;
+    int frameIndex = 0;
+    std::set<std::string> failing;
+    std::vector<headless::DrawOp> log;
+    int target = kit::backBuffer;
+    int blendKind = kit::blendNone, blendParam = 255;
+    int nextHandle = 1;
+    std::map<int, std::string> images;  // handle -> path ("" for surfaces)
+    std::set<int> surfaces;
+    std::map<int, headless::SoundState> sounds;
+    std::set<int> fonts;
+    int presents = 0;
+    int defaultFontSize = 16;
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+void record(headless::Op op, int handle, int x1, int y1, int x2, int y2, kit::Colour colour,
+            bool filled = false, std::string text = {}) {
+    State& s = st();
+    s.log.push_back({op, s.target, handle, x1, y1, x2, y2, colour, filled, s.blendKind, s.blendParam,
+                     std::move(text)});
+}
+
+int newHandle() { return st().nextHandle++; }
+
+}  // namespace
+
+namespace headless {
+
+void reset() {
+    std::set<std::string> failing = std::move(st().failing);
+    st() = State{};
+    st().failing = std::move(failing);
+}
+void pressKey(int code) { st().keys.insert(code); }
+void releaseKey(int code) { st().keys.erase(code); }
+void releaseAllKeys() { st().keys.clear(); }
+void moveMouse(int x, int y) {
+    st().mouseX = x;
+    st().mouseY = y;
+}
+void setMouseButtons(int buttons) { st().mouseButtons = buttons; }
+void turnWheel(int notches) { st().wheelUnits += notches * 120; }
+void turnWheelUnits(int units) { st().wheelUnits += units; }
+void requestQuit() { st().quit = true; }
+void advanceClock(std::int32_t ms) {
+    st().clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(st().clock) + static_cast<std::uint32_t>(ms));
+}
+void setClock(std::int32_t ms) { st().clock = ms; }
+void setAutoClock(bool on) { st().autoClock = on; }
+void failFile(const std::string& path) { st().failing.insert(path); }
+void clearFailedFiles() { st().failing.clear(); }
+const std::vector<DrawOp>& drawLog() { return st().log; }
+void clearDrawLog() { st().log.clear(); }
+int currentTarget() { return st().target; }
+int presentCount() { return st().presents; }
+const SoundState& sound(int handle) {
+    static const SoundState none{};
+    auto it = st().sounds.find(handle);
+    return it == st().sounds.end() ? none : it->second;
+}
+int soundCount() { return static_cast<int>(st().sounds.size()); }
+bool fontValid(int handle) { return st().fonts.count(handle) != 0; }
+bool imageValid(int handle) { return st().images.count(handle) != 0; }
+int imageCount() { return static_cast<int>(st().images.size()); }
+
+}  // namespace headless
+
+namespace kit {
+
+void setScreenMode(int, int, int, int) {}
+void setWindowTitle(const std::string&) {}
+void setWindowIcon(const std::string&) {}
+void setWindowed(bool) {}
+int start() { return st().failing.count("kit:start") ? -1 : 0; }
+void shutdown() {
+    deleteAllImages();
+    deleteAllSounds();
+    deleteAllFonts();
+}
+int processMessages() { return st().quit ? 1 : 0; }
+void presentFrame() {
+    State& s = st();
+    ++s.presents;
+    if (s.autoClock) {
+        // 17, 17, 16 ms: exactly 60 frames a second.
+        headless::advanceClock(s.frameIndex % 3 == 2 ? 16 : 17);
+        ++s.frameIndex;
+    }
+}
+void showMouseCursor(bool) {}
+
+int setDrawTarget(int handle) {
+    if (handle != backBuffer && !st().surfaces.count(handle)) return -1;
+    st().target = handle;
+    return 0;
+}
+int createSurface(int, int, bool) {
+    int h = newHandle();
+    st().images[h] = "";
+    st().surfaces.insert(h);
+    return h;
+}
+int loadImage(const std::string& path) {
+    if (st().failing.count(path)) return -1;
+    int h = newHandle();
+    st().images[h] = path;
+    return h;
+}
+void deleteImage(int handle) {
+    st().images.erase(handle);
+    st().surfaces.erase(handle);
+    if (st().target == handle) st().target = backBuffer;
+}
+void deleteAllImages() {
+    st().images.clear();
+    st().surfaces.clear();
+    st().target = backBuffer;
+}
+void drawImage(int x, int y, int handle, bool) {
+    if (!st().images.count(handle)) return;
+    record(headless::Op::image, handle, x, y, x, y, 0);
+}
+void drawImageCentred(int cx, int cy, double, double, int handle, bool, bool) {
+    if (!st().images.count(handle)) return;
+    record(headless::Op::imageCentred, handle, cx, cy, cx, cy, 0);
+}
+void drawLine(int x1, int y1, int x2, int y2, Colour colour, int) {
+    record(headless::Op::line, -1, x1, y1, x2, y2, colour);
+}
+void drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled) {
+    record(headless::Op::box, -1, x1, y1, x2, y2, colour, filled);
+}
+Colour makeColour(int r, int g, int b) {
+    auto c = [](int v) { return static_cast<Colour>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return (c(r) << 16) | (c(g) << 8) | c(b);
+}
+void setBlendMode(int kind, int param) {
+    st().blendKind = kind;
+    st().blendParam = param;
+}
+
+void setDefaultFontSize(int size) { st().defaultFontSize = size; }
+void setDefaultFontThickness(int) {}
+int createFont(const std::string&, int, int, int) {
+    if (st().failing.count("font")) return -1;
+    int h = newHandle();
+    st().fonts.insert(h);
+    return h;
+}
+void deleteAllFonts() { st().fonts.clear(); }
+void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    record(headless::Op::formattedText, -1, x, y, x, y, colour, false, buffer);
+}
+void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour) {
+    if (!st().fonts.count(font)) return;
+    record(headless::Op::text, font, x, y, x, y, colour, false, text);
+}
+int measureTextWidth(const std::string& text) {
+    // One width per UTF-8 character: predictable centring in tests.
+    int chars = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++chars;
+    return chars * headless::charWidth;
+}
+
+int loadSound(const std::string& path) {
+    if (st().failing.count(path)) return -1;
+    int h = newHandle();
+    headless::SoundState s;
+    s.loaded = true;
+    s.path = path;
+    st().sounds[h] = s;
+    return h;
+}
+void deleteAllSounds() { st().sounds.clear(); }
+void playSoundLoop(int handle) {
+    auto it = st().sounds.find(handle);
+    if (it == st().sounds.end()) return;
+    it->second.playing = true;
+    ++it->second.timesStarted;
+}
+void stopSound(int handle) {
+    auto it = st().sounds.find(handle);
+    if (it == st().sounds.end()) return;
+    it->second.playing = false;
+    ++it->second.timesStopped;
+}
+int isSoundPlaying(int handle) {
+    auto it = st().sounds.find(handle);
+    if (it == st().sounds.end()) return -1;
+    return it->second.playing ? 1 : 0;
+}
+void setSoundFrequency(int handle, int hz) {
+    auto it = st().sounds.find(handle);
+    if (it != st().sounds.end()) it->second.frequency = hz;
+}
+
+int isKeyDown(int code) { return st().keys.count(code) ? 1 : 0; }
+void getMousePosition(int& x, int& y) {
+    x = st().mouseX;
+    y = st().mouseY;
+}
+int getMouseButtons() { return st().mouseButtons; }
+int getMouseWheel(bool clear) {
+    int notches = st().wheelUnits / 120;
+    if (clear) st().wheelUnits -= notches * 120;
+    return notches;
+}
+std::int32_t millis() { return st().clock; }
+
+}  // namespace kit

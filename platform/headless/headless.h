@@ -1,0 +1,81 @@
+// Test controls of the headless kit: script the keyboard, mouse, wheel and clock,
+// and read back what the program drew and which sounds it played.
+// Only tests include this; the program itself sees nothing but kit.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+
+namespace headless {
+
+enum class Op { image, imageCentred, line, box, text, formattedText };
+
+// One recorded drawing operation, with the target it went to.
+struct DrawOp {
+    Op op;
+    int target;  // kit::backBuffer or a surface handle
+    int handle;  // image or font handle; -1 for lines and boxes
+    int x1, y1, x2, y2;
+    kit::Colour colour;
+    bool filled;     // boxes
+    int blendKind;   // blend mode in force
+    int blendParam;
+    std::string text;  // text and formattedText (formatted result)
+};
+
+struct SoundState {
+    bool loaded = false;
+    std::string path;
+    bool playing = false;
+    int frequency = 44100;
+    int timesStarted = 0;
+    int timesStopped = 0;
+};
+
+// Back to a fresh kit: no images, sounds, fonts, keys, clock at 0, empty log.
+// The files named "missing" by failFile() stay missing.
+void reset();
+
+// Input.
+void pressKey(int code);
+void releaseKey(int code);
+void releaseAllKeys();
+void moveMouse(int x, int y);
+void setMouseButtons(int buttons);
+// Adds whole notches (forward positive) to the wheel.
+void turnWheel(int notches);
+// Adds a part of a notch, in 1/120 units (120 = one notch).
+void turnWheelUnits(int units);
+// Makes processMessages() report a close request.
+void requestQuit();
+
+// Clock. presentFrame() advances it by frameStepMs() (17, 17, 16, ... : 60 per second).
+void advanceClock(std::int32_t ms);
+void setClock(std::int32_t ms);
+// When false, presentFrame does not move the clock; tests move it themselves.
+void setAutoClock(bool on);
+
+// Loading: every image, sound and font loads, except the paths made to fail here.
+void failFile(const std::string& path);
+void clearFailedFiles();
+
+// What was drawn since the last clearDrawLog() (presentFrame does not clear it).
+const std::vector<DrawOp>& drawLog();
+void clearDrawLog();
+int currentTarget();
+int presentCount();
+
+// Sounds.
+const SoundState& sound(int handle);
+int soundCount();
+bool fontValid(int handle);
+bool imageValid(int handle);
+// Number of live images and surfaces.
+int imageCount();
+// Width measured per character by the headless kit's measureTextWidth.
+constexpr int charWidth = 12;
+
+}  // namespace headless

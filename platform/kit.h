@@ -1,0 +1,145 @@
+// The kit: the only door from the program to the window, pictures, text, sound,
+// keyboard, mouse and clock. Two implementations link against this header:
+// platform/sdl (the real program) and platform/headless (deterministic tests).
+//
+// Conventions for every function below:
+//  - Handles are int. -1 means "failed to load"; every function ignores it.
+//  - The back buffer as a draw target is `backBuffer` (-2).
+//  - Coordinates are window pixels (logical 800 x 600), x right, y down.
+//  - Colours are 0xRRGGBB values made by makeColour.
+//  - Texts are UTF-8; widths come from the rendered font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kit {
+
+using Colour = std::uint32_t;
+
+constexpr int backBuffer = -2;
+constexpr int invalidHandle = -1;
+
+// The program's key codes (one per physical key; the SDL kit maps them to scancodes).
+namespace key {
+constexpr int escape = 1;
+constexpr int z = 44;
+constexpr int b = 48;
+constexpr int space = 57;
+constexpr int f5 = 63;
+constexpr int keypadMinus = 74;
+constexpr int keypadPlus = 78;
+constexpr int home = 199;
+constexpr int up = 200;
+constexpr int pageUp = 201;
+constexpr int left = 203;
+constexpr int right = 205;
+constexpr int down = 208;
+constexpr int pageDown = 209;
+}  // namespace key
+
+constexpr int mouseLeft = 1;  // bit 0 of getMouseButtons()
+
+// ---- window and frame -------------------------------------------------------
+
+// Size and colour depth of the window; only before start(). refreshHz is the pace of presentFrame.
+void setScreenMode(int width, int height, int bitsPerPixel, int refreshHz);
+// Window title (UTF-8); before or after start().
+void setWindowTitle(const std::string& title);
+// Window icon from a PNG file; a missing file leaves the default icon.
+void setWindowIcon(const std::string& pngPath);
+// Windowed (true) or full screen (false); only before start().
+void setWindowed(bool windowed);
+// Opens the window and the sound device. 0 on success, -1 on failure (nothing is left open).
+int start();
+// Frees everything the kit holds and closes the window and the sound device.
+void shutdown();
+// Handles pending window events. Non-zero once the user closed the window or the
+// process was asked to quit (SIGINT, SIGTERM); stays non-zero afterwards.
+int processMessages();
+// Shows the back buffer and waits until 1/refreshHz s after the previous frame
+// (sleeping, never spinning), so motion runs at the same pace on any display.
+void presentFrame();
+// Shows (true) or hides the mouse cursor over the window.
+void showMouseCursor(bool shown);
+
+// ---- drawing -----------------------------------------------------------------
+
+// Makes the back buffer (backBuffer) or an off-screen surface the target of drawing.
+// Returns 0, or -1 (target unchanged) for a handle that is not a surface.
+int setDrawTarget(int handle);
+// An off-screen surface of width x height, filled with opaque black. Returns its handle
+// (also an image handle: drawImage draws it) or -1.
+int createSurface(int width, int height, bool withAlpha);
+// Loads a PNG. Returns its handle, or -1 and one line on standard error naming the file.
+int loadImage(const std::string& path);
+// Frees one image or surface; unknown handles are ignored.
+void deleteImage(int handle);
+// Frees every image and surface.
+void deleteAllImages();
+// Draws an image with its top-left corner at (x, y). transparent: blend by the image's alpha.
+void drawImage(int x, int y, int handle, bool transparent);
+// Draws an image centred on (cx, cy), scaled, rotated by angle (radians), optionally mirrored.
+void drawImageCentred(int cx, int cy, double scale, double angle, int handle, bool transparent,
+                      bool mirrored);
+// A line of the given thickness from (x1, y1) to (x2, y2), both end points included.
+void drawLine(int x1, int y1, int x2, int y2, Colour colour, int thickness);
+// A box with corners (x1, y1) (top-left, included) and (x2, y2) (bottom-right, excluded),
+// so it covers (x2 - x1) x (y2 - y1) pixels; filled, or its one-pixel outline.
+void drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled);
+// Packs a colour; components clamped to 0..255.
+Colour makeColour(int red, int green, int blue);
+// Blending of lines, boxes and text: kind 0 none, kind 1 alpha with param/255 opacity.
+constexpr int blendNone = 0;
+constexpr int blendAlpha = 1;
+void setBlendMode(int kind, int param);
+
+// ---- text --------------------------------------------------------------------
+
+// The default font (used by drawFormattedText and measureTextWidth): pixel size and weight
+// (thickness 0..9; above 3 is bold).
+void setDefaultFontSize(int size);
+void setDefaultFontThickness(int thickness);
+// A font of the default face (empty face) or of the named family. Returns its handle or -1.
+// type: 0 plain, 2 anti-aliased.
+int createFont(const std::string& face, int size, int thickness, int type);
+// Frees every font made by createFont (the default font stays).
+void deleteAllFonts();
+// printf-style text in the default font with its top-left corner at (x, y).
+void drawFormattedText(int x, int y, Colour colour, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Text in a font with its top-left corner at (x, y). edgeColour is unused by anti-aliased fonts.
+void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour edgeColour);
+// Width in pixels of the text in the default font.
+int measureTextWidth(const std::string& text);
+
+// ---- sound -------------------------------------------------------------------
+
+// Loads a 16-bit PCM WAV as a voice. Returns its handle, or -1 and one line on standard error.
+int loadSound(const std::string& path);
+// Frees every sound (playing ones stop).
+void deleteAllSounds();
+// Starts the voice from its first sample, looping endlessly, with a short fade-in.
+void playSoundLoop(int handle);
+// Stops the voice with a short fade-out. isSoundPlaying answers 0 at once.
+void stopSound(int handle);
+// 1 while the voice plays, 0 when it does not, -1 for a handle that is not a sound.
+int isSoundPlaying(int handle);
+// Playback sample rate in Hz; takes effect at once, also while playing.
+void setSoundFrequency(int handle, int hz);
+
+// ---- input and time ------------------------------------------------------------
+
+// 1 while the key (a kit::key code) is held, else 0.
+int isKeyDown(int code);
+// Mouse position in window pixels (logical coordinates).
+void getMousePosition(int& x, int& y);
+// Held mouse buttons; bit 0 (mouseLeft) is the left button.
+int getMouseButtons();
+// Wheel turn since the last clearing call, in whole notches (forward positive).
+// clear: start counting afresh; a part of a notch is kept for later.
+int getMouseWheel(bool clear);
+// Milliseconds since some start point; wraps as a signed 32-bit value (compare by difference).
+std::int32_t millis();
+
+}  // namespace kit
