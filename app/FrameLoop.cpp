@@ -31,7 +31,7 @@ constexpr int framesPerFpsInterval = 15;
 struct FpsState {
     int shown = 0;
     int f5WasDown = 0;
-    int frames = 0;
+    int frames = -1;  // -1 until the first frame opens the first interval
     std::int32_t intervalStartMs = 0;
     double value = 0.0;
 };
@@ -68,6 +68,13 @@ void drawRandomSend(RandomSendMode& send) {
 }
 
 void countFrameForFps() {
+    // The first interval opens in the first frame, not at start-up: measured from
+    // start-up, fifteen frames would span only fourteen presents and read high.
+    if (fps.frames < 0) {
+        fps.intervalStartMs = kit::millis();
+        fps.frames = 0;
+        return;
+    }
     if (++fps.frames < framesPerFpsInterval) return;
     const std::int32_t now = kit::millis();
     // Difference first: the millisecond counter may wrap.
@@ -116,7 +123,6 @@ int startUp() {
     theApp->createComponents();
 
     fps = FpsState{};
-    fps.intervalStartMs = kit::millis();
     return 0;
 }
 

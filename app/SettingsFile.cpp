@@ -185,6 +185,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
 bool replaceSettingsFile(const std::string& path, const std::string& contents) {
     const std::string temporary = path + ".tmp";
     if (writeWhole(temporary, contents) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
+    // unlink, not remove: a folder in the way is not ours to delete.
+    ::unlink(temporary.c_str());
     return false;
 }
