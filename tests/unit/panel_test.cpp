@@ -1,0 +1,346 @@
+// The board's setting rows and their step buttons, run through whole frames: hit
+// boxes, the click-on-release latch, the lock of speed and playback time, the value
+// texts and their places, and the row shortcut keys.
+#include <string>
+#include <vector>
+
+#include "modes/PracticeMode.h"
+#include "panel/ControlPanel.h"
+#include "tests/unit/Harness.h"
+
+namespace {
+
+// A settings file: play minutes, drawing speed, waveform, tone, speed, random-send
+// drawing speed; the character-set lines at their defaults.
+std::string settingsFile(int minutes, double drawSpeed, int waveform, int toneHz, int speed,
+                         double sendDrawSpeed = 1.0) {
+    return std::to_string(minutes) + "\n" + std::to_string(drawSpeed) + "\n" + std::to_string(waveform) +
+           "\n" + std::to_string(toneHz) + "\n" + std::to_string(speed) + "\n" +
+           std::to_string(sendDrawSpeed) + "\n0\n0\n0\n0\n0\n";
+}
+
+const headless::DrawOp* findText(const std::vector<headless::DrawOp>& log, const std::string& text) {
+    for (const headless::DrawOp& op : log)
+        if (op.op == headless::Op::text && op.text == text) return &op;
+    return nullptr;
+}
+
+bool drewImageAt(const std::vector<headless::DrawOp>& log, int handle, int x, int y) {
+    for (const headless::DrawOp& op : log)
+        if (op.op == headless::Op::imageCentred && op.handle == handle && op.x1 == x && op.y1 == y)
+            return true;
+    return false;
+}
+
+void pressAt(AppHarness& h, int x, int y) {
+    headless::moveMouse(x, y);
+    headless::setMouseButtons(kit::mouseLeft);
+    h.frames(1);
+}
+
+const std::vector<headless::DrawOp>& releaseFrame(AppHarness& h) {
+    headless::setMouseButtons(0);
+    return h.drawnFrame();
+}
+
+// Centre of the board for a text of this many characters (the headless kit
+// measures every character the same width).
+int centredX(int characters) { return 600 + (200 - characters * headless::charWidth) / 2; }
+
+}  // namespace
+
+// ---- hit box of a step button: the waveform row's left arrow, centred at (620, 436) ----
+
+struct StepHit {
+    int x;
+    int y;
+    bool inside;
+};
+
+class StepButtonHitBox : public ::testing::TestWithParam<StepHit> {};
+
+TEST_P(StepButtonHitBox, HoversAndClicksOnlyInsideTheSquare) {
+    const StepHit c = GetParam();
+    AppHarness h;
+    headless::moveMouse(c.x, c.y);
+    h.frames(1);
+    EXPECT_EQ(theApp->panel->waveformRow->decreaseButton->visualState, c.inside ? 1 : 0);
+    h.click(c.x, c.y);
+    EXPECT_EQ(theApp->waveform, c.inside ? 5 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, StepButtonHitBox,
+                         ::testing::Values(StepHit{609, 436, true}, StepHit{631, 436, true},
+                                           StepHit{608, 436, false}, StepHit{632, 436, false},
+                                           StepHit{620, 425, true}, StepHit{620, 447, true},
+                                           StepHit{620, 424, false}, StepHit{620, 448, false},
+                                           StepHit{609, 425, true}, StepHit{631, 447, true},
+                                           StepHit{608, 447, false}));
+
+// ---- the click latch, on the waveform row's right arrow at (780, 436) ----
+
+struct MouseStep {
+    int x;
+    int y;
+    int buttons;
+    int waveformAfter;
+};
+
+struct LatchCase {
+    const char* name;
+    std::vector<MouseStep> steps;
+};
+
+class ClickLatch : public ::testing::TestWithParam<LatchCase> {};
+
+TEST_P(ClickLatch, FiresOnceOnReleaseInsideAfterAHoldInside) {
+    AppHarness h;
+    int frame = 0;
+    for (const MouseStep& s : GetParam().steps) {
+        headless::moveMouse(s.x, s.y);
+        headless::setMouseButtons(s.buttons);
+        h.frames(1);
+        EXPECT_EQ(theApp->waveform, s.waveformAfter) << "frame " << frame;
+        ++frame;
+    }
+}
+
+constexpr int held = kit::mouseLeft;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, ClickLatch,
+    ::testing::Values(
+        LatchCase{"HeldLongThenReleased",
+                  {{780, 436, held, 0},
+                   {780, 436, held, 0},
+                   {780, 436, held, 0},
+                   {780, 436, 0, 1},
+                   {780, 436, 0, 1},
+                   {780, 436, 0, 1}}},
+        LatchCase{"LeftTheBoxWhileHeld", {{780, 436, held, 0}, {700, 436, held, 0}, {700, 436, 0, 0}}},
+        LatchCase{"ReleasedJustOutside", {{780, 436, held, 0}, {792, 436, 0, 0}}},
+        LatchCase{"EnteredWhileHeld", {{700, 436, held, 0}, {780, 436, held, 0}, {780, 436, 0, 1}}},
+        LatchCase{"LeftAndCameBack",
+                  {{780, 436, held, 0}, {700, 436, held, 0}, {785, 440, held, 0}, {785, 440, 0, 1}}},
+        LatchCase{"RightButton", {{780, 436, 2, 0}, {780, 436, 0, 0}}},
+        LatchCase{"MiddleButton", {{780, 436, 4, 0}, {780, 436, 0, 0}}},
+        LatchCase{"TwoClicks",
+                  {{780, 436, held, 0}, {780, 436, 0, 1}, {780, 436, held, 1}, {780, 436, 0, 2}}}),
+    [](const ::testing::TestParamInfo<LatchCase>& info) { return std::string(info.param.name); });
+
+TEST(StepButton, ShowsHeldWhilePressedInside) {
+    AppHarness h;
+    pressAt(h, 780, 436);
+    EXPECT_EQ(theApp->panel->waveformRow->increaseButton->visualState, 2);
+    const auto& log = h.drawnFrame();
+    EXPECT_TRUE(drewImageAt(log, theApp->rightCursorImages[2], 780, 436));
+    EXPECT_TRUE(drewImageAt(log, theApp->leftCursorImages[0], 620, 436));
+}
+
+// ---- the lock of speed and playback time while a text is out ----
+
+class LockedSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theApp->setMode(randomSendMode);
+        theApp->sendEditable = 0;
+    }
+    AppHarness h;
+};
+
+TEST_F(LockedSettings, SpeedAndPlayTimeButtonsShowDarkAndDoNothing) {
+    headless::moveMouse(700, 520);  // over no button
+    const auto& log = h.drawnFrame();
+    const ControlPanel& panel = *theApp->panel;
+    for (const PanelButton* b :
+         {panel.speedRow->decreaseButton.get(), panel.speedRow->increaseButton.get(),
+          panel.playTimeRow->decreaseButton.get(), panel.playTimeRow->increaseButton.get()})
+        EXPECT_EQ(b->visualState, 2) << "kind " << b->kind;
+    EXPECT_EQ(panel.toneRow->increaseButton->visualState, 0);
+    EXPECT_TRUE(drewImageAt(log, theApp->minusImages[2], 620, 576));
+    EXPECT_TRUE(drewImageAt(log, theApp->plusImages[2], 780, 296));
+
+    for (int y : {576, 296})
+        for (int x : {620, 780}) h.click(x, y);
+    EXPECT_EQ(theApp->speedCpm, 60);
+    EXPECT_EQ(theApp->playMinutes, 2);
+
+    // The other rows keep working.
+    h.click(780, 506);
+    h.click(780, 366);
+    EXPECT_EQ(theApp->toneHz, 450);
+    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 1.5);
+}
+
+TEST_F(LockedSettings, KeypadKeysDoNothingAndAKeyHeldAcrossTheUnlockWaits) {
+    headless::pressKey(kit::key::keypadPlus);
+    h.frames(2);
+    EXPECT_EQ(theApp->speedCpm, 60);
+    theApp->sendEditable = 1;
+    h.frames(2);
+    EXPECT_EQ(theApp->speedCpm, 60) << "the press happened while locked";
+    headless::releaseKey(kit::key::keypadPlus);
+    h.frames(1);
+    h.tap(kit::key::keypadPlus);
+    EXPECT_EQ(theApp->speedCpm, 61);
+    h.tap(kit::key::keypadMinus);
+    h.tap(kit::key::keypadMinus);
+    EXPECT_EQ(theApp->speedCpm, 59);
+}
+
+// ---- playback time clamps at its ends ----
+
+struct PlayTimeCase {
+    int minutes;
+    int buttonX;
+    int expected;
+};
+
+class PlayTimeButtons : public ::testing::TestWithParam<PlayTimeCase> {};
+
+TEST_P(PlayTimeButtons, StepByOneWithinOneToTen) {
+    const PlayTimeCase c = GetParam();
+    const std::string settings = settingsFile(c.minutes, 1.0, 0, 440, 60);
+    AppHarness h(settings.c_str());
+    theApp->setMode(randomSendMode);
+    h.click(c.buttonX, 296);
+    EXPECT_EQ(theApp->playMinutes, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PlayTimeButtons,
+                         ::testing::Values(PlayTimeCase{10, 780, 10}, PlayTimeCase{1, 620, 1},
+                                           PlayTimeCase{9, 780, 10}, PlayTimeCase{2, 620, 1},
+                                           PlayTimeCase{2, 780, 3}));
+
+// ---- value texts, their places and the rows present ----
+
+TEST(SettingRows, TextsAreCentredOnTheBoardAtTheirRows) {
+    const std::string settings = settingsFile(2, 1.0, 3, 440, 60, 1.5);
+    AppHarness h(settings.c_str());
+    theApp->setMode(randomSendMode);
+    const auto& log = h.drawnFrame();
+    struct Expected {
+        std::string text;
+        int characters;
+        int y;
+    };
+    const std::vector<Expected> rows = {
+        {"モード", 3, 10},        {"乱数送信", 4, 35}, {"再生時間", 4, 260},   {"2[分]", 4, 285},
+        {"描画速度", 4, 330},     {"1.5[倍]", 6, 355}, {"波形タイプ", 5, 400}, {"ノコギリ波", 5, 425},
+        {"トーン周波数", 6, 470}, {"440[Hz]", 7, 495}, {"通信速度", 4, 540},   {"60[字/分]", 7, 565},
+    };
+    for (const Expected& e : rows) {
+        const headless::DrawOp* op = findText(log, e.text);
+        ASSERT_NE(op, nullptr) << e.text;
+        EXPECT_EQ(op->x1, centredX(e.characters)) << e.text;
+        EXPECT_EQ(op->y1, e.y) << e.text;
+        EXPECT_EQ(op->colour, theApp->black) << e.text;
+        EXPECT_EQ(op->handle, theApp->labelFont) << e.text;
+    }
+}
+
+TEST(SettingRows, NamesOfEveryWaveformAndMode) {
+    AppHarness h;
+    const std::vector<std::string> waveforms = {"正弦波",     "矩形波",   "三角波",
+                                                "ノコギリ波", "パルス波", "パルス波2"};
+    for (const std::string& name : waveforms) {
+        EXPECT_NE(findText(h.drawnFrame(), name), nullptr) << name;
+        theApp->setWaveform(theApp->waveform + 1);
+    }
+    const std::vector<std::string> modes = {"発振器", "ノート", "テープ", "乱数送信"};
+    for (int m = 0; m < 4; ++m) {
+        theApp->setMode(m);
+        EXPECT_NE(findText(h.drawnFrame(), modes[static_cast<std::size_t>(m)]), nullptr) << m;
+    }
+}
+
+TEST(SettingRows, OnlyFiveRowsOutsideRandomSend) {
+    AppHarness h;
+    for (int m : {oscillatorMode, noteMode, tapeMode}) {
+        theApp->setMode(m);
+        const auto& log = h.drawnFrame();
+        for (const char* label : {"モード", "描画速度", "波形タイプ", "トーン周波数", "通信速度"})
+            EXPECT_NE(findText(log, label), nullptr) << "mode " << m << " " << label;
+        EXPECT_EQ(findText(log, "再生時間"), nullptr) << "mode " << m;
+        EXPECT_FALSE(drewImageAt(log, theApp->minusImages[0], 620, 296)) << "mode " << m;
+    }
+}
+
+TEST(SettingRows, AClickShowsTheNewValueInTheSameFrame) {
+    AppHarness h;
+    pressAt(h, 780, 506);
+    const auto& log = releaseFrame(h);
+    EXPECT_NE(findText(log, "450[Hz]"), nullptr);
+    EXPECT_EQ(findText(log, "440[Hz]"), nullptr);
+    EXPECT_EQ(theApp->panel->toneRow->valueWidth, 7 * headless::charWidth);
+}
+
+TEST(SettingRows, DrawSpeedStepsByHalfAndClamps) {
+    const std::string settings = settingsFile(2, 9.5, 0, 440, 60);
+    AppHarness h(settings.c_str());
+    h.click(780, 366);
+    h.click(780, 366);
+    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 10.0);
+    EXPECT_NE(findText(h.drawnFrame(), "10.0[倍]"), nullptr);
+    h.click(620, 366);
+    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 9.5);
+}
+
+// ---- row shortcut keys: once per press ----
+
+struct KeyCase {
+    const char* name;
+    std::vector<int> keys;  // pressed in the same frame
+    int waveform;
+    int toneHz;
+    int speed;
+    int expectedWaveform;
+    int expectedTone;
+    int expectedSpeed;
+};
+
+class RowKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(RowKeys, ActOncePerPress) {
+    const KeyCase c = GetParam();
+    const std::string settings = settingsFile(2, 1.0, c.waveform, c.toneHz, c.speed);
+    AppHarness h(settings.c_str());
+    for (int key : c.keys) headless::pressKey(key);
+    h.frames(1);
+    EXPECT_EQ(theApp->waveform, c.expectedWaveform);
+    EXPECT_EQ(theApp->toneHz, c.expectedTone);
+    EXPECT_EQ(theApp->speedCpm, c.expectedSpeed);
+    h.frames(10);  // held: nothing more
+    EXPECT_EQ(theApp->waveform, c.expectedWaveform);
+    EXPECT_EQ(theApp->toneHz, c.expectedTone);
+    EXPECT_EQ(theApp->speedCpm, c.expectedSpeed);
+    EXPECT_NE(findText(h.drawnFrame(), std::to_string(c.expectedTone) + "[Hz]"), nullptr);
+}
+
+using namespace kit::key;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RowKeys,
+    ::testing::Values(KeyCase{"Up", {up}, 0, 440, 60, 0, 450, 60},
+                      KeyCase{"Down", {down}, 0, 440, 60, 0, 430, 60},
+                      KeyCase{"UpAtTop", {up}, 0, 880, 60, 0, 880, 60},
+                      KeyCase{"UpDownAtTop", {up, down}, 0, 880, 60, 0, 870, 60},
+                      KeyCase{"UpDownAtBottom", {up, down}, 0, 110, 60, 0, 110, 60},
+                      KeyCase{"Left", {left}, 2, 440, 60, 1, 440, 60},
+                      KeyCase{"LeftWraps", {left}, 0, 440, 60, 5, 440, 60},
+                      KeyCase{"RightWraps", {right}, 5, 440, 60, 0, 440, 60},
+                      KeyCase{"LeftRightAtZero", {left, right}, 0, 440, 60, 0, 440, 60},
+                      KeyCase{"LeftRightAtFive", {left, right}, 5, 440, 60, 5, 440, 60},
+                      KeyCase{"KeypadPlus", {keypadPlus}, 0, 440, 60, 0, 440, 61},
+                      KeyCase{"KeypadMinus", {keypadMinus}, 0, 440, 60, 0, 440, 59},
+                      KeyCase{"KeypadPlusAtTop", {keypadPlus}, 0, 440, 300, 0, 440, 300}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(RowKeysRepeat, EachNewPressStepsAgain) {
+    AppHarness h;
+    for (int i = 0; i < 3; ++i) h.tap(up);
+    EXPECT_EQ(theApp->toneHz, 470);
+    h.tap(left);
+    h.tap(left);
+    EXPECT_EQ(theApp->waveform, 4);
+}
