@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+# End-to-end tests of the built program: each case opens the real window on its own
+# Xvfb display, keys and clicks like a user, and checks the pictures, the sound and
+# the settings file. Also takes the README's screenshots. Standard library only.
+#
+#   e2e.py list
+#   e2e.py run CASE --exe build/velkaro --build build [--keep DIR]
+#   e2e.py screenshots OUTDIR --exe build/velkaro --build build
+import argparse
+import math
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h  # noqa: E402
+
+DEFAULT_CONFIG = ["2", "1.000000", "0", "440", "60", "1.000000", "0", "0", "0", "0", "0"]
+
+# Window places of the panel (window pixels; the window's logical size is 800 x 600).
+MODE_RIGHT = (780, 46)
+WAVEFORM_RIGHT = (780, 436)
+DEMO_BUTTON = (666, 130)
+PLAY_BUTTON = (730, 100)
+MODE_VALUE_TEXT = (635, 35, 765, 61)  # between the mode row's two arrows
+FPS_TEXT = (10, 570, 200, 596)
+PEN_X = 590
+READING_LINE_Y = 450
+
+
+def check(condition, message):
+    if not condition:
+        raise h.E2EError(message)
+
+
+def ms(frames):
+    return frames * 1000.0 / h.AUDIO_RATE
+
+
+def next_mode(program, times=1):
+    for _ in range(times):
+        program.click(*MODE_RIGHT)
+    program.move(300, 150)  # off the arrows, so no hover picture stays in the shots
+    time.sleep(0.15)
+
+
+def paper_like(rgb):
+    """Drawn and light: the generated background and board read well under black text."""
+    return h.brightness(rgb) > 110
+
+
+# ---- cases ---------------------------------------------------------------------------
+
+
+def case_window(exe, build, keep):
+    """The window: its title and size, the practice area and board drawn, F5's readout."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        check(display.xdotool("getwindowname", p.window).strip() == h.TITLE, "window title")
+        geometry = display.xdotool("getwindowgeometry", "--shell", p.window)
+        size = dict(line.split("=") for line in geometry.split())
+        check((int(size["WIDTH"]), int(size["HEIGHT"])) == (h.WIDTH, h.HEIGHT),
+              f"window size {size['WIDTH']}x{size['HEIGHT']}, wanted 800x600")
+        shot = p.screenshot("window")
+        check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
+        for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
+            check(paper_like(shot.pixel(x, y)), f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
+        for x, y in [(700, 220), (610, 590), (790, 5)]:
+            check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
+        # The rows' labels are black text on the board: the mode row's label at y 10..33.
+        label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
+        check(any(h.is_black(c) for c in label), "no text in the mode row's label")
+        # The frame-rate readout comes with F5 and goes with the next F5.
+        before = shot.region(*FPS_TEXT)
+        p.press("F5")
+        time.sleep(0.4)
+        shown = p.screenshot("fps")
+        check(shown.region(*FPS_TEXT) != before, "F5 did not show the frame rate")
+        check(any(h.is_black(shown.pixel(x, y)) for x in range(10, 120) for y in range(572, 592)),
+              "the frame-rate readout has no black text")
+        p.press("F5")
+        time.sleep(0.3)
+        check(p.screenshot("fps-off").region(*FPS_TEXT) == before, "F5 again did not hide it")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+
+
+def tone_case(config_text, hz):
+    def case(exe, build, keep):
+        """Z held for about a second sounds the tone at the configured pitch, and only then."""
+        with h.Display() as display, h.Program(exe, build, display, config=config_text,
+                                               keep=keep) as p:
+            before = p.audio_frames()
+            held = p.hold("z", 1.0)
+            time.sleep(0.6)
+            after = p.audio_frames()
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            check(after > before, "the sound device wrote nothing")
+            samples = p.audio_samples()
+            segments = h.tone_segments(samples)
+            check(len(segments) == 1, f"wanted one tone, found {len(segments)}: "
+                  f"{[(round(ms(a)), round(ms(b))) for a, b in segments]} ms")
+            start, end = segments[0]
+            length = ms(end - start)
+            check(0.5 * held * 1000 <= length <= 1.8 * held * 1000,
+                  f"tone lasted {length:.0f} ms for a key held {held * 1000:.0f} ms")
+            check(start >= before - h.AUDIO_RATE * 0.1, "the tone began before the key went down")
+            check(ms(len(samples) - end) > 200, "the tone did not stop when the key was released")
+            middle = samples[start + (end - start) // 5:end - (end - start) // 5]
+            measured = h.frequency(middle)
+            check(abs(measured - hz) <= hz * 0.01 + 1,
+                  f"tone at {measured:.1f} Hz, wanted {hz} Hz")
+    return case
+
+
+def case_mode_switch(exe, build, keep):
+    """The mode row's right arrow steps through the four modes and wraps to the first."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        p.move(300, 150)
+        first = p.screenshot("mode0").region(*MODE_VALUE_TEXT)
+        check(first == p.screenshot("mode0-again").region(*MODE_VALUE_TEXT),
+              "the mode label flickers with nothing clicked")
+        seen = [first]
+        for mode in (1, 2, 3):
+            next_mode(p)
+            label = p.screenshot(f"mode{mode}").region(*MODE_VALUE_TEXT)
+            check(label not in seen, f"mode label did not change on click {mode}")
+            seen.append(label)
+        next_mode(p)
+        check(p.screenshot("mode-wrap").region(*MODE_VALUE_TEXT) == first,
+              "the fourth click did not bring back the first mode's label")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+
+
+def tape_runs(shot, y):
+    return shot.row_runs(y, 0, PEN_X, h.is_black)
+
+
+def case_tape(exe, build, keep):
+    """Tape mode: keyed marks are black bars on rows 299-300 left of the pen; Space clears."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        next_mode(p, 2)
+        empty = p.screenshot("tape-empty")
+        check(all(h.is_black(empty.pixel(589, y)) for y in range(290, 298)), "no pen tick at x 589")
+        check(not tape_runs(empty, 299) and not tape_runs(empty, 300), "a new tape is not empty")
+        p.hold("z", 0.4)
+        time.sleep(0.4)
+        p.hold("z", 0.4)
+        time.sleep(0.2)
+        shot = p.screenshot("tape-keyed")
+        for y in (299, 300):
+            runs = tape_runs(shot, y)
+            check(len(runs) >= 2, f"wanted two marks on row {y}, found {runs}")
+            check(all(end <= PEN_X for _, end in runs), f"marks right of the pen: {runs}")
+        check(tape_runs(shot, 299) == tape_runs(shot, 300), "the marks are not two pixels high")
+        check(not shot.row_runs(305, 0, 580, h.is_black), "black below the tape")
+        # The tape runs on for about a second after the last key, then stops.
+        time.sleep(1.5)
+        still = p.screenshot("tape-still")
+        time.sleep(0.4)
+        check(tape_runs(p.screenshot("tape-still-again"), 300) == tape_runs(still, 300),
+              "the tape kept moving without keying")
+        p.press("space")
+        time.sleep(0.2)
+        cleared = p.screenshot("tape-cleared")
+        check(not tape_runs(cleared, 299) and not tape_runs(cleared, 300), "Space left marks")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+
+
+def sent_timings(samples):
+    """Marks and spaces (ms) of the transmission: drops a mark cut by either end."""
+    segments = h.tone_segments(samples)
+    segments = [s for s in segments if s[0] > 0 and s[1] < len(samples)]
+    on = [ms(b - a) for a, b in segments]
+    off = [ms(segments[i + 1][0] - segments[i][1]) for i in range(len(segments) - 1)]
+    return on, off
+
+
+def decode(on, off, unit):
+    """Letters from marks and spaces; the space after each letter, in units, with it."""
+    letters, code, gaps = [], "", []
+    for i, mark in enumerate(on):
+        code += "." if h.nearest_units(mark, unit, (1, 3)) == 1 else "-"
+        if i < len(off):
+            gap = h.nearest_units(off[i], unit, (1, 3, 7))
+            if gap > 1:
+                letters.append(code)
+                gaps.append(gap)
+                code = ""
+    return letters, gaps  # the last, maybe cut, letter is left out
+
+
+def case_random_send(exe, build, keep):
+    """Random send with demo on sounds valid Morse at 60 cpm, lights marks, shows keyed marks."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        next_mode(p, 3)
+        p.click(*DEMO_BUTTON)
+        p.move(300, 150)
+        time.sleep(0.2)
+        check(not h.tone_segments(p.audio_samples()), "sound before play")
+        start = p.audio_frames()
+        p.press("space")
+        green = 0
+        t_end = time.monotonic() + 10.0
+        while time.monotonic() < t_end:
+            shot = p.screenshot("sending")
+            column = [shot.pixel(x, y) for x in (293, 307) for y in range(READING_LINE_Y - 3,
+                                                                          READING_LINE_Y + 4)]
+            green += any(g > 180 and r < 120 and b < 120 for r, g, b in column)
+            time.sleep(0.25)
+        cut = p.audio_frames()
+        # Key along: the keyed marks run down from the reading line in the tape's column.
+        for _ in range(3):
+            p.hold("z", 0.25)
+            time.sleep(0.15)
+        shot = p.screenshot("keyed")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+
+        paper = h.brightness(shot.pixel(100, 520))
+        keyed = [y for y in range(READING_LINE_Y + 2, h.HEIGHT)
+                 if h.brightness(shot.pixel(300, y)) < 0.75 * paper]
+        check(keyed, "no keyed marks below the reading line")
+        check(green > 0, "no sent mark was ever lit green at the reading line")
+
+        on, off = sent_timings(p.audio_samples(start, cut))
+        check(len(on) >= 8, f"only {len(on)} tones in 10 s of random send")
+        unit, worst = h.fit_unit(on, off)
+        detail = f"marks {[round(x) for x in on]} ms, spaces {[round(x) for x in off]} ms"
+        check(70 <= unit <= 150, f"Morse unit {unit} ms, wanted about 100 ms at 60 cpm; {detail}")
+        check(worst <= 0.4, f"timings off by up to {worst:.2f} units of {unit} ms; {detail}")
+        check(any(h.nearest_units(d, unit, (1, 3)) == 1 for d in off),
+              f"no 1-unit space inside a letter; {detail}")
+        letters, gaps = decode(on, off, unit)
+        check(len(letters) >= 4, f"only {len(letters)} whole letters; {detail}")
+        unknown = [c for c in letters if c not in h.LATIN_BY_CODE]
+        check(not unknown, f"not Latin letters: {unknown}; {detail}")
+        # The first letter's space may be cut off by play; after it every fifth space is 7 units.
+        text = "".join(h.LATIN_BY_CODE[c] for c in letters)
+        print(f"heard {text} at {unit} ms a unit")
+        if len(gaps) >= 5:
+            check(gaps[:5] == [3, 3, 3, 3, 7], f"spaces after the first letters {gaps[:5]} units")
+
+
+def case_settings_saved(exe, build, keep):
+    """Settings changed in the window are in config/config.dat after it is closed."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        p.press("Up")
+        p.press("Up")
+        start = p.audio_frames()
+        p.hold("z", 0.5)
+        time.sleep(0.3)
+        samples = p.audio_samples(start)
+        p.click(*WAVEFORM_RIGHT)
+        p.press("KP_Add")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        segments = h.tone_segments(samples)
+        check(len(segments) == 1, f"wanted one tone, found {len(segments)}")
+        a, b = segments[0]
+        measured = h.frequency(samples[a + (b - a) // 5:b - (b - a) // 5])
+        check(abs(measured - 460) < 6, f"after Up twice the tone is {measured:.1f} Hz, not 460")
+        wanted = list(DEFAULT_CONFIG)
+        wanted[2], wanted[3], wanted[4] = "1", "460", "61"
+        check(p.config_lines() == wanted, f"config.dat holds {p.config_lines()}, wanted {wanted}")
+
+
+def robust_case(config=None, resource=True, ending="close"):
+    def case(exe, build, keep):
+        """A broken start (settings file, pictures) still gives a working window and a saved file."""
+        with h.Display() as display, h.Program(exe, build, display, config=config,
+                                               resource=resource, keep=keep) as p:
+            shot = p.screenshot("start")
+            check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
+            if resource:
+                check(paper_like(shot.pixel(300, 150)), "background not drawn")
+            else:
+                missing = p.stderr_text()
+                check("background.png" in missing, f"no word of the missing pictures: {missing!r}")
+            if config is None:
+                check(p.config_lines() == DEFAULT_CONFIG, "no default settings file at start")
+            start = p.audio_frames()
+            p.hold("z", 0.4)
+            time.sleep(0.3)
+            check(len(h.tone_segments(p.audio_samples(start))) == 1, "Z gave no tone")
+            code = p.close() if ending == "close" else p.terminate()
+            check(code == 0, f"exit code {code}")
+            check(p.config_lines() == DEFAULT_CONFIG,
+                  f"config.dat holds {p.config_lines()}, wanted the defaults")
+    return case
+
+
+def case_analysis(exe, build, keep):
+    """The sound analysis itself, on a made-up transmission of PARIS with frame jitter."""
+    rate, unit_ms = h.AUDIO_RATE, 100
+    samples, phase, jitter = [0] * (rate // 2), 0.0, [17, -12, 5, -16, 9, 0, -8]
+    k = 0
+
+    def span(units, loud):
+        nonlocal phase, k
+        n = int(rate * (units * unit_ms + jitter[k % len(jitter)]) / 1000)
+        k += 1
+        for i in range(n):
+            ramp = min(1.0, i / 130, (n - i) / 130) if loud else 0.0
+            samples.append(int(20000 * ramp * math.sin(phase)))
+            phase += 2 * math.pi * 440 / rate
+
+    for n, letter in enumerate("PARISPARIS"):
+        for j, element in enumerate(h.LATIN[letter]):
+            span(1 if element == "." else 3, True)
+            if j < len(h.LATIN[letter]) - 1:
+                span(1, False)
+        span(7 if n % 5 == 4 else 3, False)
+    on, off = sent_timings(samples)
+    unit, worst = h.fit_unit(on, off)
+    check(abs(unit - unit_ms) <= 5 and worst < 0.25, f"unit {unit}, worst {worst}")
+    letters, gaps = decode(on, off, unit)
+    check("".join(h.LATIN_BY_CODE[c] for c in letters) == "PARISPARI", f"decoded {letters}")
+    check(gaps[:5] == [3, 3, 3, 3, 7], f"gaps {gaps}")
+    a, b = h.tone_segments(samples)[0]
+    check(abs(h.frequency(samples[a:b]) - 440) < 2, "frequency of the made-up tone")
+
+
+CASES = {
+    "analysis": case_analysis,
+    "window": case_window,
+    "tone_default_440": tone_case(None, 440),
+    "tone_configured_660": tone_case("2\n1.000000\n0\n660\n60\n1.000000\n0\n0\n0\n0\n0\n", 660),
+    "mode_switch": case_mode_switch,
+    "tape": case_tape,
+    "random_send": case_random_send,
+    "settings_saved": case_settings_saved,
+    "damaged_config": robust_case(config="garbage text\n\x01\x02 not numbers ###\n"),
+    "missing_config": robust_case(config=None, ending="sigterm"),
+    "missing_resource": robust_case(resource=False),
+}
+NEEDS_NO_DISPLAY = {"analysis"}
+
+
+# ---- README screenshots ----------------------------------------------------------------
+
+
+def key_morse(p, text, unit=0.1):
+    for n, letter in enumerate(text):
+        if letter == " ":
+            time.sleep(4 * unit)
+            continue
+        for element in h.LATIN[letter]:
+            p.hold("z", unit if element == "." else 3 * unit)
+            time.sleep(unit)
+        time.sleep(2 * unit)
+
+
+def take_screenshots(exe, build, outdir):
+    os.makedirs(outdir, exist_ok=True)
+
+    def save(shot, name):
+        path = os.path.join(outdir, name + ".png")
+        shot.save_png(path, colours=64)
+        print(f"{path}: {os.path.getsize(path) // 1024} KB")
+
+    with h.Display() as display, h.Program(exe, build, display) as p:
+        p.move(300, 150)
+        save(p.screenshot(), "oscillator")
+        next_mode(p)
+        key_morse(p, "CQ CQ DE VELKARO", unit=0.09)
+        time.sleep(0.3)
+        save(p.screenshot(), "note")
+        next_mode(p)
+        key_morse(p, "CQ DE VELKARO", unit=0.1)
+        save(p.screenshot(), "tape")
+        next_mode(p)
+        p.click(*DEMO_BUTTON)
+        p.click(*PLAY_BUTTON)
+        p.move(300, 150)
+        time.sleep(4.5)
+        for _ in range(4):
+            p.hold("z", 0.12)
+            time.sleep(0.12)
+        time.sleep(0.6)
+        save(p.screenshot(), "random_send")
+        p.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("list")
+    run = sub.add_parser("run")
+    run.add_argument("case", choices=sorted(CASES))
+    shots = sub.add_parser("screenshots")
+    shots.add_argument("outdir")
+    for p in (run, shots):
+        p.add_argument("--exe", default="build/velkaro")
+        p.add_argument("--build", default="build")
+    run.add_argument("--keep", help="folder for the screenshots and logs of a failing case")
+    args = parser.parse_args()
+
+    if args.command == "list":
+        print("\n".join(CASES))
+        return 0
+    if args.command == "run" and args.case in NEEDS_NO_DISPLAY:
+        CASES[args.case](None, None, None)
+        print(f"{args.case}: passed")
+        return 0
+    missing = h.missing_tools()
+    if missing:
+        print(f"skipped: {', '.join(missing)} not installed")
+        return h.SKIP
+    for path in (args.exe, os.path.join(args.build, "sound")):
+        if not os.path.exists(path):
+            print(f"{path} not found: build the program first")
+            return 1
+    if args.command == "screenshots":
+        take_screenshots(args.exe, args.build, args.outdir)
+        return 0
+    t0 = time.monotonic()
+    try:
+        CASES[args.case](args.exe, args.build, args.keep)
+    except h.E2EError as failure:
+        print(f"{args.case}: FAILED: {failure}")
+        return 1
+    print(f"{args.case}: passed in {time.monotonic() - t0:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
