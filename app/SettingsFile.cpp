@@ -42,11 +42,14 @@ public:
         if (p >= text_.size() || !isDigit(text_[p])) return;  // not a number: leave it in the input
         long long magnitude = 0;
         for (; p < text_.size() && isDigit(text_[p]); ++p) {
-            if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text_[p] - '0');
+            if (magnitude <= static_cast<long long>(INT_MAX) + 1)
+                magnitude = magnitude * 10 + (text_[p] - '0');
         }
         pos_ = p;
         const long long signedValue = negative ? -magnitude : magnitude;
-        value = static_cast<int>(signedValue > INT_MAX ? INT_MAX : signedValue < INT_MIN ? INT_MIN : signedValue);
+        value = static_cast<int>(signedValue > INT_MAX   ? INT_MAX
+                                 : signedValue < INT_MIN ? INT_MIN
+                                                         : signedValue);
     }
 
     // Decimal real: sign, digits with an optional point, optional exponent. Infinity

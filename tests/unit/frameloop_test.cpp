@@ -52,7 +52,8 @@ std::vector<DrawOp> opsOf(Draw draw) {
 
 void expectOpsBetween(const std::vector<DrawOp>& log, int from, const std::vector<DrawOp>& expected) {
     ASSERT_LE(from + expected.size(), log.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(sameOp(log[from + i], expected[i])) << "op " << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(sameOp(log[from + i], expected[i])) << "op " << i;
 }
 
 TEST(FrameOrder, OscillatorFrameDrawsBackgroundThenBoardAndPresents) {
@@ -228,9 +229,9 @@ TEST_F(FailingFiles, KitThatCannotStartCreatesNothingAndWritesNoSettings) {
 
 // Every picture by name and in the table's order; each missing one leaves -1 and the program runs.
 TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
-    const std::vector<std::string> triples = {"left_cursor", "right_cursor", "pluse",   "minuse",  "play",
-                                              "replay",      "pause",        "stop",    "demo",    "english",
-                                              "japanese",    "number",       "sign",    "ie",      "blind"};
+    const std::vector<std::string> triples = {"left_cursor", "right_cursor", "pluse", "minuse", "play",
+                                              "replay",      "pause",        "stop",  "demo",   "english",
+                                              "japanese",    "number",       "sign",  "ie",     "blind"};
     std::vector<int> handles;
     {
         AppHarness h;
@@ -248,7 +249,8 @@ TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
     headless::failFile("resource/background.png");
     headless::failFile("resource/board.png");
     for (const std::string& name : triples) {
-        for (const char* suffix : {"", "_light", "_dark"}) headless::failFile("resource/" + name + suffix + ".png");
+        for (const char* suffix : {"", "_light", "_dark"})
+            headless::failFile("resource/" + name + suffix + ".png");
     }
     headless::failFile("sound/square.wav");
     AppHarness h;

@@ -145,7 +145,8 @@ TEST_F(KeyingTest, MouseIsReadEveryFrameAndClicksNeverSound) {
 TEST_F(KeyingTest, SamplesLoadInWaveformOrder) {
     const std::vector<std::string> files = {"sound/sin.wav",   "sound/square.wav",  "sound/saw01.wav",
                                             "sound/saw02.wav", "sound/pulse01.wav", "sound/pulse02.wav"};
-    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(headless::sound(h.app().toneSounds[i]).path, files[i]);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(headless::sound(h.app().toneSounds[i]).path, files[i]);
 }
 
 // A sample that failed to load leaves its waveform silent; keying goes on.
