@@ -5,26 +5,33 @@
 
 namespace fontfinder {
 
-std::string findFontFile(const std::string& family) {
-    if (!FcInit()) return {};
+FontFace findFace(const std::string& family, bool bold) {
+    FontFace face;
+    if (!FcInit()) return face;
     FcPattern* pattern = FcPatternCreate();
     const std::string name = family.empty() ? "sans-serif" : family;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_MEDIUM);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string path;
     if (match) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-            path = reinterpret_cast<const char*>(file);
+            face.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) face.index = index;
+        int weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
+            face.bold = weight >= FC_WEIGHT_BOLD;
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
-    return path;
+    return face;
 }
+
+std::string findFontFile(const std::string& family) { return findFace(family, false).path; }
 
 }  // namespace fontfinder

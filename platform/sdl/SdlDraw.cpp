@@ -1,0 +1,233 @@
+// Pictures, off-screen surfaces and shapes: image handles, the draw target, lines,
+// boxes and the blend mode that lines, boxes and text are drawn with.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/SdlTestAccess.h"
+
+namespace {
+
+struct Image {
+    sdlkit::TexturePtr texture;
+    int width = 0;
+    int height = 0;
+    bool surface = false;   // a render target
+    bool hasAlpha = false;  // "transparent" drawing blends only images that have alpha
+};
+
+struct DrawState {
+    std::vector<Image> images;  // indexed by handle; freed slots stay empty so handles are never reused
+    int target = kit::backBuffer;
+    int blendKind = kit::blendNone;
+    int blendParam = 255;
+};
+
+DrawState& ds() {
+    static DrawState state;
+    return state;
+}
+
+Image* findImage(int handle) {
+    auto& images = ds().images;
+    if (handle < 0 || handle >= static_cast<int>(images.size())) return nullptr;
+    Image& image = images[handle];
+    return image.texture ? &image : nullptr;
+}
+
+int addImage(Image image) {
+    ds().images.push_back(std::move(image));
+    return static_cast<int>(ds().images.size()) - 1;
+}
+
+void useColour(SDL_Renderer* r, kit::Colour colour) {
+    SDL_SetRenderDrawBlendMode(r, ds().blendKind == kit::blendAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                           static_cast<Uint8>(colour), sdlkit::shapeAlpha());
+}
+
+// Ready to copy an image, unless it is the surface being drawn on (SDL cannot copy onto itself).
+SDL_Texture* prepareCopy(int handle, bool transparent) {
+    Image* image = findImage(handle);
+    if (!image || (image->surface && handle == ds().target)) return nullptr;
+    SDL_SetTextureBlendMode(image->texture.get(),
+                            transparent && image->hasAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return image->texture.get();
+}
+
+}  // namespace
+
+namespace sdlkit {
+
+Uint8 shapeAlpha() {
+    if (ds().blendKind != kit::blendAlpha) return 255;
+    return static_cast<Uint8>(std::clamp(ds().blendParam, 0, 255));
+}
+
+void closeImages() {
+    if (SDL_Renderer* r = renderer()) SDL_SetRenderTarget(r, nullptr);
+    ds().images.clear();
+    ds().target = kit::backBuffer;
+}
+
+}  // namespace sdlkit
+
+namespace kit {
+
+int setDrawTarget(int handle) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (handle == backBuffer) {
+        if (r) SDL_SetRenderTarget(r, nullptr);
+        ds().target = backBuffer;
+        return 0;
+    }
+    Image* image = findImage(handle);
+    if (!r || !image || !image->surface) return -1;
+    if (SDL_SetRenderTarget(r, image->texture.get()) != 0) return -1;
+    ds().target = handle;
+    return 0;
+}
+
+int createSurface(int width, int height, bool withAlpha) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r || width <= 0 || height <= 0) return -1;
+    sdlkit::TexturePtr texture(
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!texture) return -1;
+    // Fill with opaque black, then return to whatever was being drawn on.
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, texture.get());
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderTarget(r, previous);
+    return addImage(Image{std::move(texture), width, height, true, withAlpha});
+}
+
+int loadImage(const std::string& path) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r) return -1;
+    sdlkit::SurfacePtr pixels(IMG_Load(path.c_str()));
+    if (!pixels) {
+        sdlkit::reportMissing("image", path);
+        return -1;
+    }
+    sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, pixels.get()));
+    if (!texture) return -1;
+    return addImage(Image{std::move(texture), pixels->w, pixels->h, false, true});
+}
+
+void deleteImage(int handle) {
+    Image* image = findImage(handle);
+    if (!image) return;
+    if (handle == ds().target) setDrawTarget(backBuffer);
+    *image = Image{};
+}
+
+void deleteAllImages() { sdlkit::closeImages(); }
+
+void drawImage(int x, int y, int handle, bool transparent) {
+    SDL_Renderer* r = sdlkit::renderer();
+    SDL_Texture* texture = r ? prepareCopy(handle, transparent) : nullptr;
+    if (!texture) return;
+    const Image& image = *findImage(handle);
+    const SDL_Rect where{x, y, image.width, image.height};
+    SDL_RenderCopy(r, texture, nullptr, &where);
+}
+
+void drawImageCentred(int cx, int cy, double scale, double angle, int handle, bool transparent,
+                      bool mirrored) {
+    SDL_Renderer* r = sdlkit::renderer();
+    SDL_Texture* texture = r ? prepareCopy(handle, transparent) : nullptr;
+    if (!texture) return;
+    const Image& image = *findImage(handle);
+    if (scale == 1.0 && angle == 0.0 && !mirrored) {
+        // The common case stays on whole pixels, so pictures are copied without resampling.
+        const SDL_Rect where{cx - image.width / 2, cy - image.height / 2, image.width, image.height};
+        SDL_RenderCopy(r, texture, nullptr, &where);
+        return;
+    }
+    const float w = static_cast<float>(image.width * scale);
+    const float h = static_cast<float>(image.height * scale);
+    const SDL_FRect where{static_cast<float>(cx) - w / 2, static_cast<float>(cy) - h / 2, w, h};
+    SDL_RenderCopyExF(r, texture, nullptr, &where, angle * 180.0 / std::numbers::pi, nullptr,
+                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void drawLine(int x1, int y1, int x2, int y2, Colour colour, int thickness) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r) return;
+    useColour(r, colour);
+    if (thickness <= 1) {
+        SDL_RenderDrawLine(r, x1, y1, x2, y2);
+        return;
+    }
+    // Parallel one-pixel lines side by side across the line's minor axis; they never
+    // overlap, so a half-transparent thick line is evenly half-transparent.
+    const bool mostlyHorizontal = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    for (int i = 0; i < thickness; ++i) {
+        const int offset = i - (thickness - 1) / 2;
+        if (mostlyHorizontal)
+            SDL_RenderDrawLine(r, x1, y1 + offset, x2, y2 + offset);
+        else
+            SDL_RenderDrawLine(r, x1 + offset, y1, x2 + offset, y2);
+    }
+}
+
+void drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r) return;
+    const int left = std::min(x1, x2);
+    const int top = std::min(y1, y2);
+    const int w = std::abs(x2 - x1);
+    const int h = std::abs(y2 - y1);
+    if (w == 0 || h == 0) return;
+    useColour(r, colour);
+    if (filled) {
+        const SDL_Rect box{left, top, w, h};
+        SDL_RenderFillRect(r, &box);
+        return;
+    }
+    // The outline as four strips that do not overlap, so no corner is blended twice.
+    SDL_Rect sides[4];
+    int count = 0;
+    sides[count++] = {left, top, w, 1};
+    if (h > 1) sides[count++] = {left, top + h - 1, w, 1};
+    if (h > 2) {
+        sides[count++] = {left, top + 1, 1, h - 2};
+        if (w > 1) sides[count++] = {left + w - 1, top + 1, 1, h - 2};
+    }
+    SDL_RenderFillRects(r, sides, count);
+}
+
+Colour makeColour(int red, int green, int blue) {
+    auto part = [](int v) { return static_cast<Colour>(std::clamp(v, 0, 255)); };
+    return (part(red) << 16) | (part(green) << 8) | part(blue);
+}
+
+void setBlendMode(int kind, int param) {
+    ds().blendKind = kind;
+    ds().blendParam = param;
+}
+
+}  // namespace kit
+
+namespace kit::sdltest {
+
+Colour readPixel(int x, int y) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r) return 0;
+    Uint32 pixel = 0;
+    const SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, sizeof pixel);
+    return pixel & 0xFFFFFF;
+}
+
+}  // namespace kit::sdltest

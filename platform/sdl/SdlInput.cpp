@@ -1,0 +1,168 @@
+// Keyboard, mouse, wheel, quit requests and the clock: the events SDL delivers,
+// read by the program's own key codes through one table of scancodes.
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <utility>
+
+#include "platform/kit.h"
+#include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/SdlTestAccess.h"
+
+namespace {
+
+// The program's key codes and the physical keys they stand for.
+constexpr std::array<std::pair<int, SDL_Scancode>, 14> keyTable{{
+    {kit::key::escape, SDL_SCANCODE_ESCAPE},
+    {kit::key::z, SDL_SCANCODE_Z},
+    {kit::key::b, SDL_SCANCODE_B},
+    {kit::key::space, SDL_SCANCODE_SPACE},
+    {kit::key::f5, SDL_SCANCODE_F5},
+    {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
+    {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
+    {kit::key::home, SDL_SCANCODE_HOME},
+    {kit::key::up, SDL_SCANCODE_UP},
+    {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
+    {kit::key::left, SDL_SCANCODE_LEFT},
+    {kit::key::right, SDL_SCANCODE_RIGHT},
+    {kit::key::down, SDL_SCANCODE_DOWN},
+    {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
+}};
+
+SDL_Scancode scancodeOf(int code) {
+    for (const auto& [kitCode, scancode] : keyTable)
+        if (kitCode == code) return scancode;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+volatile std::sig_atomic_t signalled = 0;
+
+extern "C" void onQuitSignal(int) { signalled = 1; }
+
+struct InputState {
+    bool quit = false;
+    int mouseX = 0;
+    int mouseY = 0;
+    double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
+    bool handlersInstalled = false;
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
+};
+
+InputState& is() {
+    static InputState state;
+    return state;
+}
+
+void onWheel(const SDL_MouseWheelEvent& wheel) {
+    const double notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.preciseY : wheel.preciseY;
+    is().wheel += notches;
+}
+
+void onEvent(const SDL_Event& event) {
+    InputState& s = is();
+    switch (event.type) {
+        case SDL_QUIT:
+            s.quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
+            break;
+        case SDL_MOUSEMOTION:  // already in logical pixels: the renderer converts mouse events
+            s.mouseX = event.motion.x;
+            s.mouseY = event.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            s.mouseX = event.button.x;
+            s.mouseY = event.button.y;
+            break;
+        case SDL_MOUSEWHEEL:
+            onWheel(event.wheel);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+namespace sdlkit {
+
+// Our handlers replace SDL's: a signal only sets a flag that processMessages reads.
+void openInput() {
+    InputState& s = is();
+    s.quit = false;
+    s.wheel = 0.0;
+    signalled = 0;
+    if (s.handlersInstalled) return;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &s.previousInt);
+    sigaction(SIGTERM, &action, &s.previousTerm);
+    s.handlersInstalled = true;
+}
+
+void closeInput() {
+    InputState& s = is();
+    if (!s.handlersInstalled) return;
+    sigaction(SIGINT, &s.previousInt, nullptr);
+    sigaction(SIGTERM, &s.previousTerm, nullptr);
+    s.handlersInstalled = false;
+}
+
+}  // namespace sdlkit
+
+namespace kit {
+
+int processMessages() {
+    InputState& s = is();
+    if (sdlkit::renderer()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) onEvent(event);
+    }
+    if (signalled) s.quit = true;
+    return s.quit ? 1 : 0;
+}
+
+int isKeyDown(int code) {
+    const SDL_Scancode scancode = scancodeOf(code);
+    if (scancode == SDL_SCANCODE_UNKNOWN || !sdlkit::renderer()) return 0;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return scancode < count && keys[scancode] ? 1 : 0;
+}
+
+void getMousePosition(int& x, int& y) {
+    x = is().mouseX;
+    y = is().mouseY;
+}
+
+int getMouseButtons() {
+    if (!sdlkit::renderer()) return 0;
+    const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
+    return (held & SDL_BUTTON_LMASK) ? mouseLeft : 0;
+}
+
+int getMouseWheel(bool clear) {
+    InputState& s = is();
+    const int notches = static_cast<int>(std::trunc(s.wheel));
+    if (clear) s.wheel -= notches;
+    return notches;
+}
+
+std::int32_t millis() {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(SDL_GetTicks64()));
+}
+
+}  // namespace kit
+
+namespace kit::sdltest {
+
+int scancodeFor(int code) { return scancodeOf(code); }
+
+}  // namespace kit::sdltest

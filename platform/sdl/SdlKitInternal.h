@@ -1,0 +1,33 @@
+// What the SDL kit's parts (window, drawing, text, sound, input) share with each other:
+// the renderer, the blend state, and the opening and closing of each part by start/shutdown.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace sdlkit {
+
+// The renderer while the kit is started, else null.
+SDL_Renderer* renderer();
+
+// Drawing: opacity (0..255) of lines, boxes and text under the current blend mode.
+Uint8 shapeAlpha();
+void closeImages();
+
+// Text: fonts need TTF_Init; closing frees the fonts and the cache of rendered text.
+void openText();
+void closeText();
+
+// Sound: opens the device if it can (silence otherwise); closing frees every voice.
+void openSound();
+void closeSound();
+
+// Input: quit requests and signal handlers.
+void openInput();
+void closeInput();
+
+// The one line on standard error for a file that could not be loaded.
+void reportMissing(const char* kind, const std::string& path);
+
+}  // namespace sdlkit

@@ -1,0 +1,185 @@
+// Sound: the SDL audio device fed by our own Mixer, WAV loading into mono float voices,
+// and the kit's sound functions. The mixer is touched only under the device lock.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/Mixer.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/SdlTestAccess.h"
+
+namespace {
+
+// At most this many frames per device buffer: about 6 ms from key to ear.
+constexpr int deviceFrames = 256;
+
+struct SoundState {
+    sdlkit::Mixer mixer;
+    std::vector<float> scratch;  // one device buffer of mono mix
+    SDL_AudioSpec spec{};        // what the device granted
+    bool audioUp = false;
+    sdlkit::AudioDevice device;  // last member: closed first, before what its callback uses
+};
+
+SoundState& ss() {
+    static SoundState state;
+    return state;
+}
+
+template <typename Sample>
+void writeFrames(const float* mono, int frames, int channels, Sample* out) {
+    for (int i = 0; i < frames; ++i) {
+        Sample value;
+        if constexpr (std::is_same_v<Sample, float>)
+            value = mono[i];
+        else
+            value = static_cast<Sample>(std::lround(mono[i] * 32767.0f));
+        for (int c = 0; c < channels; ++c) *out++ = value;
+    }
+}
+
+// Runs on SDL's audio thread with the device lock held.
+void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
+    SoundState& s = *static_cast<SoundState*>(user);
+    const int channels = s.spec.channels;
+    const bool isFloat = s.spec.format == AUDIO_F32SYS;
+    const int frameBytes = channels * (isFloat ? 4 : 2);
+    int frames = bytes / frameBytes;
+    while (frames > 0) {
+        const int chunk = std::min(frames, static_cast<int>(s.scratch.size()));
+        s.mixer.render(s.scratch.data(), chunk);
+        if (isFloat)
+            writeFrames(s.scratch.data(), chunk, channels, reinterpret_cast<float*>(stream));
+        else
+            writeFrames(s.scratch.data(), chunk, channels, reinterpret_cast<Sint16*>(stream));
+        stream += chunk * frameBytes;
+        frames -= chunk;
+    }
+}
+
+bool mixable(const SDL_AudioSpec& spec) {
+    return (spec.format == AUDIO_F32SYS || spec.format == AUDIO_S16SYS) &&
+           (spec.channels == 1 || spec.channels == 2) && spec.freq == sdlkit::Mixer::sampleRate &&
+           spec.samples > 0 && spec.samples <= deviceFrames;
+}
+
+// Prefers the device's own format and channel count when the mixer can write it; otherwise
+// asks for exactly float mono and lets SDL convert. The buffer size is never left to SDL.
+SDL_AudioDeviceID openDevice(SoundState& s) {
+    SDL_AudioSpec want{};
+    want.freq = sdlkit::Mixer::sampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = deviceFrames;
+    want.callback = fillBuffer;
+    want.userdata = &s;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec,
+                                               SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (id != 0 && mixable(s.spec)) return id;
+    if (id != 0) SDL_CloseAudioDevice(id);
+    id = SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec, 0);
+    return id != 0 && mixable(s.spec) ? id : 0;
+}
+
+// The whole file as mono float samples at the mixer's rate; empty on failure.
+std::vector<float> readWav(const std::string& path) {
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) return {};
+    sdlkit::WavPtr owner(buffer);
+    sdlkit::AudioStreamPtr stream(SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1,
+                                                     sdlkit::Mixer::sampleRate));
+    if (!stream || SDL_AudioStreamPut(stream.get(), buffer, static_cast<int>(length)) != 0 ||
+        SDL_AudioStreamFlush(stream.get()) != 0)
+        return {};
+    const int bytes = SDL_AudioStreamAvailable(stream.get());
+    std::vector<float> samples(static_cast<std::size_t>(bytes) / sizeof(float));
+    if (samples.empty()) return {};
+    const int got = SDL_AudioStreamGet(stream.get(), samples.data(), bytes);
+    samples.resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(float) : 0);
+    return samples;
+}
+
+sdlkit::AudioLock lockMixer() { return sdlkit::AudioLock(ss().device.id()); }
+
+}  // namespace
+
+namespace sdlkit {
+
+void openSound() {
+    SoundState& s = ss();
+    if (s.device) return;
+    if (!s.audioUp) s.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!s.audioUp) return;  // no sound at all: the program runs silent
+    const SDL_AudioDeviceID id = openDevice(s);
+    if (id == 0) return;
+    s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
+    s.device = AudioDevice(id);
+    SDL_PauseAudioDevice(id, 0);
+}
+
+void closeSound() {
+    SoundState& s = ss();
+    s.device.close();
+    s.mixer.removeAll();
+    if (s.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    s.audioUp = false;
+}
+
+}  // namespace sdlkit
+
+namespace kit {
+
+int loadSound(const std::string& path) {
+    std::vector<float> samples = readWav(path);
+    if (samples.empty()) {
+        sdlkit::reportMissing("sound", path);
+        return -1;
+    }
+    auto lock = lockMixer();
+    return ss().mixer.addVoice(std::move(samples));
+}
+
+void deleteAllSounds() {
+    auto lock = lockMixer();
+    ss().mixer.removeAll();
+}
+
+void playSoundLoop(int handle) {
+    auto lock = lockMixer();
+    ss().mixer.play(handle);
+}
+
+void stopSound(int handle) {
+    auto lock = lockMixer();
+    ss().mixer.stop(handle);
+}
+
+int isSoundPlaying(int handle) {
+    auto lock = lockMixer();
+    const sdlkit::Mixer& mixer = ss().mixer;
+    if (!mixer.hasVoice(handle)) return -1;
+    return mixer.isPlaying(handle) ? 1 : 0;
+}
+
+void setSoundFrequency(int handle, int hz) {
+    auto lock = lockMixer();
+    ss().mixer.setRate(handle, hz);
+}
+
+}  // namespace kit
+
+namespace kit::sdltest {
+
+int audioBufferFrames() { return ss().device ? ss().spec.samples : 0; }
+int audioChannels() { return ss().device ? ss().spec.channels : 0; }
+
+}  // namespace kit::sdltest

@@ -1,0 +1,22 @@
+// Test-only views into the SDL kit: pixels of the current draw target, the key table,
+// the text cache and the sound device. The program never includes this.
+#pragma once
+
+#include "platform/kit.h"
+
+namespace kit::sdltest {
+
+// Colour (0xRRGGBB) of one pixel of the current draw target, read before presentFrame.
+Colour readPixel(int x, int y);
+// The SDL scancode a kit key code is read from; 0 (SDL_SCANCODE_UNKNOWN) for other codes.
+int scancodeFor(int code);
+// How many texts have been rasterised since start (cache hits do not count).
+int textRasterCount();
+// Entries held by the rendered-text cache.
+int textCacheSize();
+// The device buffer in frames SDL granted, or 0 when the kit runs silent.
+int audioBufferFrames();
+// Channels of the open device (0 when silent).
+int audioChannels();
+
+}  // namespace kit::sdltest

@@ -1,0 +1,202 @@
+// Fonts and text: the default font, fonts made by createFont, and drawing and measuring
+// UTF-8 text through SDL_ttf with every rendered text kept in the cache.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/sdl/FontFinder.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/SdlTestAccess.h"
+#include "platform/sdl/TextCache.h"
+
+namespace {
+
+constexpr int boldAbove = 3;  // thickness above this is drawn bold
+// Where the em box's top sits relative to the baseline, as a share of the size: placing it at
+// the text's y keeps glyphs where a compact font would put them, whatever the face's ascent.
+constexpr double emTop = 0.86;
+
+struct Font {
+    sdlkit::FontPtr font;
+    int id = 0;            // cache key; never reused, so a closed font's entries never match
+    bool blended = true;   // anti-aliased
+    int topOffset = 0;     // added to y so the em box starts at y
+};
+
+struct TextState {
+    bool ttfUp = false;
+    int defaultSize = 16;
+    int defaultThickness = 3;
+    Font defaultFont;
+    bool defaultWanted = true;  // (re)open the default font before its next use
+    std::vector<Font> fonts;    // indexed by handle; freed slots stay empty
+    int nextId = 1;
+    sdlkit::TextCache cache;
+    int rasterCount = 0;
+};
+
+TextState& ts() {
+    static TextState state;
+    return state;
+}
+
+Font openFont(const std::string& family, int size, int thickness, bool blended) {
+    const bool bold = thickness > boldAbove;
+    if (size <= 0) size = 16;
+    const fontfinder::FontFace face = fontfinder::findFace(family, bold);
+    if (face.path.empty()) {
+        sdlkit::reportMissing("font", family.empty() ? "sans-serif" : family);
+        return {};
+    }
+    sdlkit::FontPtr font(TTF_OpenFontIndex(face.path.c_str(), size, face.index));
+    if (!font) {
+        sdlkit::reportMissing("font", face.path);
+        return {};
+    }
+    if (bold && !face.bold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
+    const int offset = static_cast<int>(std::lround(size * emTop)) - TTF_FontAscent(font.get());
+    return Font{std::move(font), ts().nextId++, blended, offset};
+}
+
+void closeFont(Font& font) {
+    if (font.font) ts().cache.removeFont(font.id);
+    font = Font{};
+}
+
+Font& defaultFont() {
+    TextState& s = ts();
+    if (s.defaultWanted && s.ttfUp) {
+        closeFont(s.defaultFont);
+        s.defaultFont = openFont("", s.defaultSize, s.defaultThickness, true);
+        s.defaultWanted = false;  // a failure is reported once, not every frame
+    }
+    return s.defaultFont;
+}
+
+const sdlkit::RenderedText* renderedText(SDL_Renderer* r, const Font& font, const std::string& text,
+                                         kit::Colour colour) {
+    TextState& s = ts();
+    sdlkit::TextKey key{font.id, colour & 0xFFFFFFu, text};
+    if (const sdlkit::RenderedText* cached = s.cache.find(key)) return cached;
+    const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                        static_cast<Uint8>(colour), 255};
+    sdlkit::SurfacePtr pixels(font.blended ? TTF_RenderUTF8_Blended(font.font.get(), text.c_str(), ink)
+                                           : TTF_RenderUTF8_Solid(font.font.get(), text.c_str(), ink));
+    if (!pixels) return nullptr;
+    sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, pixels.get()));
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    ++s.rasterCount;
+    return s.cache.insert(std::move(key), sdlkit::RenderedText{std::move(texture), pixels->w, pixels->h});
+}
+
+void drawWith(const Font& font, int x, int y, const std::string& text, kit::Colour colour) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r || !font.font || text.empty()) return;
+    const sdlkit::RenderedText* rendered = renderedText(r, font, text, colour);
+    if (!rendered) return;
+    SDL_SetTextureAlphaMod(rendered->texture.get(), sdlkit::shapeAlpha());
+    const SDL_Rect where{x, y + font.topOffset, rendered->width, rendered->height};
+    SDL_RenderCopy(r, rendered->texture.get(), nullptr, &where);
+}
+
+}  // namespace
+
+namespace sdlkit {
+
+void openText() {
+    TextState& s = ts();
+    if (!s.ttfUp) s.ttfUp = TTF_Init() == 0;
+    s.defaultWanted = true;
+}
+
+void closeText() {
+    TextState& s = ts();
+    s.cache.clear();
+    s.fonts.clear();
+    s.defaultFont = Font{};
+    s.defaultWanted = true;
+    if (s.ttfUp) TTF_Quit();
+    s.ttfUp = false;
+}
+
+}  // namespace sdlkit
+
+namespace kit {
+
+void setDefaultFontSize(int size) {
+    if (size == ts().defaultSize) return;
+    ts().defaultSize = size;
+    ts().defaultWanted = true;
+}
+
+void setDefaultFontThickness(int thickness) {
+    if (thickness == ts().defaultThickness) return;
+    ts().defaultThickness = thickness;
+    ts().defaultWanted = true;
+}
+
+int createFont(const std::string& face, int size, int thickness, int type) {
+    TextState& s = ts();
+    if (!s.ttfUp) return -1;
+    // Types 2 and 3 are the anti-aliased ones; 0 and 1 draw plain pixels.
+    const bool blended = type == 2 || type == 3;
+    Font font = openFont(face, size, thickness, blended);
+    if (!font.font) return -1;
+    s.fonts.push_back(std::move(font));
+    return static_cast<int>(s.fonts.size()) - 1;
+}
+
+void deleteAllFonts() {
+    for (Font& font : ts().fonts) closeFont(font);
+}
+
+void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
+    char small[256];
+    std::va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (length <= 0) return;
+    std::string text;
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        text.assign(small, static_cast<std::size_t>(length));
+    } else {
+        text.resize(static_cast<std::size_t>(length) + 1);
+        va_start(args, format);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        va_end(args);
+        text.resize(static_cast<std::size_t>(length));
+    }
+    drawWith(defaultFont(), x, y, text, colour);
+}
+
+void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour) {
+    auto& fonts = ts().fonts;
+    if (font < 0 || font >= static_cast<int>(fonts.size())) return;
+    drawWith(fonts[font], x, y, text, colour);
+}
+
+int measureTextWidth(const std::string& text) {
+    const Font& font = defaultFont();
+    if (!font.font || text.empty()) return 0;
+    int width = 0;
+    if (TTF_SizeUTF8(font.font.get(), text.c_str(), &width, nullptr) != 0) return 0;
+    return width;
+}
+
+}  // namespace kit
+
+namespace kit::sdltest {
+
+int textRasterCount() { return ts().rasterCount; }
+int textCacheSize() { return static_cast<int>(ts().cache.size()); }
+
+}  // namespace kit::sdltest

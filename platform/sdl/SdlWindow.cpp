@@ -1,0 +1,169 @@
+// The window, its renderer and the frame pace: start-up and shut-down of the whole kit,
+// presenting each frame at 1/refreshHz s whatever the display does.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/kit.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlKitInternal.h"
+
+namespace {
+
+struct WindowState {
+    int width = 800;
+    int height = 600;
+    int refreshHz = 60;
+    bool windowed = true;
+    bool cursorShown = true;
+    std::string title;
+    std::string iconPath;
+    bool sdlUp = false;
+    sdlkit::WindowPtr window;
+    sdlkit::RendererPtr renderer;
+    Uint64 nextDeadline = 0;  // performance-counter time the next frame is due; 0 before the first
+};
+
+WindowState& ws() {
+    static WindowState state;
+    return state;
+}
+
+void applyIcon() {
+    WindowState& s = ws();
+    if (!s.window || s.iconPath.empty()) return;
+    sdlkit::SurfacePtr icon(IMG_Load(s.iconPath.c_str()));
+    if (!icon) {
+        sdlkit::reportMissing("icon", s.iconPath);
+        return;
+    }
+    SDL_SetWindowIcon(s.window.get(), icon.get());
+}
+
+// Everything start() opened, in reverse order; also undoes a half-done start.
+void closeAll() {
+    WindowState& s = ws();
+    sdlkit::closeInput();
+    sdlkit::closeSound();
+    sdlkit::closeText();
+    sdlkit::closeImages();
+    s.renderer.reset();
+    s.window.reset();
+    s.nextDeadline = 0;
+    if (s.sdlUp) {
+        IMG_Quit();
+        SDL_Quit();
+        s.sdlUp = false;
+    }
+}
+
+// Sleeps until the next frame is due. A frame more than one period late starts the
+// count afresh, so a stall is not followed by a burst of catch-up frames.
+void waitForFrameTime() {
+    WindowState& s = ws();
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 period = frequency / static_cast<Uint64>(s.refreshHz > 0 ? s.refreshHz : 60);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (s.nextDeadline == 0 || now > s.nextDeadline + period) {
+        s.nextDeadline = now + period;
+        return;
+    }
+    if (now < s.nextDeadline) {
+        const Uint64 ticks = s.nextDeadline - now;
+        const auto wait = std::chrono::nanoseconds(ticks * 1'000'000'000ull / frequency);
+        std::this_thread::sleep_for(wait);
+    }
+    s.nextDeadline += period;
+}
+
+}  // namespace
+
+namespace sdlkit {
+
+SDL_Renderer* renderer() { return ws().renderer.get(); }
+
+void reportMissing(const char* kind, const std::string& path) {
+    std::fprintf(stderr, "velkaro: cannot load %s file: %s\n", kind, path.c_str());
+}
+
+}  // namespace sdlkit
+
+namespace kit {
+
+void setScreenMode(int width, int height, int, int refreshHz) {
+    WindowState& s = ws();
+    if (s.window) return;
+    if (width > 0) s.width = width;
+    if (height > 0) s.height = height;
+    if (refreshHz > 0) s.refreshHz = refreshHz;
+}
+
+void setWindowTitle(const std::string& title) {
+    WindowState& s = ws();
+    s.title = title;
+    if (s.window) SDL_SetWindowTitle(s.window.get(), title.c_str());
+}
+
+void setWindowIcon(const std::string& pngPath) {
+    ws().iconPath = pngPath;
+    applyIcon();
+}
+
+void setWindowed(bool windowed) {
+    WindowState& s = ws();
+    if (!s.window) s.windowed = windowed;
+}
+
+int start() {
+    WindowState& s = ws();
+    if (s.window) return 0;
+    // Software rendering starts fast and stays small; a user's own choice of driver wins.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return -1;
+    s.sdlUp = true;
+    IMG_Init(IMG_INIT_PNG);
+
+    const Uint32 flags = s.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
+    s.window.reset(SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    s.width, s.height, flags));
+    if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+    if (!s.renderer) {
+        closeAll();
+        return -1;
+    }
+    // The picture keeps its logical size on any screen; mouse events arrive in the same units.
+    SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
+    SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer.get());
+    applyIcon();
+    SDL_ShowCursor(s.cursorShown ? SDL_ENABLE : SDL_DISABLE);
+
+    sdlkit::openText();
+    sdlkit::openSound();
+    sdlkit::openInput();
+    return 0;
+}
+
+void shutdown() { closeAll(); }
+
+void presentFrame() {
+    SDL_Renderer* r = ws().renderer.get();
+    if (!r) return;
+    // Present always shows the window, whatever surface is being drawn on.
+    SDL_Texture* target = SDL_GetRenderTarget(r);
+    if (target) SDL_SetRenderTarget(r, nullptr);
+    waitForFrameTime();
+    SDL_RenderPresent(r);
+    if (target) SDL_SetRenderTarget(r, target);
+}
+
+void showMouseCursor(bool shown) {
+    ws().cursorShown = shown;
+    if (ws().window) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace kit

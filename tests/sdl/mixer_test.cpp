@@ -1,0 +1,207 @@
+// The mixer rendered offline: pitch follows the playback rate, the loop joins without a
+// jump, start and stop ramp without a click, and a rate change takes effect at once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/Mixer.h"
+
+namespace {
+
+using sdlkit::Mixer;
+
+constexpr double amplitude = 0.5;
+constexpr int rate = Mixer::sampleRate;
+
+// One second of a 440 Hz tone: exactly 440 cycles, like the tone samples. A cosine starts
+// at its peak, so a start without a ramp, or a loop joined wrongly, shows as a big step.
+std::vector<float> tone440() {
+    std::vector<float> samples(rate);
+    for (int i = 0; i < rate; ++i)
+        samples[i] = static_cast<float>(amplitude * std::cos(2 * std::numbers::pi * 440.0 * i / rate));
+    return samples;
+}
+
+// The same tone as a sine: its loop point is where it is steepest, so any slip at the
+// join shows as an error against the ideal tone.
+std::vector<float> sine440() {
+    std::vector<float> samples(rate);
+    for (int i = 0; i < rate; ++i)
+        samples[i] = static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 440.0 * i / rate));
+    return samples;
+}
+
+std::vector<float> render(Mixer& mixer, int frames) {
+    std::vector<float> out(frames);
+    mixer.render(out.data(), frames);
+    return out;
+}
+
+// Pitch from the rising zero crossings over the block.
+double measuredHz(const std::vector<float>& block) {
+    int crossings = 0;
+    for (std::size_t i = 1; i < block.size(); ++i)
+        if (block[i - 1] < 0.0f && block[i] >= 0.0f) ++crossings;
+    return crossings * static_cast<double>(rate) / static_cast<double>(block.size());
+}
+
+double largestStep(const std::vector<float>& block, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, block.size()); ++i)
+        largest = std::max(largest, static_cast<double>(std::abs(block[i] - block[i - 1])));
+    return largest;
+}
+
+// The tone's own steepest sample-to-sample step when it sounds at `hz`.
+double toneSlope(double hz) { return amplitude * 2 * std::numbers::pi * hz / rate; }
+// The most a raised-cosine ramp may add to it.
+constexpr double rampSlope = amplitude * std::numbers::pi / (2 * Mixer::rampFrames);
+constexpr double slack = 1e-4;
+
+class MixerTest : public ::testing::Test {
+protected:
+    Mixer mixer;
+    int voice = mixer.addVoice(tone440());
+};
+
+struct PitchCase {
+    double playbackRate;
+    double expectedHz;
+};
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.playbackRate << " Hz rate"; }
+
+class MixerPitchTest : public MixerTest, public ::testing::WithParamInterface<PitchCase> {};
+
+TEST_P(MixerPitchTest, PitchFollowsPlaybackRate) {
+    mixer.setRate(voice, GetParam().playbackRate);
+    mixer.play(voice);
+    render(mixer, 1000);  // past the fade-in
+    EXPECT_NEAR(measuredHz(render(mixer, rate)), GetParam().expectedHz, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MixerPitchTest,
+                         ::testing::Values(PitchCase{44100, 440}, PitchCase{66150, 660}, PitchCase{22050, 220},
+                                           PitchCase{88200, 880}, PitchCase{47000, 440.0 * 47000 / 44100}),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.playbackRate)); });
+
+TEST_F(MixerTest, LoopJoinsWithoutAJump) {
+    for (double playbackRate : {44100.0, 66150.0, 47000.0}) {
+        Mixer m;
+        const int v = m.addVoice(sine440());
+        m.setRate(v, playbackRate);
+        m.play(v);
+        // Three passes through the sample, so the loop point is crossed at least twice.
+        const auto out = render(m, static_cast<int>(3.0 * rate * rate / playbackRate));
+        const double hz = 440.0 * playbackRate / rate;
+        EXPECT_LE(largestStep(out, Mixer::rampFrames + 1), toneSlope(hz) + slack) << "rate " << playbackRate;
+        // After the fade-in the output is the continuous tone, through every join.
+        double worst = 0.0;
+        for (std::size_t k = Mixer::rampFrames + 1; k < out.size(); ++k) {
+            const double ideal = amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(k) / rate);
+            worst = std::max(worst, std::abs(out[k] - ideal));
+        }
+        EXPECT_LT(worst, 1e-3) << "rate " << playbackRate;
+    }
+}
+
+TEST_F(MixerTest, StartRampsUpWithoutAClick) {
+    mixer.play(voice);
+    const auto out = render(mixer, 2000);
+    EXPECT_LE(std::abs(out[0]), rampSlope + slack);
+    EXPECT_LE(largestStep(out), toneSlope(440) + rampSlope + slack);
+    // Full level once the ramp is over.
+    double peak = 0.0;
+    for (std::size_t i = Mixer::rampFrames; i < out.size(); ++i) peak = std::max(peak, std::abs(double(out[i])));
+    EXPECT_NEAR(peak, amplitude, 1e-3);
+}
+
+TEST_F(MixerTest, StopAnswersAtOnceAndFadesToSilenceWithinTheRamp) {
+    mixer.play(voice);
+    render(mixer, 1234);
+    EXPECT_TRUE(mixer.isPlaying(voice));
+    mixer.stop(voice);
+    EXPECT_FALSE(mixer.isPlaying(voice));
+    EXPECT_TRUE(mixer.isSounding(voice)) << "still fading out";
+    const auto out = render(mixer, 2000);
+    EXPECT_LE(largestStep(out), toneSlope(440) + rampSlope + slack);
+    for (std::size_t i = Mixer::rampFrames + 1; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "frame " << i;
+    EXPECT_FALSE(mixer.isSounding(voice));
+}
+
+TEST_F(MixerTest, StopDuringFadeInTurnsBackSmoothly) {
+    mixer.play(voice);
+    auto out = render(mixer, Mixer::rampFrames / 2);
+    mixer.stop(voice);
+    const auto rest = render(mixer, 1000);
+    out.insert(out.end(), rest.begin(), rest.end());
+    EXPECT_LE(largestStep(out), toneSlope(440) + rampSlope + slack);
+    EXPECT_EQ(out.back(), 0.0f);
+}
+
+TEST_F(MixerTest, PlayWhileFadingOutRestartsFromTheTop) {
+    mixer.play(voice);
+    auto out = render(mixer, 3000);
+    mixer.stop(voice);
+    auto fading = render(mixer, 50);
+    mixer.play(voice);
+    EXPECT_TRUE(mixer.isPlaying(voice));
+    const auto after = render(mixer, 4000);
+    out.insert(out.end(), fading.begin(), fading.end());
+    out.insert(out.end(), after.begin(), after.end());
+    EXPECT_LE(largestStep(out), toneSlope(440) + rampSlope + slack);
+
+    // Once faded out and in again, the output is the tone from its first sample on.
+    Mixer fresh;
+    const int v = fresh.addVoice(tone440());
+    fresh.play(v);
+    const auto reference = render(fresh, 4000);
+    bool found = false;
+    for (int delay = 0; delay <= Mixer::rampFrames + 1 && !found; ++delay) {
+        bool same = true;
+        for (int i = delay; i < 4000 && same; ++i) same = std::abs(after[i] - reference[i - delay]) < 1e-6f;
+        found = same;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MixerTest, RateChangeWhilePlayingTakesEffectAtOnce) {
+    mixer.play(voice);
+    const auto before = render(mixer, 4410);
+    mixer.setRate(voice, 88200);
+    const auto after = render(mixer, 4410);
+    EXPECT_NEAR(measuredHz(after), 880, 11);  // 88 cycles in 0.1 s
+    std::vector<float> joined(before.end() - 10, before.end());
+    joined.insert(joined.end(), after.begin(), after.begin() + 10);
+    EXPECT_LE(largestStep(joined), toneSlope(880) + slack) << "no jump where the rate changes";
+}
+
+TEST_F(MixerTest, VoicesAddUpAndClip) {
+    const int second = mixer.addVoice(std::vector<float>(100, 0.75f));
+    mixer.play(second);
+    EXPECT_NEAR(render(mixer, 500).back(), 0.75f, 1e-6);
+    const int third = mixer.addVoice(std::vector<float>(100, 0.75f));
+    mixer.play(third);
+    EXPECT_EQ(render(mixer, 500).back(), 1.0f);
+}
+
+TEST_F(MixerTest, UnknownAndRemovedVoicesAreIgnored) {
+    for (int bad : {-1, 1, 99}) {
+        mixer.play(bad);
+        mixer.stop(bad);
+        mixer.setRate(bad, 1000);
+        EXPECT_FALSE(mixer.hasVoice(bad));
+        EXPECT_FALSE(mixer.isPlaying(bad));
+    }
+    mixer.play(voice);
+    mixer.removeAll();
+    EXPECT_FALSE(mixer.hasVoice(voice));
+    EXPECT_EQ(render(mixer, 10).back(), 0.0f);
+    EXPECT_NE(mixer.addVoice(tone440()), voice) << "numbers are not reused";
+}
+
+}  // namespace

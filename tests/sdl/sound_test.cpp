@@ -1,0 +1,94 @@
+// Sound through the SDL kit under the dummy driver: the device buffer, loading, the
+// playing state seen by the program, missing files, and running without a device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/sdl/SdlKitFixture.h"
+
+namespace {
+
+std::vector<std::int16_t> sine440() {
+    std::vector<std::int16_t> samples(44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(std::lround(20000 * std::sin(2 * M_PI * 440.0 * i / 44100)));
+    return samples;
+}
+
+TEST_F(SdlKitTest, DeviceBufferIsAtMost256Frames) {
+    const int frames = kit::sdltest::audioBufferFrames();
+    std::cout << "audio device buffer: " << frames << " frames, " << kit::sdltest::audioChannels()
+              << " channel(s)\n";
+    RecordProperty("audioBufferFrames", frames);
+    ASSERT_GT(frames, 0) << "the dummy driver opens a device";
+    EXPECT_LE(frames, 256);
+}
+
+TEST_F(SdlKitTest, LoadedSoundPlaysAndStopsAsTheProgramSeesIt) {
+    const std::string wav = temp.file("sine.wav");
+    ASSERT_TRUE(sdltestutil::writeWav(wav, sine440()));
+    const int sound = kit::loadSound(wav);
+    ASSERT_GE(sound, 0);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 0);
+    kit::playSoundLoop(sound);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 1);
+    kit::setSoundFrequency(sound, 66150);
+    SDL_Delay(20);  // let the device pull a few buffers while it plays
+    EXPECT_EQ(kit::isSoundPlaying(sound), 1) << "a loop never ends by itself";
+    kit::stopSound(sound);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 0) << "answers at once, while the fade-out finishes";
+    kit::playSoundLoop(sound);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 1);
+
+    kit::deleteAllSounds();
+    EXPECT_EQ(kit::isSoundPlaying(sound), -1);
+}
+
+TEST_F(SdlKitTest, SoundsOfOtherRatesLoad) {
+    const std::string wav = temp.file("slow.wav");
+    ASSERT_TRUE(sdltestutil::writeWav(wav, std::vector<std::int16_t>(22050, 1000), 22050));
+    const int sound = kit::loadSound(wav);
+    EXPECT_GE(sound, 0);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 0);
+}
+
+TEST_F(SdlKitTest, MissingOrBrokenSoundGivesMinusOneAndOneLineNamingIt) {
+    const std::string missing = temp.file("no-such-tone.wav");
+    const std::string broken = temp.file("broken.wav");
+    { std::ofstream(broken) << "not a wave file"; }
+    for (const std::string& path : {missing, broken}) {
+        testing::internal::CaptureStderr();
+        const int handle = kit::loadSound(path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    kit::playSoundLoop(-1);
+    kit::stopSound(-1);
+    kit::setSoundFrequency(-1, 44100);
+    EXPECT_EQ(kit::isSoundPlaying(-1), -1);
+}
+
+TEST(SdlKitSilent, RunsWithoutAnAudioDevice) {
+    sdltestutil::TempDir temp;
+    sdltestutil::ScopedEnv noAudio("SDL_AUDIODRIVER", "no-such-driver");
+    ASSERT_EQ(kit::start(), 0);
+    EXPECT_EQ(kit::sdltest::audioBufferFrames(), 0);
+    const std::string wav = temp.file("sine.wav");
+    ASSERT_TRUE(sdltestutil::writeWav(wav, sine440()));
+    const int sound = kit::loadSound(wav);
+    EXPECT_GE(sound, 0);
+    kit::playSoundLoop(sound);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 1);
+    kit::stopSound(sound);
+    EXPECT_EQ(kit::isSoundPlaying(sound), 0);
+    kit::shutdown();
+}
+
+}  // namespace

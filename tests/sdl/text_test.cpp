@@ -1,0 +1,124 @@
+// Text through the SDL kit: it draws, measures, handles Japanese, and is rasterised once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/sdl/SdlKitFixture.h"
+
+namespace {
+
+class TextTest : public SdlKitTest {
+protected:
+    void SetUp() override {
+        SdlKitTest::SetUp();
+        kit::setDefaultFontSize(24);
+        kit::setDefaultFontThickness(2);
+        fill(white);
+    }
+};
+
+TEST_F(TextTest, FormattedTextInksNearItsTopLeftCorner) {
+    kit::drawFormattedText(10, 570, black, "FPS=%0.2f", 59.94);
+    const int ink = countInk(10, 560, 200, 600, white);
+    EXPECT_GT(ink, 50);
+    EXPECT_EQ(countInk(0, 540, 10, 600, white), 0) << "nothing left of x";
+    EXPECT_EQ(countInk(10, 540, 200, 562, white), 0) << "nothing well above y";
+}
+
+TEST_F(TextTest, WidthGrowsWithTheText) {
+    const int one = kit::measureTextWidth("A");
+    const int three = kit::measureTextWidth("AAA");
+    EXPECT_GT(one, 5);
+    EXPECT_GT(three, 2 * one);
+    EXPECT_EQ(kit::measureTextWidth(""), 0);
+    // A bigger default font measures wider.
+    kit::setDefaultFontSize(48);
+    EXPECT_GT(kit::measureTextWidth("AAA"), three);
+}
+
+TEST_F(TextTest, JapaneseRendersAndMeasuresAsFullWidth) {
+    const std::string kanji = "発振器";
+    const int width = kit::measureTextWidth(kanji);
+    EXPECT_GE(width, 3 * 20);
+    EXPECT_LE(width, 3 * 28);
+    kit::drawFormattedText(100, 100, black, "%s", kanji.c_str());
+    EXPECT_GT(countInk(100, 95, 100 + width, 130, white), 100);
+
+    const int font = kit::createFont("", 23, 2, 2);
+    ASSERT_GE(font, 0);
+    kit::drawText(100, 300, "ノート", 0xFF0000, font, 0);
+    EXPECT_GT(countInk(100, 295, 180, 330, white), 100);
+}
+
+TEST_F(TextTest, PlainAndAntiAliasedFontsBothDraw) {
+    const int plain = kit::createFont("", 20, 2, 0);
+    const int smooth = kit::createFont("", 20, 2, 2);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(smooth, 0);
+    kit::drawText(10, 10, "Morse", black, plain, 0);
+    kit::drawText(10, 60, "Morse", black, smooth, 0);
+    EXPECT_GT(countInk(10, 5, 120, 40, white), 30);
+    EXPECT_GT(countInk(10, 55, 120, 90, white), 30);
+    // Plain glyphs use only the ink colour; anti-aliased ones also shades of it.
+    int plainShades = 0;
+    for (int y = 5; y < 40; ++y)
+        for (int x = 10; x < 120; ++x)
+            if (pixel(x, y) != white && pixel(x, y) != black) ++plainShades;
+    EXPECT_EQ(plainShades, 0);
+}
+
+TEST_F(TextTest, ThickDefaultFontIsBold) {
+    kit::drawFormattedText(10, 10, black, "MMMM");
+    const int regular = countInk(0, 0, 200, 50, white);
+    fill(white);
+    kit::setDefaultFontThickness(6);
+    kit::drawFormattedText(10, 10, black, "MMMM");
+    EXPECT_GT(countInk(0, 0, 200, 50, white), regular * 11 / 10);
+}
+
+TEST_F(TextTest, SameTextIsRasterisedOnce) {
+    const int font = kit::createFont("", 23, 2, 2);
+    ASSERT_GE(font, 0);
+    const int before = kit::sdltest::textRasterCount();
+    for (int frame = 0; frame < 3; ++frame) {
+        kit::drawText(10, 10, "速度", black, font, 0);
+        kit::drawFormattedText(10, 50, black, "FPS=%0.2f", 60.0);
+        kit::presentFrame();
+    }
+    EXPECT_EQ(kit::sdltest::textRasterCount(), before + 2);
+    // Another colour, text or font is another picture.
+    kit::drawText(10, 10, "速度", 0xFF0000, font, 0);
+    kit::drawText(10, 10, "音程", black, font, 0);
+    kit::drawFormattedText(10, 10, black, "速度");
+    EXPECT_EQ(kit::sdltest::textRasterCount(), before + 5);
+}
+
+TEST_F(TextTest, CacheStaysBounded) {
+    for (int i = 0; i < 2000; ++i) kit::drawFormattedText(10, 10, black, "%d", i);
+    EXPECT_LE(kit::sdltest::textCacheSize(), 512);
+    EXPECT_GT(kit::sdltest::textCacheSize(), 0);
+}
+
+TEST_F(TextTest, HalfTransparentText) {
+    kit::setBlendMode(kit::blendAlpha, 128);
+    kit::drawFormattedText(10, 10, black, "■■■■");
+    kit::setBlendMode(kit::blendNone, 128);
+    int darkest = 255;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 150; ++x) darkest = std::min(darkest, static_cast<int>(pixel(x, y) & 0xFF));
+    EXPECT_NEAR(darkest, 127, 3);
+}
+
+TEST_F(TextTest, DeletedFontsAndBadHandlesDrawNothing) {
+    const int font = kit::createFont("", 23, 2, 2);
+    ASSERT_GE(font, 0);
+    kit::deleteAllFonts();
+    kit::drawText(10, 10, "Gone", black, font, 0);
+    kit::drawText(10, 10, "Gone", black, -1, 0);
+    kit::drawText(10, 10, "Gone", black, 999, 0);
+    EXPECT_EQ(countInk(0, 0, 120, 50, white), 0);
+    EXPECT_GT(kit::measureTextWidth("Default stays"), 0);
+}
+
+}  // namespace
