@@ -6,9 +6,7 @@
 
 namespace {
 
-RandomSendMode* activeRandomSend() {
-    return theApp->modeSet ? theApp->modeSet->randomSend.get() : nullptr;
-}
+RandomSendMode* activeRandomSend() { return theApp->modeSet ? theApp->modeSet->randomSend.get() : nullptr; }
 
 }  // namespace
 

@@ -297,8 +297,8 @@ void RandomSendMode::drawKeyedMarks() {
     for (TapeMark* m = keyedMarks->next; m != keyedMarks; m = m->next) {
         if (m->start < 0.0 || m->end > bottomEdgeY) continue;
         kit::setBlendMode(kit::blendAlpha, keyedAlpha);
-        kit::drawBox(keyedLeftX, static_cast<int>(m->end), keyedRightX, static_cast<int>(m->start),
-                     black, true);
+        kit::drawBox(keyedLeftX, static_cast<int>(m->end), keyedRightX, static_cast<int>(m->start), black,
+                     true);
         kit::setBlendMode(kit::blendNone, keyedAlpha);
     }
 }

@@ -21,7 +21,10 @@ constexpr double eps = 1e-6;
 // config/config.dat with the settings these tests vary; the rest at their defaults.
 std::string settings(int minutes, double drawSpeed, int cpm, double sendDrawSpeed) {
     std::ostringstream out;
-    out << minutes << "\n" << drawSpeed << "\n0\n440\n" << cpm << "\n" << sendDrawSpeed << "\n0\n0\n0\n0\n0\n";
+    out << minutes << "\n"
+        << drawSpeed << "\n0\n440\n"
+        << cpm << "\n"
+        << sendDrawSpeed << "\n0\n0\n0\n0\n0\n";
     return out.str();
 }
 
@@ -297,7 +300,8 @@ TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
         bool outline = false, leftTick = false, rightTick = false, label = false;
         for (const headless::DrawOp& op : log) {
             if (op.op == headless::Op::box && op.x1 == 293 && op.y2 == bottom) {
-                outline = op.x2 == 307 && op.y1 == static_cast<int>(first.top) && !op.filled && op.colour == green;
+                outline =
+                    op.x2 == 307 && op.y1 == static_cast<int>(first.top) && !op.filled && op.colour == green;
             }
             if (op.op == headless::Op::line && op.y1 == bottom - 1 && op.y2 == bottom - 1) {
                 if (op.x1 == 268 && op.x2 == 292 && op.colour == black) leftTick = true;
@@ -306,7 +310,8 @@ TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
             if (op.op == headless::Op::text && op.text == "Ａ" && op.x1 == 267 && op.y1 == bottom - 25) {
                 label = op.handle == theApp->labelFont && op.colour == theApp->black;
             }
-            if (op.op == headless::Op::box && op.x1 == 293 && blind) ADD_FAILURE() << "outline drawn while blind";
+            if (op.op == headless::Op::box && op.x1 == 293 && blind)
+                ADD_FAILURE() << "outline drawn while blind";
         }
         EXPECT_EQ(outline, !blind);
         EXPECT_TRUE(leftTick);
@@ -356,7 +361,8 @@ TEST_P(KeyedTest, HeldKeyGivesAMarkOfKPlusOneSteps) {
     expectCountExact();
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, KeyedTest, ::testing::Values(KeyCase{1.0, 1}, KeyCase{1.0, 10}, KeyCase{3.0, 7}));
+INSTANTIATE_TEST_SUITE_P(Speeds, KeyedTest,
+                         ::testing::Values(KeyCase{1.0, 1}, KeyCase{1.0, 10}, KeyCase{3.0, 7}));
 
 TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
     start(settings(2, 1.0, 20, 1.0));
@@ -593,7 +599,8 @@ TEST_F(RandomSendTest, SpeedChangeMidTextRescalesFromTheStart) {
         SCOPED_TRACE("mark " + std::to_string(i));
         EXPECT_NEAR(scaled[i].bottom - scaled[i].top, 2 * (original[i].bottom - original[i].top), eps);
         if (i > 0) {
-            EXPECT_NEAR(scaled[i - 1].top - scaled[i].bottom, 2 * (original[i - 1].top - original[i].bottom), eps);
+            EXPECT_NEAR(scaled[i - 1].top - scaled[i].bottom, 2 * (original[i - 1].top - original[i].bottom),
+                        eps);
         }
     }
 
