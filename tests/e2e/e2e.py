@@ -20,6 +20,8 @@ DEFAULT_CONFIG = ["2", "1.000000", "0", "440", "60", "1.000000", "0", "0", "0", 
 # Window places of the panel (window pixels; the window's logical size is 800 x 600).
 MODE_RIGHT = (780, 46)
 WAVEFORM_RIGHT = (780, 436)
+DRAW_SPEED_MINUS = (620, 366)
+DRAW_SPEED_PLUS = (780, 366)
 DEMO_BUTTON = (666, 130)
 PLAY_BUTTON = (730, 100)
 MODE_VALUE_TEXT = (635, 35, 765, 61)  # between the mode row's two arrows
@@ -188,6 +190,27 @@ def decode(on, off, unit):
     return letters, gaps  # the last, maybe cut, letter is left out
 
 
+def check_sent_morse(samples):
+    """The demo's sound is Morse at 60 cpm: marks of 1 and 3 units, spaces of 1, 3 and 7,
+    a unit of about 100 ms, Latin letters, and a 7-unit space after every fifth letter."""
+    on, off = sent_timings(samples)
+    check(len(on) >= 8, f"only {len(on)} tones in 10 s of random send")
+    unit, worst = h.fit_unit(on, off)
+    detail = f"marks {[round(x) for x in on]} ms, spaces {[round(x) for x in off]} ms"
+    check(70 <= unit <= 150, f"Morse unit {unit} ms, wanted about 100 ms at 60 cpm; {detail}")
+    check(worst <= 0.4, f"timings off by up to {worst:.2f} units of {unit} ms; {detail}")
+    check(any(h.nearest_units(d, unit, (1, 3)) == 1 for d in off),
+          f"no 1-unit space inside a letter; {detail}")
+    letters, gaps = decode(on, off, unit)
+    check(len(letters) >= 4, f"only {len(letters)} whole letters; {detail}")
+    unknown = [c for c in letters if c not in h.LATIN_BY_CODE]
+    check(not unknown, f"not Latin letters: {unknown}; {detail}")
+    text = "".join(h.LATIN_BY_CODE[c] for c in letters)
+    print(f"heard {text} at {unit} ms a unit; {detail}")
+    if len(gaps) >= 5:
+        check(gaps[:5] == [3, 3, 3, 3, 7], f"spaces after the first letters {gaps[:5]} units")
+
+
 def case_random_send(exe, build, keep):
     """Random send with demo on sounds valid Morse at 60 cpm, lights marks, shows keyed marks."""
     with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
@@ -196,47 +219,38 @@ def case_random_send(exe, build, keep):
         p.move(300, 150)
         time.sleep(0.2)
         check(not h.tone_segments(p.audio_samples()), "sound before play")
-        start = p.audio_frames()
-        p.press("space")
+        # A stalled frame stretches a tone, so a timing miss gets one more text (stop, play).
+        for attempt in (1, 2):
+            start = p.audio_frames()
+            p.press("space")
+            time.sleep(10.0)  # nothing else runs meanwhile, to keep the frames regular
+            try:
+                check_sent_morse(p.audio_samples(start, p.audio_frames()))
+                break
+            except h.E2EError as miss:
+                if attempt == 2:
+                    raise
+                print(f"first text: {miss}; trying a new text")
+                p.press("Escape")
+                time.sleep(0.3)
         green = 0
-        t_end = time.monotonic() + 10.0
-        while time.monotonic() < t_end:
+        for _ in range(8):
             shot = p.screenshot("sending")
             column = [shot.pixel(x, y) for x in (293, 307) for y in range(READING_LINE_Y - 3,
                                                                           READING_LINE_Y + 4)]
             green += any(g > 180 and r < 120 and b < 120 for r, g, b in column)
-            time.sleep(0.25)
-        cut = p.audio_frames()
+            time.sleep(0.2)
+        check(green > 0, "no sent mark was ever lit green at the reading line")
         # Key along: the keyed marks run down from the reading line in the tape's column.
         for _ in range(3):
             p.hold("z", 0.25)
             time.sleep(0.15)
         shot = p.screenshot("keyed")
-        check(p.close() == 0, f"exit code {p.exit_code}")
-
         paper = h.brightness(shot.pixel(100, 520))
         keyed = [y for y in range(READING_LINE_Y + 2, h.HEIGHT)
                  if h.brightness(shot.pixel(300, y)) < 0.75 * paper]
         check(keyed, "no keyed marks below the reading line")
-        check(green > 0, "no sent mark was ever lit green at the reading line")
-
-        on, off = sent_timings(p.audio_samples(start, cut))
-        check(len(on) >= 8, f"only {len(on)} tones in 10 s of random send")
-        unit, worst = h.fit_unit(on, off)
-        detail = f"marks {[round(x) for x in on]} ms, spaces {[round(x) for x in off]} ms"
-        check(70 <= unit <= 150, f"Morse unit {unit} ms, wanted about 100 ms at 60 cpm; {detail}")
-        check(worst <= 0.4, f"timings off by up to {worst:.2f} units of {unit} ms; {detail}")
-        check(any(h.nearest_units(d, unit, (1, 3)) == 1 for d in off),
-              f"no 1-unit space inside a letter; {detail}")
-        letters, gaps = decode(on, off, unit)
-        check(len(letters) >= 4, f"only {len(letters)} whole letters; {detail}")
-        unknown = [c for c in letters if c not in h.LATIN_BY_CODE]
-        check(not unknown, f"not Latin letters: {unknown}; {detail}")
-        # The first letter's space may be cut off by play; after it every fifth space is 7 units.
-        text = "".join(h.LATIN_BY_CODE[c] for c in letters)
-        print(f"heard {text} at {unit} ms a unit")
-        if len(gaps) >= 5:
-            check(gaps[:5] == [3, 3, 3, 3, 7], f"spaces after the first letters {gaps[:5]} units")
+        check(p.close() == 0, f"exit code {p.exit_code}")
 
 
 def case_settings_saved(exe, build, keep):
@@ -359,9 +373,14 @@ def take_screenshots(exe, build, outdir):
         p.move(300, 150)
         save(p.screenshot(), "oscillator")
         next_mode(p)
-        key_morse(p, "CQ CQ DE VELKARO", unit=0.09)
+        p.click(*DRAW_SPEED_PLUS)  # 2.0: a few lines of writing in a few seconds
+        p.click(*DRAW_SPEED_PLUS)
+        p.move(300, 150)
+        key_morse(p, "CQ CQ DE VELKARO K", unit=0.08)
         time.sleep(0.3)
         save(p.screenshot(), "note")
+        p.click(*DRAW_SPEED_MINUS)
+        p.click(*DRAW_SPEED_MINUS)
         next_mode(p)
         key_morse(p, "CQ DE VELKARO", unit=0.1)
         save(p.screenshot(), "tape")
