@@ -48,7 +48,8 @@ int addImage(Image image) {
 }
 
 void useColour(SDL_Renderer* r, kit::Colour colour) {
-    SDL_SetRenderDrawBlendMode(r, ds().blendKind == kit::blendAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawBlendMode(r,
+                               ds().blendKind == kit::blendAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                            static_cast<Uint8>(colour), sdlkit::shapeAlpha());
 }

@@ -155,9 +155,7 @@ int getMouseWheel(bool clear) {
     return notches;
 }
 
-std::int32_t millis() {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(SDL_GetTicks64()));
-}
+std::int32_t millis() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(SDL_GetTicks64())); }
 
 }  // namespace kit
 

@@ -80,8 +80,8 @@ SDL_AudioDeviceID openDevice(SoundState& s) {
     want.samples = deviceFrames;
     want.callback = fillBuffer;
     want.userdata = &s;
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec,
-                                               SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(
+        nullptr, 0, &want, &s.spec, SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (id != 0 && mixable(s.spec)) return id;
     if (id != 0) SDL_CloseAudioDevice(id);
     id = SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec, 0);

@@ -25,9 +25,9 @@ constexpr double emTop = 0.86;
 
 struct Font {
     sdlkit::FontPtr font;
-    int id = 0;            // cache key; never reused, so a closed font's entries never match
-    bool blended = true;   // anti-aliased
-    int topOffset = 0;     // added to y so the em box starts at y
+    int id = 0;           // cache key; never reused, so a closed font's entries never match
+    bool blended = true;  // anti-aliased
+    int topOffset = 0;    // added to y so the em box starts at y
 };
 
 struct TextState {
@@ -159,22 +159,22 @@ void deleteAllFonts() {
 }
 
 void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
-    char small[256];
     std::va_list args;
     va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    char small[256];
     const int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (length <= 0) return;
     std::string text;
-    if (static_cast<std::size_t>(length) < sizeof small) {
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
         text.assign(small, static_cast<std::size_t>(length));
-    } else {
+    } else if (length > 0) {
         text.resize(static_cast<std::size_t>(length) + 1);
-        va_start(args, format);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        va_end(args);
+        std::vsnprintf(text.data(), text.size(), format, again);
         text.resize(static_cast<std::size_t>(length));
     }
+    va_end(again);
+    va_end(args);
     drawWith(defaultFont(), x, y, text, colour);
 }
 

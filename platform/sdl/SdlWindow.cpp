@@ -123,13 +123,19 @@ int start() {
     if (s.window) return 0;
     // Software rendering starts fast and stays small; a user's own choice of driver wins.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) {
+        // Otherwise SDL shows the software picture through a GL texture, loading the whole
+        // GL stack (tens of MB) just to copy one 800 x 600 image per frame.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return -1;
     s.sdlUp = true;
     IMG_Init(IMG_INIT_PNG);
 
     const Uint32 flags = s.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
-    s.window.reset(SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    s.width, s.height, flags));
+    s.window.reset(SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
+                                    s.height, flags));
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) {
         closeAll();

@@ -15,13 +15,20 @@ struct KeyCase {
 
 TEST(SdlKeyTable, MapsEveryProgramKeyToItsOwnScancode) {
     const KeyCase cases[] = {
-        {kit::key::escape, SDL_SCANCODE_ESCAPE},      {kit::key::z, SDL_SCANCODE_Z},
-        {kit::key::b, SDL_SCANCODE_B},                {kit::key::space, SDL_SCANCODE_SPACE},
-        {kit::key::f5, SDL_SCANCODE_F5},              {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
-        {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS}, {kit::key::home, SDL_SCANCODE_HOME},
-        {kit::key::up, SDL_SCANCODE_UP},              {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
-        {kit::key::left, SDL_SCANCODE_LEFT},          {kit::key::right, SDL_SCANCODE_RIGHT},
-        {kit::key::down, SDL_SCANCODE_DOWN},          {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
+        {kit::key::escape, SDL_SCANCODE_ESCAPE},
+        {kit::key::z, SDL_SCANCODE_Z},
+        {kit::key::b, SDL_SCANCODE_B},
+        {kit::key::space, SDL_SCANCODE_SPACE},
+        {kit::key::f5, SDL_SCANCODE_F5},
+        {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
+        {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
+        {kit::key::home, SDL_SCANCODE_HOME},
+        {kit::key::up, SDL_SCANCODE_UP},
+        {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
+        {kit::key::left, SDL_SCANCODE_LEFT},
+        {kit::key::right, SDL_SCANCODE_RIGHT},
+        {kit::key::down, SDL_SCANCODE_DOWN},
+        {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
     };
     std::set<int> seen;
     for (const KeyCase& c : cases) {

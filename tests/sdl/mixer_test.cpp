@@ -1,5 +1,7 @@
 // The mixer rendered offline: pitch follows the playback rate, the loop joins without a
 // jump, start and stop ramp without a click, and a rate change takes effect at once.
+#include "platform/sdl/Mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +9,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "platform/sdl/Mixer.h"
 
 namespace {
 
@@ -85,9 +85,12 @@ TEST_P(MixerPitchTest, PitchFollowsPlaybackRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MixerPitchTest,
-                         ::testing::Values(PitchCase{44100, 440}, PitchCase{66150, 660}, PitchCase{22050, 220},
-                                           PitchCase{88200, 880}, PitchCase{47000, 440.0 * 47000 / 44100}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.playbackRate)); });
+                         ::testing::Values(PitchCase{44100, 440}, PitchCase{66150, 660},
+                                           PitchCase{22050, 220}, PitchCase{88200, 880},
+                                           PitchCase{47000, 440.0 * 47000 / 44100}),
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.playbackRate));
+                         });
 
 TEST_F(MixerTest, LoopJoinsWithoutAJump) {
     for (double playbackRate : {44100.0, 66150.0, 47000.0}) {
@@ -102,7 +105,8 @@ TEST_F(MixerTest, LoopJoinsWithoutAJump) {
         // After the fade-in the output is the continuous tone, through every join.
         double worst = 0.0;
         for (std::size_t k = Mixer::rampFrames + 1; k < out.size(); ++k) {
-            const double ideal = amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(k) / rate);
+            const double ideal =
+                amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(k) / rate);
             worst = std::max(worst, std::abs(out[k] - ideal));
         }
         EXPECT_LT(worst, 1e-3) << "rate " << playbackRate;
@@ -116,7 +120,8 @@ TEST_F(MixerTest, StartRampsUpWithoutAClick) {
     EXPECT_LE(largestStep(out), toneSlope(440) + rampSlope + slack);
     // Full level once the ramp is over.
     double peak = 0.0;
-    for (std::size_t i = Mixer::rampFrames; i < out.size(); ++i) peak = std::max(peak, std::abs(double(out[i])));
+    for (std::size_t i = Mixer::rampFrames; i < out.size(); ++i)
+        peak = std::max(peak, std::abs(double(out[i])));
     EXPECT_NEAR(peak, amplitude, 1e-3);
 }
 

@@ -24,6 +24,11 @@ TEST_F(TextTest, FormattedTextInksNearItsTopLeftCorner) {
     EXPECT_GT(ink, 50);
     EXPECT_EQ(countInk(0, 540, 10, 600, white), 0) << "nothing left of x";
     EXPECT_EQ(countInk(10, 540, 200, 562, white), 0) << "nothing well above y";
+
+    // Longer than any fixed buffer: still drawn, from its first character on.
+    const std::string longText(400, 'W');
+    kit::drawFormattedText(10, 200, black, "%s!", longText.c_str());
+    EXPECT_GT(countInk(10, 195, 40, 230, white), 30);
 }
 
 TEST_F(TextTest, WidthGrowsWithTheText) {
