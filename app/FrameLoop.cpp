@@ -40,6 +40,21 @@ FpsState fps;
 // Owns the one App; theApp stays set while it is destroyed, for the modes' teardown.
 std::unique_ptr<App> ownedApp;
 
+// Xlib ends the process through exit() when the display goes away (server gone, window
+// destroyed by another client). Tearing the App down then would call into a half-dead kit, so
+// only the settings are written, as the normal shut-down would write them, and the App is let go.
+void saveSettingsOnAbnormalExit() {
+    if (!ownedApp) return;
+    App& app = *ownedApp;
+    if (app.modeSet && app.modeSet->randomSend) {
+        app.sendDrawSpeed = app.drawSpeed;
+        app.drawSpeed = app.modeSet->randomSend->savedDrawSpeed;
+    }
+    app.saveSettings();
+    static_cast<void>(ownedApp.release());
+    theApp = nullptr;
+}
+
 void toggleFpsOnF5() {
     if (kit::isKeyDown(kit::key::f5) == 1) {
         if (fps.f5WasDown == 0) fps.shown = fps.shown == 1 ? 0 : 1;
@@ -118,6 +133,8 @@ int startUp() {
     kit::setDefaultFontSize(defaultFontSize);
     kit::setDefaultFontThickness(defaultFontThickness);
 
+    static const bool exitHookInstalled = std::atexit(saveSettingsOnAbnormalExit) == 0;
+    static_cast<void>(exitHookInstalled);
     ownedApp = std::make_unique<App>();
     theApp = ownedApp.get();
     theApp->createComponents();
