@@ -47,6 +47,9 @@ struct InputState {
     int mouseX = 0;
     int mouseY = 0;
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
+    // A left press seen since the last processMessages: a quick tap whose release arrives in the
+    // same frame still reads as held for one frame, so the click is not lost.
+    bool leftPressedThisFrame = false;
     bool handlersInstalled = false;
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
@@ -76,6 +79,8 @@ void onEvent(const SDL_Event& event) {
             s.mouseY = event.motion.y;
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) s.leftPressedThisFrame = true;
+            [[fallthrough]];
         case SDL_MOUSEBUTTONUP:
             s.mouseX = event.button.x;
             s.mouseY = event.button.y;
@@ -121,6 +126,7 @@ namespace kit {
 
 int processMessages() {
     InputState& s = is();
+    s.leftPressedThisFrame = false;
     if (sdlkit::renderer()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) onEvent(event);
@@ -145,7 +151,7 @@ void getMousePosition(int& x, int& y) {
 int getMouseButtons() {
     if (!sdlkit::renderer()) return 0;
     const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-    return (held & SDL_BUTTON_LMASK) ? mouseLeft : 0;
+    return (held & SDL_BUTTON_LMASK) || is().leftPressedThisFrame ? mouseLeft : 0;
 }
 
 int getMouseWheel(bool clear) {

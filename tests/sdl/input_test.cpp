@@ -89,6 +89,26 @@ TEST_F(SdlKitTest, MousePositionFollowsMotionEvents) {
     EXPECT_EQ(kit::getMouseButtons() & ~kit::mouseLeft, 0);
 }
 
+// A tap whose press and release arrive within one frame must still click a button.
+TEST_F(SdlKitTest, QuickTapReadsAsHeldForOneFrame) {
+    for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = 780;
+        event.button.y = 46;
+        SDL_PushEvent(&event);
+    }
+    kit::processMessages();
+    EXPECT_EQ(kit::getMouseButtons() & kit::mouseLeft, kit::mouseLeft);
+    int x = 0, y = 0;
+    kit::getMousePosition(x, y);
+    EXPECT_EQ(x, 780);
+    EXPECT_EQ(y, 46);
+    kit::processMessages();
+    EXPECT_EQ(kit::getMouseButtons() & kit::mouseLeft, 0);
+}
+
 TEST_F(SdlKitTest, QuitEventIsStickyAndAFreshStartForgetsIt) {
     EXPECT_EQ(kit::processMessages(), 0);
     SDL_Event event{};
