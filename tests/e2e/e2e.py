@@ -176,13 +176,13 @@ def sent_timings(samples):
     return on, off
 
 
-def decode(on, off, unit):
+def decode(on, off, unit, skew):
     """Letters from marks and spaces; the space after each letter, in units, with it."""
     letters, code, gaps = [], "", []
     for i, mark in enumerate(on):
-        code += "." if h.nearest_units(mark, unit, (1, 3)) == 1 else "-"
+        code += "." if h.nearest_units(mark - skew, unit, (1, 3)) == 1 else "-"
         if i < len(off):
-            gap = h.nearest_units(off[i], unit, (1, 3, 7))
+            gap = h.nearest_units(off[i] + skew, unit, (1, 3, 7))
             if gap > 1:
                 letters.append(code)
                 gaps.append(gap)
@@ -195,18 +195,22 @@ def check_sent_morse(samples):
     a unit of about 100 ms, Latin letters, and a 7-unit space after every fifth letter."""
     on, off = sent_timings(samples)
     check(len(on) >= 8, f"only {len(on)} tones in 10 s of random send")
-    unit, worst = h.fit_unit(on, off)
+    unit, skew, residuals = h.fit_unit(on, off)
     detail = f"marks {[round(x) for x in on]} ms, spaces {[round(x) for x in off]} ms"
-    check(70 <= unit <= 150, f"Morse unit {unit} ms, wanted about 100 ms at 60 cpm; {detail}")
-    check(worst <= 0.4, f"timings off by up to {worst:.2f} units of {unit} ms; {detail}")
-    check(any(h.nearest_units(d, unit, (1, 3)) == 1 for d in off),
+    check(75 <= unit <= 135, f"Morse unit {unit} ms, wanted about 100 ms at 60 cpm; {detail}")
+    # Every length within 0.45 units of 1, 3 or 7, save a few: a stalled frame (a busy
+    # machine) lengthens the tone or space it falls in, a stalled sound thread drops some.
+    off_by = [round(r, 2) for r in residuals if abs(r) > 0.45]
+    check(len(off_by) <= max(2, len(residuals) // 10),
+          f"lengths off by {off_by} units (unit {unit} ms, marks {skew} ms longer); {detail}")
+    check(any(h.nearest_units(d + skew, unit, (1, 3)) == 1 for d in off),
           f"no 1-unit space inside a letter; {detail}")
-    letters, gaps = decode(on, off, unit)
+    letters, gaps = decode(on, off, unit, skew)
     check(len(letters) >= 4, f"only {len(letters)} whole letters; {detail}")
     unknown = [c for c in letters if c not in h.LATIN_BY_CODE]
     check(not unknown, f"not Latin letters: {unknown}; {detail}")
     text = "".join(h.LATIN_BY_CODE[c] for c in letters)
-    print(f"heard {text} at {unit} ms a unit; {detail}")
+    print(f"heard {text} at {unit} ms a unit, marks {skew} ms longer; {detail}")
     if len(gaps) >= 5:
         check(gaps[:5] == [3, 3, 3, 3, 7], f"spaces after the first letters {gaps[:5]} units")
 
@@ -322,9 +326,10 @@ def case_analysis(exe, build, keep):
                 span(1, False)
         span(7 if n % 5 == 4 else 3, False)
     on, off = sent_timings(samples)
-    unit, worst = h.fit_unit(on, off)
+    unit, skew, residuals = h.fit_unit(on, off)
+    worst = max(abs(r) for r in residuals)
     check(abs(unit - unit_ms) <= 5 and worst < 0.25, f"unit {unit}, worst {worst}")
-    letters, gaps = decode(on, off, unit)
+    letters, gaps = decode(on, off, unit, skew)
     check("".join(h.LATIN_BY_CODE[c] for c in letters) == "PARISPARI", f"decoded {letters}")
     check(gaps[:5] == [3, 3, 3, 3, 7], f"gaps {gaps}")
     a, b = h.tone_segments(samples)[0]

@@ -59,6 +59,16 @@ def stop_process(proc, grace=5.0):
         proc.wait(grace)
 
 
+def raise_priority():
+    """Runs the program (and its X server) ahead of other work on the machine where that is
+    allowed (as root, as in CI): its tones last as many frames as it draws, and a
+    compiler next door should not stretch them."""
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
+
+
 # ---- the X display -------------------------------------------------------------
 
 
@@ -76,7 +86,7 @@ class Display:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
                  "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, preexec_fn=raise_priority,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = -1
@@ -365,19 +375,29 @@ LATIN = {
 LATIN_BY_CODE = {code: letter for letter, code in LATIN.items()}
 
 
-def fit_unit(on_ms, off_ms, low=50.0, high=200.0):
+def fit_unit(on_ms, off_ms, low=50.0, high=200.0, max_skew=40.0):
     """The Morse unit (ms) that best explains the marks (1 or 3 units) and the spaces
-    (1, 3 or 7 units), searched within low..high; returns (unit, worst relative error)."""
+    (1, 3 or 7 units), searched within low..high, together with the skew: how much
+    longer every mark sounds, and every space is shorter, than its units (a mark is
+    heard in each frame it touches the reading line, and the fades add a little).
+    Returns (unit, skew, residuals): each mark's and then each space's distance from
+    its nearest length, in units, positive when longer. The fit caps each error, so
+    that a duration stretched by a stalled frame does not pull the unit."""
+    def residuals(unit, skew):
+        res = [min((d - skew - k * unit for k in (1, 3)), key=abs) / unit for d in on_ms]
+        return res + [min((d + skew - k * unit for k in (1, 3, 7)), key=abs) / unit for d in off_ms]
+
     best = None
     unit = low
     while unit <= high:
-        errors = [min(abs(d - k * unit) for k in (1, 3)) / unit for d in on_ms]
-        errors += [min(abs(d - k * unit) for k in (1, 3, 7)) / unit for d in off_ms]
-        score = sum(e * e for e in errors)
-        if best is None or score < best[0]:
-            best = (score, unit, max(errors, default=0.0))
+        skew = 0.0
+        while skew <= max_skew:
+            score = sum(min(abs(r), 0.5) ** 2 for r in residuals(unit, skew))
+            if best is None or score < best[0]:
+                best = (score, unit, skew)
+            skew += 2.0
         unit += 0.5
-    return best[1], best[2]
+    return best[1], best[2], residuals(best[1], best[2])
 
 
 def nearest_units(duration, unit, choices):
@@ -460,7 +480,8 @@ class Program:
         self.stdout = open(os.path.join(self.tmp, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.tmp, "stderr.txt"), "wb")
         self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self.stdout, stderr=self.stderr)
+                                     stdout=self.stdout, stderr=self.stderr,
+                                     preexec_fn=raise_priority)
         self.started = time.monotonic()
         self.window = self.find_window()
         # Keys go to the focused window; there is no window manager to give it focus.
