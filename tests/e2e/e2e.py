@@ -378,14 +378,14 @@ def take_screenshots(exe, build, outdir):
         p.move(300, 150)
         save(p.screenshot(), "oscillator")
         next_mode(p)
-        p.click(*DRAW_SPEED_PLUS)  # 2.0: a few lines of writing in a few seconds
-        p.click(*DRAW_SPEED_PLUS)
+        for _ in range(4):
+            p.click(*DRAW_SPEED_PLUS)  # 3.0: a few lines of writing in a few seconds
         p.move(300, 150)
         key_morse(p, "CQ CQ DE VELKARO K", unit=0.08)
         time.sleep(0.3)
         save(p.screenshot(), "note")
-        p.click(*DRAW_SPEED_MINUS)
-        p.click(*DRAW_SPEED_MINUS)
+        for _ in range(4):
+            p.click(*DRAW_SPEED_MINUS)
         next_mode(p)
         key_morse(p, "CQ DE VELKARO", unit=0.1)
         save(p.screenshot(), "tape")
@@ -394,10 +394,10 @@ def take_screenshots(exe, build, outdir):
         p.click(*PLAY_BUTTON)
         p.move(300, 150)
         time.sleep(4.5)
-        for _ in range(4):
+        for _ in range(6):
             p.hold("z", 0.12)
             time.sleep(0.12)
-        time.sleep(0.6)
+        time.sleep(0.4)
         save(p.screenshot(), "random_send")
         p.close()
 
