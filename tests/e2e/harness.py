@@ -437,6 +437,7 @@ class Program:
                     f.write(config)
         self.audio = os.path.join(self.tmp, "audio.raw")
         self.proc = None
+        self.stdout = self.stderr = None
         self.window = None
         self.x = None
         self.shots = 0
@@ -447,7 +448,11 @@ class Program:
         return os.path.join(self.folder, "config", "config.dat")
 
     def __enter__(self):
-        self.start()
+        try:
+            self.start()
+        except BaseException as failure:
+            self.__exit__(type(failure), failure, failure.__traceback__)
+            raise
         return self
 
     def __exit__(self, exc_type, exc, tb):
@@ -455,6 +460,9 @@ class Program:
             stop_process(self.proc)
             if self.x:
                 self.x.close()
+            for log in (self.stdout, self.stderr):
+                if log:
+                    log.close()
         finally:
             if exc_type is not None and self.keep:
                 self._keep_evidence()
@@ -491,19 +499,32 @@ class Program:
         time.sleep(0.7)  # let some frames pass so the picture and the sound device are settled
         return self
 
-    def find_window(self):
+    def find_window(self, timeout=30):
+        """Waits (xdotool search --sync) for the program's visible window; fails at once
+        if the program exits first."""
+        search = subprocess.Popen(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                   "^" + TITLE + "$"], env=self.display.env(),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
         try:
-            out = self.display.xdotool("search", "--sync", "--onlyvisible", "--name",
-                                       "^" + TITLE + "$", timeout=30)
-        except subprocess.TimeoutExpired:
-            raise E2EError(f'no window titled "{TITLE}" appeared; stderr: {self.stderr_text()}')
-        ids = [int(w) for w in out.split()]
+            deadline = time.monotonic() + timeout
+            while search.poll() is None:
+                self.check_running()
+                if time.monotonic() > deadline:
+                    raise E2EError(f'no window titled "{TITLE}" within {timeout} s; '
+                                   f"stderr: {self.stderr_text()}")
+                time.sleep(0.05)
+            ids = [int(w) for w in search.stdout.read().split()]
+        finally:
+            stop_process(search)
+            search.stdout.close()
         if not ids:
             raise E2EError(f'no window titled "{TITLE}"')
         return ids[-1]
 
     def stderr_text(self):
-        self.stderr.flush()
+        if self.stderr and not self.stderr.closed:
+            self.stderr.flush()
         with open(os.path.join(self.tmp, "stderr.txt"), "rb") as f:
             return f.read().decode(errors="replace")
 
