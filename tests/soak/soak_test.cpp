@@ -473,6 +473,7 @@ private:
             if (chance(0.005)) drag(somewhereOnTheBoard(), somewhereOnTheBoard());
             if (chance(0.01)) headless::turnWheel(uniform(-3, 3));
             if (chance(0.005)) headless::turnWheelUnits(uniform(-200, 200));
+            if (chance(0.0005)) headless::turnWheel(uniform(-20000, 20000));  // a free-spinning wheel
             if (chance(0.002)) clockJump();
             if (chance(0.0005)) releaseEverything();
             step();
