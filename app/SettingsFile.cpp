@@ -31,7 +31,10 @@ bool startsWithNoCase(const std::string& text, std::size_t pos, const char* word
 // A cursor over the text; each read skips white space first, like "%d" and "%lf".
 class Reader {
 public:
-    explicit Reader(const std::string& text) : text_(text) {}
+    // A byte-order mark, as some editors write, is not part of the first value.
+    explicit Reader(const std::string& text) : text_(text) {
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    }
 
     // Decimal integer with optional sign; beyond 32 bits it is clamped.
     void readInt(int& value) {
