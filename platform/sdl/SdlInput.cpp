@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/kit.h"
+#include "platform/sdl/FrameRecord.h"
 #include "platform/sdl/SdlKitInternal.h"
 #include "platform/sdl/SdlTestAccess.h"
 
@@ -73,6 +74,23 @@ void onEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
+            // The window lost or changed its picture: the next frame is painted in full.
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    sdlkit::invalidateFrame();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            sdlkit::invalidateFrame();
             break;
         case SDL_MOUSEMOTION:  // already in logical pixels: the renderer converts mouse events
             s.mouseX = event.motion.x;

@@ -14,6 +14,10 @@ SDL_Renderer* renderer();
 // Drawing: opacity (0..255) of lines, boxes and text under the current blend mode.
 Uint8 shapeAlpha();
 void closeImages();
+// The kit's draw target (kit::backBuffer or a surface handle).
+int drawTarget();
+// Points the renderer at a draw target (kit::backBuffer or a surface handle).
+void setRenderTargetTo(int target);
 
 // Text: fonts need TTF_Init; closing frees the fonts and the cache of rendered text.
 void openText();

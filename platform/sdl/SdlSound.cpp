@@ -17,8 +17,10 @@
 
 namespace {
 
-// At most this many frames per device buffer: about 6 ms from key to ear.
-constexpr int deviceFrames = 256;
+// At most this many frames per device buffer (2.9 ms). With PulseAudio, SDL asks for a
+// target length of one buffer, so this is most of the way from mixer to ear; 256 frames
+// measured some 4 ms later from key to tone, at half the audio thread's wake-ups.
+constexpr int deviceFrames = 128;
 
 struct SoundState {
     sdlkit::Mixer mixer;

@@ -10,6 +10,8 @@ namespace kit::sdltest {
 Colour readPixel(int x, int y);
 // The SDL scancode a kit key code is read from; 0 (SDL_SCANCODE_UNKNOWN) for other codes.
 int scancodeFor(int code);
+// Frames actually presented since start (frames that drew what the window showed are not).
+int presentCount();
 // How many texts have been rasterised since start (cache hits do not count).
 int textRasterCount();
 // Entries held by the rendered-text cache.

@@ -7,10 +7,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/sdl/FontFinder.h"
+#include "platform/sdl/FrameRecord.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
 #include "platform/sdl/SdlTestAccess.h"
@@ -40,6 +42,10 @@ struct TextState {
     int nextId = 1;
     sdlkit::TextCache cache;
     int rasterCount = 0;
+    // Widths measured in the default font: the panel measures its labels every frame,
+    // and SDL_ttf reloads wide (kana) glyphs from the font file each time it is asked.
+    std::unordered_map<std::string, int> widths;
+    int widthsFontId = 0;
 };
 
 TextState& ts() {
@@ -66,7 +72,9 @@ Font openFont(const std::string& family, int size, int thickness, bool blended) 
 }
 
 void closeFont(Font& font) {
-    if (font.font) ts().cache.removeFont(font.id);
+    if (!font.font) return;
+    sdlkit::flushDrawing();  // text still held may need this font
+    ts().cache.removeFont(font.id);
     font = Font{};
 }
 
@@ -97,19 +105,46 @@ const sdlkit::RenderedText* renderedText(SDL_Renderer* r, const Font& font, cons
     return s.cache.insert(std::move(key), sdlkit::RenderedText{std::move(texture), pixels->w, pixels->h});
 }
 
-void drawWith(const Font& font, int x, int y, const std::string& text, kit::Colour colour) {
-    SDL_Renderer* r = sdlkit::renderer();
-    if (!r || !font.font || text.empty()) return;
-    const sdlkit::RenderedText* rendered = renderedText(r, font, text, colour);
-    if (!rendered) return;
-    SDL_SetTextureAlphaMod(rendered->texture.get(), sdlkit::shapeAlpha());
-    const SDL_Rect where{x, y + font.topOffset, rendered->width, rendered->height};
-    SDL_RenderCopy(r, rendered->texture.get(), nullptr, &where);
+// fontHandle: the index in fonts, or -1 for the default font.
+void drawWith(const Font& font, int fontHandle, int x, int y, const std::string& text, kit::Colour colour) {
+    if (!sdlkit::renderer() || !font.font || text.empty()) return;
+    sdlkit::DrawCommand c;
+    c.op = sdlkit::DrawCommand::Op::text;
+    c.target = sdlkit::drawTarget();
+    c.handle = fontHandle;
+    c.fontId = font.id;
+    c.x1 = x;
+    c.y1 = y + font.topOffset;
+    c.colour = colour & 0xFFFFFFu;
+    c.alpha = sdlkit::shapeAlpha();
+    sdlkit::submitDraw(c, text);
+}
+
+const Font* fontOf(const sdlkit::DrawCommand& c) {
+    TextState& s = ts();
+    const Font* font = nullptr;
+    if (c.handle < 0)
+        font = &s.defaultFont;
+    else if (c.handle < static_cast<int>(s.fonts.size()))
+        font = &s.fonts[static_cast<std::size_t>(c.handle)];
+    return font && font->font && font->id == c.fontId ? font : nullptr;
 }
 
 }  // namespace
 
 namespace sdlkit {
+
+void executeText(const DrawCommand& c, std::string_view text) {
+    SDL_Renderer* r = renderer();
+    const Font* font = fontOf(c);
+    if (!r || !font) return;
+    setRenderTargetTo(c.target);
+    const RenderedText* rendered = renderedText(r, *font, std::string(text), c.colour);
+    if (!rendered) return;
+    SDL_SetTextureAlphaMod(rendered->texture.get(), c.alpha);
+    const SDL_Rect where{c.x1, c.y1, rendered->width, rendered->height};
+    SDL_RenderCopy(r, rendered->texture.get(), nullptr, &where);
+}
 
 void openText() {
     TextState& s = ts();
@@ -120,6 +155,7 @@ void openText() {
 void closeText() {
     TextState& s = ts();
     s.cache.clear();
+    s.widths.clear();
     s.fonts.clear();
     s.defaultFont = Font{};
     s.defaultWanted = true;
@@ -175,20 +211,28 @@ void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
     }
     va_end(again);
     va_end(args);
-    drawWith(defaultFont(), x, y, text, colour);
+    drawWith(defaultFont(), -1, x, y, text, colour);
 }
 
 void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour) {
     auto& fonts = ts().fonts;
     if (font < 0 || font >= static_cast<int>(fonts.size())) return;
-    drawWith(fonts[font], x, y, text, colour);
+    drawWith(fonts[static_cast<std::size_t>(font)], font, x, y, text, colour);
 }
 
 int measureTextWidth(const std::string& text) {
+    constexpr std::size_t widthsKept = 1024;  // a bound, should a caller measure endless new texts
     const Font& font = defaultFont();
     if (!font.font || text.empty()) return 0;
+    TextState& s = ts();
+    if (s.widthsFontId != font.id || s.widths.size() >= widthsKept) {
+        s.widths.clear();
+        s.widthsFontId = font.id;
+    }
+    if (auto known = s.widths.find(text); known != s.widths.end()) return known->second;
     int width = 0;
-    if (TTF_SizeUTF8(font.font.get(), text.c_str(), &width, nullptr) != 0) return 0;
+    if (TTF_SizeUTF8(font.font.get(), text.c_str(), &width, nullptr) != 0) width = 0;
+    s.widths.emplace(text, width);
     return width;
 }
 

@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "platform/kit.h"
+#include "platform/sdl/FrameRecord.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/SdlTestAccess.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ struct WindowState {
     sdlkit::WindowPtr window;
     sdlkit::RendererPtr renderer;
     Uint64 nextDeadline = 0;  // performance-counter time the next frame is due; 0 before the first
+    int presented = 0;
 };
 
 WindowState& ws() {
@@ -47,6 +50,7 @@ void applyIcon() {
 // Everything start() opened, in reverse order; also undoes a half-done start.
 void closeAll() {
     WindowState& s = ws();
+    sdlkit::resetFrames();
     sdlkit::closeInput();
     sdlkit::closeSound();
     sdlkit::closeText();
@@ -123,6 +127,10 @@ int start() {
     if (s.window) return 0;
     // Software rendering starts fast and stays small; a user's own choice of driver wins.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Without this SDL opens an OpenGL context just to ask the driver's vendor before it
+    // gives the software renderer its window surface: Mesa's llvmpipe alone adds some
+    // 65 MB to the resident size and a good part of the start-up time.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && SDL_strcasecmp(driver, "software") == 0) {
         // Otherwise SDL shows the software picture through a GL texture, loading the whole
@@ -159,12 +167,18 @@ void shutdown() { closeAll(); }
 void presentFrame() {
     SDL_Renderer* r = ws().renderer.get();
     if (!r) return;
+    // A frame that drew just what the window shows is neither drawn nor presented;
+    // the pace stays the same, so motion and input timing do not notice.
+    const bool unchanged = sdlkit::finishFrame();
     // Present always shows the window, whatever surface is being drawn on.
     SDL_Texture* target = SDL_GetRenderTarget(r);
     if (target) SDL_SetRenderTarget(r, nullptr);
     waitForFrameTime();
-    SDL_RenderPresent(r);
-    if (target) SDL_SetRenderTarget(r, target);
+    if (!unchanged) {
+        SDL_RenderPresent(r);
+        ++ws().presented;
+    }
+    sdlkit::setRenderTargetTo(sdlkit::drawTarget());
 }
 
 void showMouseCursor(bool shown) {
@@ -173,3 +187,9 @@ void showMouseCursor(bool shown) {
 }
 
 }  // namespace kit
+
+namespace kit::sdltest {
+
+int presentCount() { return ws().presented; }
+
+}  // namespace kit::sdltest
