@@ -190,10 +190,13 @@ def decode(on, off, unit, skew):
     return letters, gaps  # the last, maybe cut, letter is left out
 
 
-def check_sent_morse(samples):
+def check_sent_morse(samples, clock=1.0):
     """The demo's sound is Morse at 60 cpm: marks of 1 and 3 units, spaces of 1, 3 and 7,
-    a unit of about 100 ms, Latin letters, and a 7-unit space after every fifth letter."""
+    a unit of about 100 ms, Latin letters, and a 7-unit space after every fifth letter.
+    clock: samples the disk driver wrote per real second, over the nominal rate."""
     on, off = sent_timings(samples)
+    on = [round(x / clock, 1) for x in on]
+    off = [round(x / clock, 1) for x in off]
     check(len(on) >= 8, f"only {len(on)} tones in 10 s of random send")
     unit, skew, residuals = h.fit_unit(on, off)
     detail = f"marks {[round(x) for x in on]} ms, spaces {[round(x) for x in off]} ms"
@@ -225,11 +228,16 @@ def case_random_send(exe, build, keep):
         check(not h.tone_segments(p.audio_samples()), "sound before play")
         # A stalled frame stretches a tone, so a timing miss gets one more text (stop, play).
         for attempt in (1, 2):
-            start = p.audio_frames()
+            start, began = p.audio_frames(), time.monotonic()
             p.press("space")
             time.sleep(10.0)  # nothing else runs meanwhile, to keep the frames regular
+            end = p.audio_frames()
+            # The disk driver paces itself by whole-millisecond sleeps, so with a small device
+            # buffer it writes faster than real time; measure its clock and time by that.
+            clock = (end - start) / (time.monotonic() - began) / h.AUDIO_RATE
+            print(f"disk audio clock: {clock:.3f} x real time")
             try:
-                check_sent_morse(p.audio_samples(start, p.audio_frames()))
+                check_sent_morse(p.audio_samples(start, end), clock)
                 break
             except h.E2EError as miss:
                 if attempt == 2:
