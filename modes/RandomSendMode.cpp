@@ -82,6 +82,8 @@ RandomSendMode::RandomSendMode() {
     theApp->previousDrawSpeed = theApp->drawSpeed;
     sentMarks = createSentHead();
     keyedMarks = TapeMark::create(readingLineY, readingLineY, 1);
+    // Wheel turns made in another mode are not this tape's to scroll.
+    kit::getMouseWheel(true);
 }
 
 RandomSendMode::~RandomSendMode() {

@@ -43,6 +43,8 @@ TapeMode::TapeMode() {
     const std::int32_t t = kit::millis();
     lastKeyingMs = t;
     nowMs = addMs(t, stopBackMs);  // the first update reads the clock afresh
+    // Wheel turns made in another mode are not this tape's to scroll.
+    kit::getMouseWheel(true);
 }
 
 TapeMode::~TapeMode() {

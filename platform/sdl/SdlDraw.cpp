@@ -193,6 +193,7 @@ void closeImages() {
     if (SDL_Renderer* r = renderer()) SDL_SetRenderTarget(r, nullptr);
     ds().images.clear();
     ds().target = kit::backBuffer;
+    resetFrames();  // handles start afresh: the last frame's record no longer names the same pictures
 }
 
 }  // namespace sdlkit

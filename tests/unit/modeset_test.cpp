@@ -161,3 +161,25 @@ TEST(ModeSet, RandomSendHandsItsDrawingSpeedBackOnLeavingAndAtExit) {
     h.stop();
     EXPECT_EQ(h.folder.readSettings(), "2\n2.000000\n0\n440\n60\n3.500000\n0\n0\n0\n0\n0\n");
 }
+
+// A wheel turned where nothing scrolls must not scroll the tape of the mode entered next.
+TEST(ModeSwitchWheel, TurnsMadeInAnotherModeAreNotApplied) {
+    for (int target : {2, 3}) {
+        SCOPED_TRACE(target);
+        AppHarness h;
+        h.app().setMode(1);
+        h.frames(1);
+        headless::turnWheel(3);
+        h.frames(2);
+        h.app().setMode(target);
+        h.frames(1);
+        const double offset = target == 2 ? h.app().modeSet->tape->scrollOffset
+                                          : h.app().modeSet->randomSend->scrollOffset;
+        EXPECT_EQ(offset, 0.0);
+        headless::turnWheel(1);  // a turn in the mode itself still scrolls
+        h.frames(1);
+        const double after = target == 2 ? h.app().modeSet->tape->scrollOffset
+                                         : h.app().modeSet->randomSend->scrollOffset;
+        EXPECT_NE(after, 0.0);
+    }
+}
