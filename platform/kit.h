@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -38,7 +39,7 @@ constexpr int down = 208;
 constexpr int pageDown = 209;
 }  // namespace key
 
-constexpr int mouseLeft = 1;  // bit 0 of getMouseButtons()
+constexpr int mouseLeft = 1;  // bit 0 of getMouseButtons(), and the left button's code in events
 
 // ---- window and frame -------------------------------------------------------
 
@@ -129,6 +130,17 @@ int isSoundPlaying(int handle);
 void setSoundFrequency(int handle, int hz);
 
 // ---- input and time ------------------------------------------------------------
+
+// A key or mouse button going down or up, stamped with the time it happened.
+enum class InputKind : std::uint8_t { keyDown, keyUp, buttonDown, buttonUp };
+struct InputEvent {
+    InputKind kind;
+    int code;             // a kit::key code, or mouseLeft for the left mouse button
+    std::int32_t timeMs;  // on the millis() clock, taken from the event itself
+};
+// The key and button events that the last processMessages() gathered, oldest first.
+// Keys without a kit::key code and the keyboard's auto-repeat are left out.
+const std::vector<InputEvent>& inputEvents();
 
 // 1 while the key (a kit::key code) is held, else 0.
 int isKeyDown(int code);

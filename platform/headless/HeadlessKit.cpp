@@ -30,6 +30,8 @@ struct State {
     std::set<int> fonts;
     int presents = 0;
     int defaultFontSize = 16;
+    std::vector<kit::InputEvent> pending;  // gathered since the last processMessages
+    std::vector<kit::InputEvent> events;   // what the last processMessages handed out
 };
 
 State& st() {
@@ -55,14 +57,28 @@ void reset() {
     st() = State{};
     st().failing = std::move(failing);
 }
-void pressKey(int code) { st().keys.insert(code); }
-void releaseKey(int code) { st().keys.erase(code); }
-void releaseAllKeys() { st().keys.clear(); }
+void pressKey(int code) {
+    // A key already held sends no second down event, like a keyboard without auto-repeat.
+    if (st().keys.insert(code).second) st().pending.push_back({kit::InputKind::keyDown, code, st().clock});
+}
+void releaseKey(int code) {
+    if (st().keys.erase(code) != 0) st().pending.push_back({kit::InputKind::keyUp, code, st().clock});
+}
+void releaseAllKeys() {
+    while (!st().keys.empty()) releaseKey(*st().keys.begin());
+}
 void moveMouse(int x, int y) {
     st().mouseX = x;
     st().mouseY = y;
 }
-void setMouseButtons(int buttons) { st().mouseButtons = buttons; }
+void setMouseButtons(int buttons) {
+    State& s = st();
+    const bool wasDown = (s.mouseButtons & kit::mouseLeft) != 0;
+    const bool down = (buttons & kit::mouseLeft) != 0;
+    if (down != wasDown)
+        s.pending.push_back({down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, kit::mouseLeft, s.clock});
+    s.mouseButtons = buttons;
+}
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
 void requestQuit() { st().quit = true; }
@@ -101,7 +117,13 @@ void shutdown() {
     deleteAllSounds();
     deleteAllFonts();
 }
-int processMessages() { return st().quit ? 1 : 0; }
+int processMessages() {
+    State& s = st();
+    s.events = std::move(s.pending);
+    s.pending.clear();
+    return s.quit ? 1 : 0;
+}
+const std::vector<InputEvent>& inputEvents() { return st().events; }
 void presentFrame() {
     State& s = st();
     ++s.presents;
