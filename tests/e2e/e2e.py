@@ -7,9 +7,14 @@
 #   e2e.py run CASE --exe build/velkaro --build build [--keep DIR]
 #   e2e.py screenshots OUTDIR --exe build/velkaro --build build
 import argparse
+import ctypes
 import math
 import os
+import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -344,6 +349,202 @@ def case_analysis(exe, build, keep):
     check(abs(h.frequency(samples[a:b]) - 440) < 2, "frequency of the made-up tone")
 
 
+# ---- where the program finds its files -------------------------------------------------
+
+
+def copy_program(exe, build, into, assets=True):
+    """A copy of the built program in a new folder `into`, with the build's pictures, tone
+    samples and an empty config/ beside it (as in the build folder) unless assets is False."""
+    os.makedirs(into)
+    program = os.path.join(into, os.path.basename(exe))
+    shutil.copy2(exe, program)
+    if assets:
+        for folder in ("resource", "sound"):
+            shutil.copytree(os.path.join(build, folder), os.path.join(into, folder))
+        os.mkdir(os.path.join(into, "config"))
+    return program
+
+
+class MapWatch:
+    """Counts the windows mapped on a display from now on, by any client: the root's
+    SubstructureNotify events, read through a connection of our own."""
+
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+    MAP_NOTIFY = 19
+
+    def __init__(self, display):
+        self.client = display.client()
+        x11, vp = self.client.x11, ctypes.c_void_p
+        x11.XSelectInput.argtypes = [vp, ctypes.c_ulong, ctypes.c_long]
+        x11.XPending.argtypes = [vp]
+        x11.XNextEvent.argtypes = [vp, vp]
+        x11.XSelectInput(self.client.dpy, x11.XDefaultRootWindow(self.client.dpy),
+                         self.SUBSTRUCTURE_NOTIFY_MASK)
+        x11.XSync(self.client.dpy, 0)
+
+    def mapped(self):
+        """Windows mapped since the last call; a client that has exited is fully accounted for."""
+        x11, dpy = self.client.x11, self.client.dpy
+        x11.XSync(dpy, 0)
+        event, count = (ctypes.c_long * 24)(), 0  # an XEvent is 24 longs; its type comes first
+        while x11.XPending(dpy):
+            x11.XNextEvent(dpy, event)
+            count += ctypes.c_int.from_buffer(event).value == self.MAP_NOTIFY
+        return count
+
+    def map_test_window(self, display):
+        """Maps and destroys a small window from another connection, to show the watch sees it."""
+        other = display.client()
+        try:
+            x11, dpy, ul = other.x11, other.dpy, ctypes.c_ulong
+            x11.XCreateSimpleWindow.restype = ul
+            x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ul, ctypes.c_int, ctypes.c_int,
+                                                ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ul, ul]
+            x11.XMapWindow.argtypes = x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ul]
+            root = x11.XDefaultRootWindow(dpy)
+            window = x11.XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0)
+            x11.XMapWindow(dpy, window)
+            x11.XDestroyWindow(dpy, window)
+            x11.XSync(dpy, 0)
+        finally:
+            other.close()
+
+    def close(self):
+        self.client.close()
+
+
+def case_started_from_elsewhere(exe, build, keep):
+    """Started from an empty working folder, the program uses the files beside it: the
+    pictures are drawn, and config/config.dat beside them is read and saved on close,
+    while the working folder is left as it was."""
+    home = tempfile.mkdtemp(prefix="velkaro-e2e-home-")
+    try:
+        app = os.path.join(home, "Velkaro app")  # a space, as in many a user's folder names
+        program = copy_program(exe, build, app)
+        settings = os.path.join(app, "config", "config.dat")
+        stored = list(DEFAULT_CONFIG)
+        stored[3] = "900"  # above the 880 Hz limit: comes back as 880 only if this file was read
+        with open(settings, "w") as f:
+            f.write("\n".join(stored) + "\n")
+        with h.Display() as display, h.Program(program, build, display, resource=False, sound=False,
+                                               config_dir=False, keep=keep) as p:
+            check(os.listdir(p.folder) == [],
+                  f"the working folder got {os.listdir(p.folder)} at start")
+            shot = p.screenshot("elsewhere")
+            for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
+                check(paper_like(shot.pixel(x, y)),
+                      f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
+            for x, y in [(700, 220), (610, 590), (790, 5)]:
+                check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
+            label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
+            check(any(h.is_black(c) for c in label), "no text in the mode row's label")
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            check("cannot load" not in p.stderr_text(), f"files not found: {p.stderr_text()!r}")
+            check(os.listdir(p.folder) == [], f"the working folder got {os.listdir(p.folder)}")
+        with open(settings) as f:
+            lines = f.read().split()
+        wanted = list(DEFAULT_CONFIG)
+        wanted[3] = "880"
+        check(lines == wanted, f"config.dat beside the program holds {lines}, wanted {wanted}")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def case_no_assets(exe, build, keep):
+    """The program alone in a folder, with no pictures or samples anywhere it looks, says so
+    in one line on stderr and exits with 1 without opening a window: run in its own folder,
+    and run from another empty folder (then both places are named)."""
+    home = tempfile.mkdtemp(prefix="velkaro-e2e-bare-")
+    try:
+        program = copy_program(exe, build, os.path.join(home, "bare"), assets=False)
+        beside = os.path.dirname(program)
+        elsewhere = os.path.join(home, "elsewhere")
+        os.mkdir(elsewhere)
+        with h.Display() as display:
+            watch = MapWatch(display)
+            try:
+                watch.map_test_window(display)
+                check(watch.mapped() == 1, "the window watch does not see a window being mapped")
+                for cwd in (beside, elsewhere):
+                    env = display.env()
+                    env.update(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+                    try:
+                        run = subprocess.run([program], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                             capture_output=True, timeout=5)
+                    except subprocess.TimeoutExpired:
+                        raise h.E2EError(f"run in {cwd}: still running after 5 s without its files")
+                    stderr = run.stderr.decode(errors="replace")
+                    check(run.returncode == 1,
+                          f"run in {cwd}: exit code {run.returncode}, wanted 1; stderr: {stderr!r}")
+                    check(watch.mapped() == 0, f"run in {cwd}: a window was opened")
+                    lines = stderr.splitlines()
+                    check(len(lines) == 1, f"run in {cwd}: wanted one line on stderr, got {lines}")
+                    check("resource/" in lines[0] or "sound/" in lines[0],
+                          f"run in {cwd}: the line does not name resource/ or sound/: {lines[0]!r}")
+                    for place in {cwd, beside}:
+                        check(place in lines[0], f"run in {cwd}: {place} not named in {lines[0]!r}")
+            finally:
+                watch.close()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def free_display():
+    """A display name with no X server behind it (checked by trying to open it)."""
+    for number in range(250, 1000):
+        if any(os.path.exists(p) for p in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}")):
+            continue
+        name = f":{number}"
+        try:
+            h.XClient(name).close()
+        except h.E2EError:
+            return name
+    raise h.E2EError("no free display number")
+
+
+def case_no_display(exe, build, keep):
+    """With no X server on $DISPLAY and no Wayland display, the program says an X or
+    Wayland display is needed, naming the one it tried, and exits with 1 at once."""
+    name = free_display()
+    runtime = tempfile.mkdtemp(prefix="velkaro-e2e-runtime-")  # no Wayland socket under any name
+    try:
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(DISPLAY=name, XDG_RUNTIME_DIR=runtime, SDL_VIDEODRIVER="x11,wayland",
+                   SDL_AUDIODRIVER="dummy")
+        try:
+            run = subprocess.run([os.path.abspath(exe)], cwd=build, env=env,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=2)
+        except subprocess.TimeoutExpired:
+            raise h.E2EError(f"still running 2 s after start with DISPLAY={name}, "
+                             "where no server is")
+        stderr = run.stderr.decode(errors="replace")
+        check(run.returncode == 1, f"exit code {run.returncode}, wanted 1; stderr: {stderr!r}")
+        check(name in stderr, f"stderr does not name the display {name}: {stderr!r}")
+        check(re.search(r"\bX(11)?\b", stderr) and re.search(r"wayland", stderr, re.IGNORECASE),
+              f"stderr does not say an X or Wayland display is needed: {stderr!r}")
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def case_missing_picture(exe, build, keep):
+    """One picture missing from resource/ in the working folder: the folder is still the
+    program's (settings saved there), the window opens with the rest, and stderr names the file."""
+    with h.Display() as display:
+        program = h.Program(exe, build, display, keep=keep)
+        os.remove(os.path.join(program.folder, "resource", "background.png"))
+        with program as p:
+            shot = p.screenshot("start")
+            for x, y in [(700, 220), (610, 590), (790, 5)]:
+                check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
+            check("background.png" in p.stderr_text(),
+                  f"no word of the missing picture: {p.stderr_text()!r}")
+            check(p.config_lines() == DEFAULT_CONFIG,
+                  "no default settings file in the working folder")
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            check(p.config_lines() == DEFAULT_CONFIG, f"config.dat holds {p.config_lines()}")
+
+
 CASES = {
     "analysis": case_analysis,
     "window": case_window,
@@ -356,6 +557,10 @@ CASES = {
     "damaged_config": robust_case(config="garbage text\n\x01\x02 not numbers ###\n"),
     "missing_config": robust_case(config=None, ending="sigterm"),
     "missing_resource": robust_case(resource=False),
+    "started_from_elsewhere": case_started_from_elsewhere,
+    "no_assets": case_no_assets,
+    "no_display": case_no_display,
+    "missing_picture": case_missing_picture,
 }
 NEEDS_NO_DISPLAY = {"analysis"}
 
