@@ -229,6 +229,7 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
         sdltestutil::ScopedEnv noVideo("SDL_VIDEODRIVER", "no-such-driver");
         EXPECT_EQ(kit::start(), -1);
         EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
+        EXPECT_NE(kit::lastError().find("no-such-driver"), std::string::npos) << kit::lastError();
         // The program does not go on after a failed start, but nothing may crash either.
         kit::drawLine(0, 0, 10, 10, 0, 1);
         EXPECT_EQ(kit::createSurface(10, 10, false), -1);
@@ -237,7 +238,42 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
         kit::shutdown();
     }
     ASSERT_EQ(kit::start(), 0);
+    EXPECT_EQ(kit::lastError(), "") << "a good start forgets the failure";
     EXPECT_EQ(kit::processMessages(), 0);
+    kit::shutdown();
+}
+
+struct NoDisplayCase {
+    const char* x;        // DISPLAY, or null for unset
+    const char* wayland;  // WAYLAND_DISPLAY, or null for unset
+    const char* reason;   // part of lastError()
+};
+
+// With no display answering SDL falls back to its offscreen driver, and the program would run
+// on where nobody sees it: unless the user named that driver, start fails and says why.
+TEST(SdlKitStart, FailsWithoutADisplayUnlessADriverIsNamed) {
+    const NoDisplayCase cases[] = {
+        {":7731", nullptr, "no display: cannot open the X display ':7731'"},
+        {nullptr, "velkaro-none", "no display: cannot open the Wayland display 'velkaro-none'"},
+        {":7731", "velkaro-none",
+         "no display: cannot open the X display ':7731' or the Wayland display 'velkaro-none'"},
+        {nullptr, nullptr, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+    };
+    sdltestutil::TempDir runtime;  // holds no Wayland socket, whatever desktop runs the tests
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        sdltestutil::ScopedEnv noDriver("SDL_VIDEODRIVER", nullptr);
+        sdltestutil::ScopedEnv x("DISPLAY", c.x);
+        sdltestutil::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        sdltestutil::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+        EXPECT_EQ(kit::start(), -1);
+        EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
+        EXPECT_EQ(kit::lastError(), c.reason);
+        EXPECT_EQ(kit::processMessages(), 0);
+        kit::shutdown();
+    }
+    ASSERT_EQ(kit::start(), 0) << "SDL_VIDEODRIVER=offscreen again: " << kit::lastError();
+    EXPECT_EQ(kit::lastError(), "");
     kit::shutdown();
 }
 
