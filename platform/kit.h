@@ -52,7 +52,11 @@ void setWindowIcon(const std::string& pngPath);
 // Windowed (true) or full screen (false); only before start().
 void setWindowed(bool windowed);
 // Opens the window and the sound device. 0 on success, -1 on failure (nothing is left open).
+// Without a real display it fails at once, unless SDL_VIDEODRIVER names a driver. Without a
+// sound device it still starts and runs silent, after one line on standard error.
 int start();
+// Why the last start() failed, in one line for the user; empty after a successful start.
+std::string lastError();
 // Frees everything the kit holds and closes the window and the sound device.
 void shutdown();
 // Handles pending window events. Non-zero once the user closed the window or the

@@ -112,6 +112,7 @@ void setWindowTitle(const std::string&) {}
 void setWindowIcon(const std::string&) {}
 void setWindowed(bool) {}
 int start() { return st().failing.count("kit:start") ? -1 : 0; }
+std::string lastError() { return st().failing.count("kit:start") ? "headless start failed" : ""; }
 void shutdown() {
     deleteAllImages();
     deleteAllSounds();

@@ -1,12 +1,15 @@
 // Keyboard, mouse, wheel, quit requests and the clock: the events SDL delivers,
-// read by the program's own key codes through one table of scancodes.
+// read by the program's own key codes through one table of scancodes, and handed on
+// as timed key and button events.
 #include <SDL.h>
 
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/kit.h"
 #include "platform/sdl/FrameRecord.h"
@@ -39,6 +42,15 @@ SDL_Scancode scancodeOf(int code) {
     return SDL_SCANCODE_UNKNOWN;
 }
 
+std::optional<int> codeOf(SDL_Scancode scancode) {
+    for (const auto& [kitCode, tableScancode] : keyTable)
+        if (tableScancode == scancode) return kitCode;
+    return std::nullopt;
+}
+
+// SDL stamps events with SDL_GetTicks(), the low 32 bits of the count millis() reads.
+std::int32_t eventTime(Uint32 timestamp) { return static_cast<std::int32_t>(timestamp); }
+
 volatile std::sig_atomic_t signalled = 0;
 
 extern "C" void onQuitSignal(int) { signalled = 1; }
@@ -48,9 +60,8 @@ struct InputState {
     int mouseX = 0;
     int mouseY = 0;
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
-    // A left press seen since the last processMessages: a quick tap whose release arrives in the
-    // same frame still reads as held for one frame, so the click is not lost.
-    bool leftPressedThisFrame = false;
+    // Key and left-button changes the last processMessages gathered.
+    std::vector<kit::InputEvent> events;
     bool handlersInstalled = false;
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
@@ -64,6 +75,25 @@ InputState& is() {
 void onWheel(const SDL_MouseWheelEvent& wheel) {
     const double notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.preciseY : wheel.preciseY;
     is().wheel += notches;
+}
+
+void onKey(const SDL_KeyboardEvent& key) {
+    // Auto-repeat is no new press: a held key gives one down and one up.
+    if (key.repeat != 0) return;
+    const std::optional<int> code = codeOf(key.keysym.scancode);
+    if (!code) return;
+    const kit::InputKind kind = key.type == SDL_KEYDOWN ? kit::InputKind::keyDown : kit::InputKind::keyUp;
+    is().events.push_back({kind, *code, eventTime(key.timestamp)});
+}
+
+void onButton(const SDL_MouseButtonEvent& button) {
+    InputState& s = is();
+    s.mouseX = button.x;
+    s.mouseY = button.y;
+    if (button.button != SDL_BUTTON_LEFT) return;
+    const kit::InputKind kind =
+        button.type == SDL_MOUSEBUTTONDOWN ? kit::InputKind::buttonDown : kit::InputKind::buttonUp;
+    s.events.push_back({kind, kit::mouseLeft, eventTime(button.timestamp)});
 }
 
 void onEvent(const SDL_Event& event) {
@@ -96,12 +126,13 @@ void onEvent(const SDL_Event& event) {
             s.mouseX = event.motion.x;
             s.mouseY = event.motion.y;
             break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            onKey(event.key);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) s.leftPressedThisFrame = true;
-            [[fallthrough]];
         case SDL_MOUSEBUTTONUP:
-            s.mouseX = event.button.x;
-            s.mouseY = event.button.y;
+            onButton(event.button);
             break;
         case SDL_MOUSEWHEEL:
             onWheel(event.wheel);
@@ -120,6 +151,7 @@ void openInput() {
     InputState& s = is();
     s.quit = false;
     s.wheel = 0.0;
+    s.events.clear();
     signalled = 0;
     if (s.handlersInstalled) return;
     struct sigaction action {};
@@ -132,6 +164,7 @@ void openInput() {
 
 void closeInput() {
     InputState& s = is();
+    s.events.clear();
     if (!s.handlersInstalled) return;
     sigaction(SIGINT, &s.previousInt, nullptr);
     sigaction(SIGTERM, &s.previousTerm, nullptr);
@@ -144,7 +177,7 @@ namespace kit {
 
 int processMessages() {
     InputState& s = is();
-    s.leftPressedThisFrame = false;
+    s.events.clear();
     if (sdlkit::renderer()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) onEvent(event);
@@ -152,6 +185,8 @@ int processMessages() {
     if (signalled) s.quit = true;
     return s.quit ? 1 : 0;
 }
+
+const std::vector<InputEvent>& inputEvents() { return is().events; }
 
 int isKeyDown(int code) {
     const SDL_Scancode scancode = scancodeOf(code);
@@ -169,7 +204,7 @@ void getMousePosition(int& x, int& y) {
 int getMouseButtons() {
     if (!sdlkit::renderer()) return 0;
     const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-    return (held & SDL_BUTTON_LMASK) || is().leftPressedThisFrame ? mouseLeft : 0;
+    return (held & SDL_BUTTON_LMASK) ? mouseLeft : 0;
 }
 
 int getMouseWheel(bool clear) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -72,6 +73,34 @@ bool mixable(const SDL_AudioSpec& spec) {
            spec.samples > 0 && spec.samples <= deviceFrames;
 }
 
+// libasound writes a screenful of its own lines on standard error when there is no card; SDL's
+// error says the same in one line, so those are muted while SDL looks for a device.
+class AlsaMuted {
+public:
+    AlsaMuted() {
+        library_ = SDL_LoadObject("libasound.so.2");
+        if (library_)
+            setHandler_ =
+                reinterpret_cast<SetHandler>(SDL_LoadFunction(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(ignore);
+        SDL_ClearError();  // a missing libasound is no error of the sound device
+    }
+    ~AlsaMuted() {
+        if (setHandler_) setHandler_(nullptr);  // ALSA's own handler again
+        if (library_) SDL_UnloadObject(library_);
+    }
+    AlsaMuted(const AlsaMuted&) = delete;
+    AlsaMuted& operator=(const AlsaMuted&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
+
 // Prefers the device's own format and channel count when the mixer can write it; otherwise
 // asks for exactly float mono and lets SDL convert. The buffer size is never left to SDL.
 SDL_AudioDeviceID openDevice(SoundState& s) {
@@ -87,7 +116,16 @@ SDL_AudioDeviceID openDevice(SoundState& s) {
     if (id != 0 && mixable(s.spec)) return id;
     if (id != 0) SDL_CloseAudioDevice(id);
     id = SDL_OpenAudioDevice(nullptr, 0, &want, &s.spec, 0);
-    return id != 0 && mixable(s.spec) ? id : 0;
+    if (id != 0 && !mixable(s.spec)) {
+        SDL_CloseAudioDevice(id);
+        SDL_SetError("the device offers no format the mixer can write");
+        return 0;
+    }
+    return id;
+}
+
+void reportSilent(const char* why) {
+    std::fprintf(stderr, "velkaro: no sound device (%s): running without sound\n", *why ? why : "none found");
 }
 
 // The whole file as mono float samples at the mixer's rate; empty on failure.
@@ -119,10 +157,14 @@ namespace sdlkit {
 void openSound() {
     SoundState& s = ss();
     if (s.device) return;
+    // Without a device the mixer still keeps every voice's state: the program runs silent.
+    const AlsaMuted muted;
     if (!s.audioUp) s.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!s.audioUp) return;  // no sound at all: the program runs silent
-    const SDL_AudioDeviceID id = openDevice(s);
-    if (id == 0) return;
+    const SDL_AudioDeviceID id = s.audioUp ? openDevice(s) : 0;
+    if (id == 0) {
+        reportSilent(SDL_GetError());
+        return;
+    }
     s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
     s.device = AudioDevice(id);
     SDL_PauseAudioDevice(id, 0);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,7 @@ struct WindowState {
     bool cursorShown = true;
     std::string title;
     std::string iconPath;
+    std::string error;  // why the last start failed
     bool sdlUp = false;
     sdlkit::WindowPtr window;
     sdlkit::RendererPtr renderer;
@@ -63,6 +65,36 @@ void closeAll() {
         SDL_Quit();
         s.sdlUp = false;
     }
+}
+
+// SDL falls back to drivers that show nothing when no display answers; the program would
+// then run on unseen. They are used only when the user names them.
+bool isStandInDriver(const char* name) {
+    for (const char* standIn : {"offscreen", "dummy", "evdev"})
+        if (name && SDL_strcasecmp(name, standIn) == 0) return true;
+    return false;
+}
+
+bool driverChosenByUser() {
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return chosen && *chosen;
+}
+
+std::string noDisplayText() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string which;
+    if (x && *x) which = "the X display '" + std::string(x) + "'";
+    if (wayland && *wayland)
+        which += (which.empty() ? "" : " or ") + std::string("the Wayland display '") + wayland + "'";
+    if (which.empty()) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return "no display: cannot open " + which;
+}
+
+int failStart(std::string why) {
+    closeAll();
+    ws().error = std::move(why);
+    return -1;
 }
 
 // Sleeps until the next frame is due. A frame more than one period late starts the
@@ -125,6 +157,7 @@ void setWindowed(bool windowed) {
 int start() {
     WindowState& s = ws();
     if (s.window) return 0;
+    s.error.clear();
     // Software rendering starts fast and stays small; a user's own choice of driver wins.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     // Without this SDL opens an OpenGL context just to ask the driver's vendor before it
@@ -137,18 +170,22 @@ int start() {
         // GL stack (tens of MB) just to copy one 800 x 600 image per frame.
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return -1;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const std::string why = driverChosenByUser()
+                                    ? "cannot start the video driver: " + std::string(SDL_GetError())
+                                    : noDisplayText();
+        return failStart(why);
+    }
     s.sdlUp = true;
+    if (!driverChosenByUser() && isStandInDriver(SDL_GetCurrentVideoDriver()))
+        return failStart(noDisplayText());
     IMG_Init(IMG_INIT_PNG);
 
     const Uint32 flags = s.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
     s.window.reset(SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
                                     s.height, flags));
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
-    if (!s.renderer) {
-        closeAll();
-        return -1;
-    }
+    if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
@@ -161,6 +198,8 @@ int start() {
     sdlkit::openInput();
     return 0;
 }
+
+std::string lastError() { return ws().error; }
 
 void shutdown() { closeAll(); }
 

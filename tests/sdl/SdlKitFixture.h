@@ -33,6 +33,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string path() const { return path_.string(); }
 
 private:
     std::filesystem::path path_;
@@ -73,7 +74,8 @@ inline bool writeWav(const std::string& path, const std::vector<std::int16_t>& s
     return static_cast<bool>(out);
 }
 
-// Sets an environment variable for one scope and puts the old value back.
+// Sets (or with a null value, removes) an environment variable for one scope and puts the
+// old value back.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -81,7 +83,10 @@ public:
             had_ = true;
             old_ = old;
         }
-        setenv(name, value, 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
         if (had_)

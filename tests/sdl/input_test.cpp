@@ -2,9 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <set>
+#include <vector>
 
 #include "tests/sdl/SdlKitFixture.h"
+
+namespace kit {
+
+// For comparing and printing event lists in the expectations below.
+bool operator==(const InputEvent& a, const InputEvent& b) {
+    return a.kind == b.kind && a.code == b.code && a.timeMs == b.timeMs;
+}
+void PrintTo(const InputEvent& e, std::ostream* os) {
+    static const char* const kinds[] = {"keyDown", "keyUp", "buttonDown", "buttonUp"};
+    const auto kind = static_cast<std::size_t>(e.kind);
+    *os << "{" << (kind < std::size(kinds) ? kinds[kind] : "?") << " " << e.code << " @" << e.timeMs << "}";
+}
+
+}  // namespace kit
 
 namespace {
 
@@ -13,29 +29,30 @@ struct KeyCase {
     SDL_Scancode scancode;
 };
 
+constexpr KeyCase programKeys[] = {
+    {kit::key::escape, SDL_SCANCODE_ESCAPE},
+    {kit::key::z, SDL_SCANCODE_Z},
+    {kit::key::b, SDL_SCANCODE_B},
+    {kit::key::space, SDL_SCANCODE_SPACE},
+    {kit::key::f5, SDL_SCANCODE_F5},
+    {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
+    {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
+    {kit::key::home, SDL_SCANCODE_HOME},
+    {kit::key::up, SDL_SCANCODE_UP},
+    {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
+    {kit::key::left, SDL_SCANCODE_LEFT},
+    {kit::key::right, SDL_SCANCODE_RIGHT},
+    {kit::key::down, SDL_SCANCODE_DOWN},
+    {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
+};
+
 TEST(SdlKeyTable, MapsEveryProgramKeyToItsOwnScancode) {
-    const KeyCase cases[] = {
-        {kit::key::escape, SDL_SCANCODE_ESCAPE},
-        {kit::key::z, SDL_SCANCODE_Z},
-        {kit::key::b, SDL_SCANCODE_B},
-        {kit::key::space, SDL_SCANCODE_SPACE},
-        {kit::key::f5, SDL_SCANCODE_F5},
-        {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
-        {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
-        {kit::key::home, SDL_SCANCODE_HOME},
-        {kit::key::up, SDL_SCANCODE_UP},
-        {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
-        {kit::key::left, SDL_SCANCODE_LEFT},
-        {kit::key::right, SDL_SCANCODE_RIGHT},
-        {kit::key::down, SDL_SCANCODE_DOWN},
-        {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
-    };
     std::set<int> seen;
-    for (const KeyCase& c : cases) {
+    for (const KeyCase& c : programKeys) {
         EXPECT_EQ(kit::sdltest::scancodeFor(c.code), c.scancode) << "key code " << c.code;
         seen.insert(kit::sdltest::scancodeFor(c.code));
     }
-    EXPECT_EQ(seen.size(), std::size(cases));
+    EXPECT_EQ(seen.size(), std::size(programKeys));
     for (int other : {0, 2, 45, 999, -1}) EXPECT_EQ(kit::sdltest::scancodeFor(other), SDL_SCANCODE_UNKNOWN);
 }
 
@@ -89,24 +106,99 @@ TEST_F(SdlKitTest, MousePositionFollowsMotionEvents) {
     EXPECT_EQ(kit::getMouseButtons() & ~kit::mouseLeft, 0);
 }
 
-// A tap whose press and release arrive within one frame must still click a button.
-TEST_F(SdlKitTest, QuickTapReadsAsHeldForOneFrame) {
-    for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.x = 780;
-        event.button.y = 46;
-        SDL_PushEvent(&event);
+SDL_Event keyEvent(Uint32 type, SDL_Scancode scancode, bool repeat = false) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
+
+SDL_Event buttonEvent(Uint32 type, Uint8 button, int x = 0, int y = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// Queues an event with the given SDL timestamp (SDL_PushEvent would stamp it with the time now).
+void queueAt(SDL_Event event, Uint32 timestamp) {
+    event.common.timestamp = timestamp;
+    ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 1) << SDL_GetError();
+}
+
+std::vector<kit::InputEvent> events() { return kit::inputEvents(); }
+
+TEST_F(SdlKitTest, KeyAndButtonEventsKeepTheirOrderAndOwnTimes) {
+    using kit::InputKind;
+    // Just before SDL's 32-bit tick count wraps: times follow millis() through the wrap.
+    const Uint32 t0 = 0xFFFFFFF0u;
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), t0);
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, true), t0 + 5);  // auto-repeat
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), t0 + 6);            // no kit code
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), t0 + 10);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), t0 + 12);
+    queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_A), t0 + 14);
+    queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE), t0 + 20);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), t0 + 25);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), t0 + 30);
+    kit::processMessages();
+    const std::vector<kit::InputEvent> expected{
+        {InputKind::keyDown, kit::key::space, -16},
+        {InputKind::buttonDown, kit::mouseLeft, -6},
+        {InputKind::keyUp, kit::key::space, 4},
+        {InputKind::buttonUp, kit::mouseLeft, 14},
+    };
+    EXPECT_EQ(events(), expected);
+
+    kit::processMessages();
+    EXPECT_EQ(events(), std::vector<kit::InputEvent>{}) << "each frame hands out only its own events";
+}
+
+TEST_F(SdlKitTest, EveryProgramKeyComesBackWithItsOwnCode) {
+    using kit::InputKind;
+    std::vector<kit::InputEvent> expected;
+    Uint32 t = 1000;
+    for (const KeyCase& c : programKeys) {
+        queueAt(keyEvent(SDL_KEYDOWN, c.scancode), t);
+        expected.push_back({InputKind::keyDown, c.code, static_cast<std::int32_t>(t)});
+        queueAt(keyEvent(SDL_KEYUP, c.scancode), t + 1);
+        expected.push_back({InputKind::keyUp, c.code, static_cast<std::int32_t>(t + 1)});
+        t += 2;
     }
     kit::processMessages();
-    EXPECT_EQ(kit::getMouseButtons() & kit::mouseLeft, kit::mouseLeft);
+    EXPECT_EQ(events(), expected);
+}
+
+// A tap whose press and release arrive within one frame comes as a press and a release, each
+// with the time it happened; the program turns it into a held frame itself.
+TEST_F(SdlKitTest, QuickTapGivesAPressThenAReleaseWithTheirTimes) {
+    for (Uint32 type : {Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+        SDL_Event event = buttonEvent(type, SDL_BUTTON_LEFT, 780, 46);
+        SDL_PushEvent(&event);
+        SDL_Delay(10);
+    }
+    kit::processMessages();
+    const std::int32_t handled = kit::millis();
+    const std::vector<kit::InputEvent> got = events();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, kit::InputKind::buttonDown);
+    EXPECT_EQ(got[1].kind, kit::InputKind::buttonUp);
+    EXPECT_EQ(got[0].code, kit::mouseLeft);
+    EXPECT_EQ(got[1].code, kit::mouseLeft);
+    EXPECT_GE(got[1].timeMs - got[0].timeMs, 9) << "pushed 10 ms apart";
+    EXPECT_GE(handled - got[1].timeMs, 9) << "the release's own time, not the time it was handled";
+    EXPECT_EQ(kit::getMouseButtons() & kit::mouseLeft, 0) << "the real button was never held";
     int x = 0, y = 0;
     kit::getMousePosition(x, y);
     EXPECT_EQ(x, 780);
     EXPECT_EQ(y, 46);
     kit::processMessages();
-    EXPECT_EQ(kit::getMouseButtons() & kit::mouseLeft, 0);
+    EXPECT_TRUE(kit::inputEvents().empty());
 }
 
 TEST_F(SdlKitTest, QuitEventIsStickyAndAFreshStartForgetsIt) {
@@ -137,6 +229,7 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
         sdltestutil::ScopedEnv noVideo("SDL_VIDEODRIVER", "no-such-driver");
         EXPECT_EQ(kit::start(), -1);
         EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
+        EXPECT_NE(kit::lastError().find("no-such-driver"), std::string::npos) << kit::lastError();
         // The program does not go on after a failed start, but nothing may crash either.
         kit::drawLine(0, 0, 10, 10, 0, 1);
         EXPECT_EQ(kit::createSurface(10, 10, false), -1);
@@ -145,7 +238,42 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
         kit::shutdown();
     }
     ASSERT_EQ(kit::start(), 0);
+    EXPECT_EQ(kit::lastError(), "") << "a good start forgets the failure";
     EXPECT_EQ(kit::processMessages(), 0);
+    kit::shutdown();
+}
+
+struct NoDisplayCase {
+    const char* x;        // DISPLAY, or null for unset
+    const char* wayland;  // WAYLAND_DISPLAY, or null for unset
+    const char* reason;   // part of lastError()
+};
+
+// With no display answering SDL falls back to its offscreen driver, and the program would run
+// on where nobody sees it: unless the user named that driver, start fails and says why.
+TEST(SdlKitStart, FailsWithoutADisplayUnlessADriverIsNamed) {
+    const NoDisplayCase cases[] = {
+        {":7731", nullptr, "no display: cannot open the X display ':7731'"},
+        {nullptr, "velkaro-none", "no display: cannot open the Wayland display 'velkaro-none'"},
+        {":7731", "velkaro-none",
+         "no display: cannot open the X display ':7731' or the Wayland display 'velkaro-none'"},
+        {nullptr, nullptr, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+    };
+    sdltestutil::TempDir runtime;  // holds no Wayland socket, whatever desktop runs the tests
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        sdltestutil::ScopedEnv noDriver("SDL_VIDEODRIVER", nullptr);
+        sdltestutil::ScopedEnv x("DISPLAY", c.x);
+        sdltestutil::ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        sdltestutil::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
+        EXPECT_EQ(kit::start(), -1);
+        EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
+        EXPECT_EQ(kit::lastError(), c.reason);
+        EXPECT_EQ(kit::processMessages(), 0);
+        kit::shutdown();
+    }
+    ASSERT_EQ(kit::start(), 0) << "SDL_VIDEODRIVER=offscreen again: " << kit::lastError();
+    EXPECT_EQ(kit::lastError(), "");
     kit::shutdown();
 }
 

@@ -75,6 +75,53 @@ TEST_F(SdlKitTest, MissingOrBrokenSoundGivesMinusOneAndOneLineNamingIt) {
     EXPECT_EQ(kit::isSoundPlaying(-1), -1);
 }
 
+struct AudioCase {
+    const char* driver;  // SDL_AUDIODRIVER
+    const char* device;  // AUDIODEV (the ALSA device SDL opens), or null
+    bool silent;         // no device: one line on standard error, then silence
+};
+
+// Without a device the user is told once, in one line, and the program carries on silent:
+// libasound's own screenful of complaints does not get through either.
+TEST(SdlKitSilent, NoDeviceIsOneLineAndSoundCallsStayHarmless) {
+    const AudioCase cases[] = {
+        {"dummy", nullptr, false},
+        {"no-such-driver", nullptr, true},
+        {"alsa", "velkaro-no-such-pcm", true},
+    };
+    sdltestutil::TempDir temp;
+    const std::string wav = temp.file("sine.wav");
+    ASSERT_TRUE(sdltestutil::writeWav(wav, sine440()));
+    for (const AudioCase& c : cases) {
+        SCOPED_TRACE(c.driver);
+        sdltestutil::ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+        sdltestutil::ScopedEnv device("AUDIODEV", c.device);
+        testing::internal::CaptureStderr();
+        const int started = kit::start();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(started, 0) << kit::lastError();
+        if (c.silent) {
+            EXPECT_EQ(kit::sdltest::audioBufferFrames(), 0);
+            EXPECT_EQ(err.rfind("velkaro: no sound device (", 0), 0u) << err;
+            EXPECT_NE(err.find("): running without sound\n"), std::string::npos) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_GT(kit::sdltest::audioBufferFrames(), 0);
+            EXPECT_EQ(err, "");
+        }
+        const int sound = kit::loadSound(wav);
+        EXPECT_GE(sound, 0);
+        kit::playSoundLoop(sound);
+        kit::setSoundFrequency(sound, 22050);
+        EXPECT_EQ(kit::isSoundPlaying(sound), 1);
+        kit::stopSound(sound);
+        EXPECT_EQ(kit::isSoundPlaying(sound), 0);
+        kit::deleteAllSounds();
+        EXPECT_EQ(kit::isSoundPlaying(sound), -1);
+        kit::shutdown();
+    }
+}
+
 TEST(SdlKitSilent, RunsWithoutAnAudioDevice) {
     sdltestutil::TempDir temp;
     sdltestutil::ScopedEnv noAudio("SDL_AUDIODRIVER", "no-such-driver");
