@@ -1,82 +1,213 @@
-// The application object's life: construction (pictures, tone samples, label font,
-// settings), the mode set and control panel it owns, and the teardown order that
-// lets the modes hand back their state before the settings are written.
+// The App: construction from the data folder, the frame's order, mode switching and
+// the one place where the board's actions change the program.
 #include "app/App.h"
 
-#include <cstddef>
+#include <string>
 
-#include "modes/ModeSet.h"
-#include "panel/ControlPanel.h"
-
-App* theApp = nullptr;
+#include "core/SettingsFile.h"
 
 namespace {
 
-// Font of the panel labels: the kit's default face, anti-aliased.
-constexpr int labelFontSize = 23;
-constexpr int labelFontThickness = 2;
-constexpr int labelFontType = 2;
+constexpr int boardX = 600;
+constexpr double drawSpeedStep = 0.5;
+constexpr int saveAttempts = 2;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
-App::App() {
-    // Fields start as declared in App.h (settings 0 until loaded, handles -1).
-    loadImages();
-    loadSounds();
-    black = kit::makeColour(0, 0, 0);
-    labelFont = kit::createFont("", labelFontSize, labelFontThickness, labelFontType);
-    playbackRate = 44100.0;
-    framesPerSecond = 60.0;
-    keyWasDown = 0;
-    keyDown = 0;
-    toneOn = 0;
-    // No mode set exists yet, so the drawing-speed setter rescales nothing.
+App::App(const std::filesystem::path& base, unsigned randomSeed)
+    : base_(base), assets_(Assets::load(base)), tone_(base), random_(randomSeed) {
     loadSettings();
+    panel_ = std::make_unique<ControlPanel>(*this);
 }
 
 App::~App() {
-    // The kit's handles go first; the modes may delete theirs again later, which does nothing.
-    kit::deleteAllImages();
-    kit::deleteAllSounds();
-    kit::deleteAllFonts();
-    // The random-send mode hands its drawing speed back as it is destroyed,
-    // so the mode set must be gone before the settings are written.
-    modeSet.reset();
-    panel.reset();
     saveSettings();
+    panel_.reset();
+    modeState_.emplace<OscillatorMode>();
+    Assets::releaseAll();
 }
 
-void App::createComponents() {
-    modeSet = std::make_unique<ModeSet>();  // built while mode is 0: the oscillator only
-    panel = std::make_unique<ControlPanel>();
-    sendRestart = 0;
-    sendRunning = 0;
-    toneOn = 0;
-    setMode(0);
+void App::loadSettings() {
+    const std::string file = (base_ / paths::settingsFile).string();
+    SettingsValues values;
+    if (std::optional<std::string> text = readSettingsFile(file)) {
+        values = parseSettings(*text);
+    } else {
+        // First run: leave a file with the defaults; without a config folder nothing is written.
+        replaceSettingsFile(file, formatSettings(values));
+    }
+    settings_ = Settings::fromValues(values);
+    tone_.setWaveform(settings_.waveform);
+    tone_.setPitch(settings_.toneHz);
 }
 
-void App::loadImages() {
-    auto load = [](const char* name) { return kit::loadImage(std::string("resource/") + name + ".png"); };
-    auto loadTriple = [&load](ImageTriple& triple, const std::string& name) {
-        triple[0] = load(name.c_str());
-        triple[1] = load((name + "_light").c_str());
-        triple[2] = load((name + "_dark").c_str());
-    };
-    backgroundImage = load("background");
-    boardImage = load("board");
-    loadTriple(leftCursorImages, "left_cursor");
-    loadTriple(rightCursorImages, "right_cursor");
-    loadTriple(plusImages, "pluse");
-    loadTriple(minusImages, "minuse");
-    loadTriple(playImages, "play");
-    loadTriple(replayImages, "replay");
-    loadTriple(pauseImages, "pause");
-    loadTriple(stopImages, "stop");
-    loadTriple(demoImages, "demo");
-    loadTriple(englishImages, "english");
-    loadTriple(japaneseImages, "japanese");
-    loadTriple(numberImages, "number");
-    loadTriple(signImages, "sign");
-    loadTriple(ieImages, "ie");
-    loadTriple(blindImages, "blind");
+bool App::saveSettings() const {
+    const std::string text = formatSettings(settings_.toValues());
+    const std::string file = (base_ / paths::settingsFile).string();
+    for (int attempt = 0; attempt < saveAttempts; ++attempt)
+        if (replaceSettingsFile(file, text)) return true;
+    return false;
+}
+
+double App::drawSpeed() const {
+    return mode_ == Mode::randomSend ? settings_.sendDrawSpeed : settings_.drawSpeed;
+}
+
+bool App::sendRunning() const {
+    const RandomSendMode* send = modeAs<RandomSendMode>();
+    return send && send->running();
+}
+
+bool App::sendEditable() const {
+    const RandomSendMode* send = modeAs<RandomSendMode>();
+    return !send || !send->hasText();
+}
+
+int App::tapeMarkCount() const {
+    if (const TapeMode* tape = modeAs<TapeMode>()) return 1 + static_cast<int>(tape->marks().size());
+    if (const RandomSendMode* send = modeAs<RandomSendMode>())
+        return 1 + static_cast<int>(send->keyedMarks().size());
+    return 0;
+}
+
+void App::takeInput() { input_.beginFrame(); }
+
+void App::update() {
+    // Only the key's edges move the user's gate, so an action may silence a held key.
+    const bool keyPressed = input_.pressed(kit::key::z);
+    const bool keyReleased = input_.released(kit::key::z);
+    if (keyPressed) {
+        tone_.openUserGate();
+    } else if (keyReleased) {
+        tone_.closeUserGate();
+    }
+
+    panel_->update(input_, *this);
+
+    // Read after the board: a mode it just entered runs in this same frame.
+    const ModeFrame frame{input_,     settings_,   drawSpeed(), kit::millis(),
+                          keyPressed, keyReleased, demoOn_,     tone_};
+    std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
+}
+
+void App::draw() {
+    kit::drawImage(0, 0, assets_.background.handle, true);
+    std::visit(Overloaded{[](OscillatorMode&) {}, [this](NoteMode& note) { note.draw(tone_.userGateOpen()); },
+                          [](TapeMode& tape) { tape.draw(); },
+                          [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
+               modeState_);
+    kit::drawImage(boardX, 0, assets_.board.handle, true);
+    panel_->draw(assets_, *this);
+}
+
+void App::setMode(Mode target) {
+    if (target == mode_) return;
+    const bool leavingSend = mode_ == Mode::randomSend;
+    mode_ = target;
+    const std::int32_t now = kit::millis();
+    switch (target) {
+        case Mode::oscillator:
+            modeState_.emplace<OscillatorMode>();
+            break;
+        case Mode::note:
+            modeState_.emplace<NoteMode>(assets_.background, now);
+            break;
+        case Mode::tape:
+            modeState_.emplace<TapeMode>(now);
+            break;
+        case Mode::randomSend:
+            // Random send keeps a drawing speed of its own, brought into range as it is taken up.
+            settings_.sendDrawSpeed = clampDrawSpeed(settings_.sendDrawSpeed);
+            modeState_.emplace<RandomSendMode>();
+            break;
+    }
+    // Wheel turns made in another mode are not the new tape's to scroll.
+    input_.dropWheel();
+
+    if (target == Mode::randomSend) {
+        // A fresh transmission: nothing running, the demo off, the tone silent.
+        demoOn_ = false;
+        tone_.silence();
+        panel_->addRandomSendMembers(*this);
+    } else {
+        if (leavingSend) tone_.silence();
+        panel_->removeRandomSendMembers();
+    }
+}
+
+void App::setDrawSpeed(double speed) {
+    const double old = drawSpeed();
+    const double now = clampDrawSpeed(speed);
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) {
+        settings_.sendDrawSpeed = now;
+        // The text is laid out for one speed: it is laid out again, paused at its start.
+        send->rescale(old, now, sendLayout(), tone_);
+    } else {
+        settings_.drawSpeed = now;
+    }
+}
+
+void App::apply(const Action& action) {
+    RandomSendMode* send = currentAs<RandomSendMode>();
+    Settings& s = settings_;
+    switch (action.kind) {
+        case ActionKind::waveformStep:
+            s.waveform = wrapWaveform(static_cast<int>(s.waveform) + action.step);
+            tone_.setWaveform(s.waveform);
+            break;
+        case ActionKind::toneStep:
+            s.toneHz = clampToneHz(s.toneHz + action.step);
+            tone_.setPitch(s.toneHz);
+            break;
+        case ActionKind::speedStep:
+            if (sendEditable()) s.speedCpm = clampSpeedCpm(s.speedCpm + action.step);
+            break;
+        case ActionKind::modeStep:
+            setMode(wrapMode(static_cast<int>(mode_) + action.step));
+            break;
+        case ActionKind::playTimeStep:
+            if (sendEditable()) s.playMinutes = clampPlayMinutes(s.playMinutes + action.step);
+            break;
+        case ActionKind::drawSpeedStep:
+            setDrawSpeed(drawSpeed() + drawSpeedStep * action.step);
+            break;
+        case ActionKind::playPause:
+            if (send) send->playPause(sendLayout(), random_, tone_);
+            break;
+        case ActionKind::stop:
+            if (send) send->stop(tone_);
+            break;
+        case ActionKind::restart:
+            if (send) send->requestRestart(tone_);
+            break;
+        case ActionKind::toggleDemo:
+            tone_.silence();
+            demoOn_ = !demoOn_;
+            break;
+        case ActionKind::chooseLatin:
+            s.latin = true;
+            break;
+        case ActionKind::chooseKana:
+            s.latin = false;
+            break;
+        case ActionKind::toggleNumbers:
+            s.numbers = !s.numbers;
+            break;
+        case ActionKind::toggleSigns:
+            s.signs = !s.signs;
+            break;
+        case ActionKind::toggleWiWe:
+            s.wiWe = !s.wiWe;
+            break;
+        case ActionKind::toggleBlind:
+            s.blind = !s.blind;
+            break;
+    }
 }

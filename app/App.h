@@ -1,105 +1,95 @@
-// The one application object: settings and their derived timing, keying and mouse
-// state, the random-send flags, every loaded image, sound and font, and the owners
-// of the mode set and the control panel. Every part of the program reaches it
-// through theApp.
+// The program: owns the settings, the pictures, the side tone, the current practice
+// mode and the board; runs one frame's logic and drawing; applies every change the
+// board asks for in one place (apply).
 #pragma once
 
-#include <array>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <variant>
 
-#include "platform/kit.h"
+#include "audio/SideTone.h"
+#include "core/Assets.h"
+#include "core/Settings.h"
+#include "input/FrameInput.h"
+#include "modes/NoteMode.h"
+#include "modes/OscillatorMode.h"
+#include "modes/RandomSendMode.h"
+#include "modes/TapeMode.h"
+#include "panel/BoardModel.h"
+#include "panel/ControlPanel.h"
 
-class ModeSet;
-class ControlPanel;
-
-using ImageTriple = std::array<int, 3>;  // [0] normal, [1] light (hover), [2] dark
-
-class App {
-public:
-    App();
-    ~App();
-    App(const App&) = delete;
-    App& operator=(const App&) = delete;
-
-    void createComponents();
-    void loadImages();
-    void loadSounds();
-
-    // Settings (app/Settings.cpp).
-    void loadSettings();
-    void saveSettings();
-    void setSpeed(int value);
-    void setDrawSpeed(double value);
-    void setWaveform(int value);
-    void setToneHz(int value);
-
-    // Keying and side tone (app/Keying.cpp).
-    void update();
-    void syncTone();
-
-    // Mode switching (modes/ModeSet.cpp).
-    void setMode(int requested);
-
-    // Random-send actions (modes/RandomSendActions.cpp).
-    void playPause();
-    void stopSending();
-
-    double framesPerSecond = 60.0;
-    int keyWasDown = 0;
-    int keyDown = 0;
-    int toneOn = 0;
-    int mode = 0;
-    int speedCpm = 0;
-    double dotMs = 0.0;
-    double dotPixels = 0.0;
-    double drawSpeed = 0.0;
-    double previousDrawSpeed = 0.0;
-    double sendDrawSpeed = 0.0;
-    int playMinutes = 0;
-    int mouseX = 0;
-    int mouseY = 0;
-    int sendRunning = 0;
-    int sendRestart = 0;
-    int demoOn = 0;
-    int englishSet = 1;
-    int numbersOn = 0;
-    int signsOn = 0;
-    int wiWeOn = 0;
-    int blindOn = 0;
-    int sendEditable = 1;
-    std::array<int, 6> toneSounds{-1, -1, -1, -1, -1, -1};
-    int toneSound = -1;
-    int waveform = 0;
-    double playbackRate = 44100.0;
-    int toneHz = 0;
-    int backgroundImage = -1;
-    int boardImage = -1;
-    ImageTriple leftCursorImages{-1, -1, -1};
-    ImageTriple rightCursorImages{-1, -1, -1};
-    ImageTriple plusImages{-1, -1, -1};
-    ImageTriple minusImages{-1, -1, -1};
-    ImageTriple playImages{-1, -1, -1};
-    ImageTriple pauseImages{-1, -1, -1};
-    ImageTriple stopImages{-1, -1, -1};
-    ImageTriple replayImages{-1, -1, -1};
-    ImageTriple demoImages{-1, -1, -1};
-    ImageTriple englishImages{-1, -1, -1};
-    ImageTriple japaneseImages{-1, -1, -1};
-    ImageTriple numberImages{-1, -1, -1};
-    ImageTriple signImages{-1, -1, -1};
-    ImageTriple ieImages{-1, -1, -1};
-    ImageTriple blindImages{-1, -1, -1};
-    int labelFont = -1;
-    kit::Colour black = 0;
-    std::unique_ptr<ModeSet> modeSet;
-    std::unique_ptr<ControlPanel> panel;
-    int tapeMarkCount = 0;
-};
-
-extern App* theApp;
-
-// Where the program keeps its files, relative to the working directory.
+// Where the program keeps its files, under its data folder.
 namespace paths {
 inline constexpr const char* settingsFile = "config/config.dat";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
+
+using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode>;
+
+class App final : public BoardModel {
+public:
+    // Loads pictures, tone samples and settings from under `base` ("" = the working
+    // folder); writes a settings file with the defaults when there is none.
+    App(const std::filesystem::path& base, unsigned randomSeed);
+    // Saves the settings.
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Takes this frame's input from the kit (after kit::processMessages).
+    void takeInput();
+    // One frame's logic: straight key and tone, board, mode.
+    void update();
+    // One frame's picture (without presenting it); the note page takes this frame's ink.
+    void draw();
+    // Writes config/config.dat; false when it could not be written.
+    bool saveSettings() const;
+
+    // BoardModel.
+    const Settings& settings() const override { return settings_; }
+    Mode mode() const override { return mode_; }
+    double drawSpeed() const override;
+    bool sendRunning() const override;
+    bool sendEditable() const override;
+    bool demoOn() const override { return demoOn_; }
+    void apply(const Action& action) override;
+
+    void setMode(Mode mode);
+
+    // Narrow views for the frame loop, tests and benchmarks.
+    const FrameInput& input() const { return input_; }
+    const SideTone& tone() const { return tone_; }
+    const Assets& assets() const { return assets_; }
+    const ControlPanel& panel() const { return *panel_; }
+    std::mt19937& random() { return random_; }
+    double dotMs() const { return settings_.dotMs(); }
+    double dotPixels() const { return ::dotPixels(settings_.dotMs(), drawSpeed()); }
+    // The current mode's object, or null when another mode is current.
+    template <class M>
+    const M* modeAs() const {
+        return std::get_if<M>(&modeState_);
+    }
+    // Keyed marks alive in the tape or random send, plus their list's head.
+    int tapeMarkCount() const;
+
+private:
+    template <class M>
+    M* currentAs() {
+        return std::get_if<M>(&modeState_);
+    }
+    SendLayout sendLayout() const { return {settings_, dotMs(), dotPixels()}; }
+    void setDrawSpeed(double speed);
+    void loadSettings();
+
+    std::filesystem::path base_;
+    Settings settings_;
+    Assets assets_;
+    SideTone tone_;
+    std::mt19937 random_;
+    FrameInput input_;
+    Mode mode_ = Mode::oscillator;
+    ModeState modeState_;
+    bool demoOn_ = false;
+    std::unique_ptr<ControlPanel> panel_;
+};

@@ -2,19 +2,43 @@
 // the real frame loop frame by frame on the headless kit.
 #pragma once
 
-namespace frameLoop {
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 
-// Configures and starts the kit, builds the App and its components.
-// Returns 0, or -1 when the kit could not start (nothing else is created then).
-int startUp();
-// Processes window messages and, unless the program must quit, runs one frame.
-// Returns false once the program must quit (no frame was run then).
-bool runFrame();
-// Destroys the App (saving the settings) and shuts the kit down.
-void shutDown();
+#include "app/App.h"
 
-// The frame-rate readout, for tests.
-bool fpsShown();
-double fpsValue();
+class FrameLoop {
+public:
+    FrameLoop() = default;
+    ~FrameLoop() { shutDown(); }
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
 
-}  // namespace frameLoop
+    // Opens the window and builds the App over the data folder `base` ("" = the working
+    // folder). False, with nothing left open, when the kit could not start.
+    bool startUp(const std::filesystem::path& base, unsigned randomSeed);
+    // Handles window messages and, unless the program must quit, runs one frame.
+    // False once the program must quit (no frame was run then).
+    bool runFrame();
+    // Destroys the App (saving the settings) and shuts the kit down. Safe to repeat.
+    void shutDown();
+
+    App& app() { return *app_; }
+    bool started() const { return app_ != nullptr; }
+    bool fpsShown() const { return fps_.shown; }
+    double fpsValue() const { return fps_.value; }
+
+private:
+    struct FpsState {
+        bool shown = false;
+        int frames = -1;  // -1 until the first frame opens the first interval
+        std::int32_t intervalStartMs = 0;
+        double value = 0.0;
+    };
+    void countFrameForFps();
+    static void saveOnAbnormalExit();
+
+    std::unique_ptr<App> app_;
+    FpsState fps_;
+};

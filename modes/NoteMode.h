@@ -1,24 +1,37 @@
-// Mode 1: the keyed signal written line by line on a notebook page kept in an
-// off-screen surface; the pen moves while the user keys and wraps at the margin.
+// The note page: the keyed signal written line by line onto a page kept in an
+// off-screen surface. The pen moves while the user keys and wraps at the margin;
+// a full page or Space starts a fresh sheet.
 #pragma once
+
+#include <cstdint>
+
+#include "core/Assets.h"
+#include "modes/ModeFrame.h"
 
 class NoteMode {
 public:
-    NoteMode();
+    NoteMode(ImageId background, std::int32_t nowMs);
     ~NoteMode();
     NoteMode(const NoteMode&) = delete;
     NoteMode& operator=(const NoteMode&) = delete;
 
-    void update();
-    void draw();
+    void update(const ModeFrame& frame);
+    // Inks this frame's stroke onto the page while `inking`, then shows the page and the pen.
+    void draw(bool inking);
 
-    int page = -1;
-    double previousX = 0.0;
-    double penX = 0.0;
-    double lineY = 0.0;
-    double lineSpacing = 0.0;
-    int lineThickness = 0;
-    int lastKeyingMs = 0;
-    int nowMs = 0;
-    int pageNeedsRepaint = 0;
+    ImageId page() const { return page_; }
+    double penX() const { return penX_; }
+    double previousX() const { return previousX_; }
+    double lineY() const { return lineY_; }
+
+private:
+    void wipe();
+
+    ImageId background_;
+    ImageId page_;
+    double previousX_ = 0.0;
+    double penX_ = 0.0;
+    double lineY_ = 0.0;
+    std::int32_t lastKeyingMs_ = 0;
+    bool pageNeedsWipe_ = false;
 };

@@ -1,4 +1,4 @@
-// Mode 0: the key only sounds the side tone. Its object is an empty marker.
+// The oscillator: the key only sounds the side tone, so the mode holds nothing.
 #pragma once
 
 class OscillatorMode {};

@@ -1,22 +1,19 @@
-// The random-send mode: composes a random text, lays out its Morse marks above the
-// reading line, runs them down (lighting and, with demo, sounding each one), records
-// the user's keyed marks beside them, and handles scrolling, restart and rescaling.
+// Random send: composing the text, running it down, lighting and sounding marks,
+// keyed marks, scrolling, restart, stop and rescaling.
 #include "modes/RandomSendMode.h"
 
-#include <cstdlib>
-
-#include "app/App.h"
-#include "modes/TapeMark.h"
+#include "morse/MorseCode.h"
 #include "platform/kit.h"
 
 namespace {
 
 constexpr double bottomEdgeY = 600.0;  // the text has run out once its last mark is past this
-constexpr double scrollStep = 50.0;    // pixels per wheel notch or page key step, times drawSpeed
+constexpr double scrollStep = 50.0;    // pixels per wheel notch or page key step, times the drawing speed
 constexpr int repeatEvery = 4;         // frames between repeats of a held page key
 constexpr int groupSize = 5;           // characters per group
 constexpr int characterGapSlots = 3;
 constexpr int groupGapSlots = 7;
+constexpr double leadInMs = 1000.0;  // the first mark reaches the line this long after play
 
 // Tape column and character ticks.
 constexpr int markLeftX = 293;
@@ -30,277 +27,247 @@ constexpr int rightTickToX = 307;
 constexpr int labelX = 267;
 constexpr int labelRise = 25;
 constexpr int keyedAlpha = 128;
+constexpr int boardX = 600;
 
-// SentMark list nodes: the only place that news and deletes them.
-SentMark* createSentHead() {
-    auto* head = new SentMark{};
-    head->next = head;
-    head->prev = head;
-    return head;
+constexpr kit::Colour litGreen = 0x00FF00;
+
+double firstBottom(const SendLayout& layout) {
+    return readingLineY - layout.dotPixels * leadInMs / layout.dotMs;
 }
 
-SentMark* appendSentMark(SentMark* head, double y, int charIndex) {
-    auto* mark = new SentMark{y, y, 0, charIndex, head, head->prev};
-    head->prev->next = mark;
-    head->prev = mark;
-    return mark;
-}
+bool onLine(const SentMark& m) { return m.top <= readingLineY && m.bottom >= readingLineY; }
 
-void destroySentMark(SentMark* mark) {
-    mark->prev->next = mark->next;
-    mark->next->prev = mark->prev;
-    delete mark;
-}
+}  // namespace
 
-int keyHeld(int code) { return kit::isKeyDown(code) == 1 ? 1 : 0; }
-
-// The character indices of the selected pool, in pool order.
-std::vector<int> poolIndices() {
+std::vector<int> RandomSendMode::poolIndices(const Settings& settings) {
     std::vector<int> indices;
     auto addRange = [&indices](int first, int last) {
         for (int i = first; i <= last; ++i) indices.push_back(i);
     };
-    if (theApp->englishSet == 1) {
+    if (settings.latin) {
         addRange(0, 25);
-        if (theApp->signsOn == 1) addRange(86, 94);
-        if (theApp->numbersOn == 1) addRange(76, 85);
+        if (settings.signs) addRange(86, 94);
+        if (settings.numbers) addRange(76, 85);
     } else {
         addRange(26, 73);
-        if (theApp->wiWeOn == 1) addRange(74, 75);
-        if (theApp->signsOn == 1) addRange(95, 99);
-        if (theApp->numbersOn == 1) addRange(76, 85);
+        if (settings.wiWe) addRange(74, 75);
+        if (settings.signs) addRange(95, 99);
+        if (settings.numbers) addRange(76, 85);
     }
     return indices;
 }
 
-}  // namespace
+void RandomSendMode::update(const ModeFrame& frame) {
+    const FrameInput& in = frame.input;
+    const double step = scrollStep * frame.drawSpeed;
 
-RandomSendMode::RandomSendMode() {
-    // Mode 3 keeps a drawing speed of its own; the other modes' one waits here.
-    savedDrawSpeed = theApp->drawSpeed;
-    theApp->setDrawSpeed(theApp->sendDrawSpeed);
-    theApp->previousDrawSpeed = theApp->drawSpeed;
-    sentMarks = createSentHead();
-    keyedMarks = TapeMark::create(readingLineY, readingLineY, 1);
-    // Wheel turns made in another mode are not this tape's to scroll.
-    kit::getMouseWheel(true);
-}
+    shift(static_cast<double>(static_cast<int>(scrollStep) * in.wheelNotches()) * frame.drawSpeed,
+          frame.tone);
+    if (in.pressed(kit::key::pageDown) || in.pressed(kit::key::pageUp)) repeatFrame_ = 0;
+    if (in.held(kit::key::pageDown) && repeatFrame_ % repeatEvery == 0) shift(-step, frame.tone);
+    if (in.held(kit::key::pageUp) && repeatFrame_ % repeatEvery == 0) shift(step, frame.tone);
+    if (in.pressed(kit::key::home)) shift(-scrollOffset_, frame.tone);
 
-RandomSendMode::~RandomSendMode() {
-    theApp->sendDrawSpeed = theApp->drawSpeed;
-    theApp->setDrawSpeed(savedDrawSpeed);  // the mode set still holds us: this rescales
-    theApp->previousDrawSpeed = theApp->drawSpeed;
-    theApp->toneOn = 0;
-    clearKeyedMarks();
-    clearSentMarks();
-    TapeMark::destroy(keyedMarks);
-    destroySentMark(sentMarks);
-}
-
-void RandomSendMode::update() {
-    pageDownWasDown = pageDownDown;
-    pageUpWasDown = pageUpDown;
-    homeWasDown = homeDown;
-    pageUpDown = keyHeld(kit::key::pageUp);
-    pageDownDown = keyHeld(kit::key::pageDown);
-    homeDown = keyHeld(kit::key::home);
-
-    const int notches = kit::getMouseWheel(true);
-    shift(static_cast<double>(static_cast<int>(scrollStep) * notches) * theApp->drawSpeed);
-
-    if (pageDownWasDown == 0 && pageDownDown == 1) repeatFrame = 0;
-    if (pageUpWasDown == 0 && pageUpDown == 1) repeatFrame = 0;
-    if (pageDownDown == 1 && repeatFrame % repeatEvery == 0) shift(-scrollStep * theApp->drawSpeed);
-    if (pageUpDown == 1 && repeatFrame % repeatEvery == 0) shift(scrollStep * theApp->drawSpeed);
-    if (homeWasDown == 0 && homeDown == 1) shift(-scrollOffset);
-
-    if (theApp->sendRestart == 1) {
-        theApp->sendRestart = 0;
-        theApp->sendRunning = 0;
-        theApp->toneOn = 0;
-        clearKeyedMarks();
-        if (sentMarks->next != sentMarks) {
-            const double back = startBottom - sentMarks->next->bottom;
-            for (SentMark* m = sentMarks->next; m != sentMarks; m = m->next) {
-                m->bottom += back;
-                m->top += back;
-            }
-        }
+    if (restartPending_) {
+        restartPending_ = false;
+        running_ = false;
+        frame.tone.silence();
+        keyed_.clear();
+        moveTextTo(startBottom_);
     }
 
-    // Once the whole text is past the window, play cannot resume it.
-    if (sentMarks->prev != sentMarks && sentMarks->prev->top >= bottomEdgeY) {
-        theApp->sendRunning = 0;
-        theApp->toneOn = 0;
+    // Once the whole text is past the window, play cannot resume it. The tone is cut
+    // once, as the end is reached; a key pressed afterwards sounds as long as it is held.
+    const bool atEnd = !sent_.empty() && sent_.back().top >= bottomEdgeY;
+    if (atEnd) {
+        running_ = false;
+        if (!atEnd_) frame.tone.silence();
     }
+    atEnd_ = atEnd;
 
-    if (theApp->sendRunning == 1) {
-        advanceSentMarks();
-        if (theApp->keyWasDown == 0 && theApp->keyDown == 1) addKeyedMark();
-        for (TapeMark* m = keyedMarks->next; m != keyedMarks; m = m->next) {
-            if (m->open != 1) m->end += theApp->drawSpeed;  // the open mark's top stays on the line
-            m->start += theApp->drawSpeed;
+    if (running_) {
+        advanceSentMarks(frame);
+        if (frame.keyPressed) keyed_.push_front(TapeMark{readingLineY, readingLineY, true});
+        for (TapeMark& m : keyed_) {
+            if (!m.open) m.end += frame.drawSpeed;  // the open mark's top stays on the line
+            m.start += frame.drawSpeed;
         }
     }
 
     // A release closes the mark even while paused.
-    if (theApp->keyWasDown == 1 && theApp->keyDown == 0 && openMark) {
-        openMark->open = 0;
-        openMark = nullptr;
-    }
+    if (frame.keyReleased && hasOpenMark()) keyed_.front().open = false;
 
-    ++repeatFrame;
+    ++repeatFrame_;
 }
 
-void RandomSendMode::advanceSentMarks() {
-    for (SentMark* m = sentMarks->next; m != sentMarks; m = m->next) {
-        const int wasLit = m->lit;
-        m->top += theApp->drawSpeed;
-        m->bottom += theApp->drawSpeed;
-        if (m->top <= readingLineY && m->bottom >= readingLineY) {
-            m->lit = 1;
-            if (theApp->demoOn == 1 && wasLit == 0) {
-                theApp->toneOn = 1;
-                theApp->syncTone();  // start in this frame, not the next
-            }
-        } else {
-            m->lit = 0;
-            if (theApp->demoOn == 1 && wasLit == 1) {
-                theApp->toneOn = 0;
-                if (kit::isSoundPlaying(theApp->toneSound) == 1) kit::stopSound(theApp->toneSound);
-            }
-        }
+void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
+    bool anyLit = false;
+    for (SentMark& m : sent_) {
+        m.top += frame.drawSpeed;
+        m.bottom += frame.drawSpeed;
+        m.lit = onLine(m);
+        anyLit = anyLit || m.lit;
+    }
+    // The demo sounds exactly while a mark is on the line, also a mark that was on it
+    // when the text was paused.
+    if (!frame.demoOn) return;
+    if (anyLit) {
+        frame.tone.openDemoGate();
+    } else {
+        frame.tone.closeDemoGate();
     }
 }
 
-void RandomSendMode::addKeyedMark() {
-    TapeMark* mark = TapeMark::create(readingLineY, readingLineY, 1);
-    TapeMark::insertAfter(keyedMarks, mark);
-    openMark = mark;
+void RandomSendMode::updateLit() {
+    for (SentMark& m : sent_) m.lit = onLine(m);
 }
 
-void RandomSendMode::shift(double amount) {
-    for (TapeMark* m = keyedMarks->next; m != keyedMarks; m = m->next) {
-        m->start += amount;
-        m->end += amount;
+void RandomSendMode::shift(double amount, SideTone& tone) {
+    for (TapeMark& m : keyed_) {
+        m.start += amount;
+        m.end += amount;
     }
-    for (SentMark* m = sentMarks->next; m != sentMarks; m = m->next) {
-        m->bottom += amount;
-        m->top += amount;
+    for (SentMark& m : sent_) {
+        m.bottom += amount;
+        m.top += amount;
     }
     if (amount != 0.0) {
-        scrollOffset += amount;
-        theApp->sendRunning = 0;
-        theApp->toneOn = 0;
+        scrollOffset_ += amount;
+        running_ = false;
+        tone.silence();
+        updateLit();
     }
 }
 
-void RandomSendMode::generateText() {
-    clearSentMarks();
-    const int n = theApp->speedCpm * theApp->playMinutes;
-    theApp->sendEditable = 0;
-    groupCount = 0;
-    poolSize = 0;
-    // The first mark reaches the reading line one second after the start.
-    nextY = readingLineY - theApp->dotPixels * 1000.0 / theApp->dotMs;
-
-    const std::vector<int> indices = poolIndices();
-    poolSize = static_cast<int>(indices.size());
-    pool.assign(indices.size(), MorseCode{});
-    for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
-
-    for (int i = 0; i < n; ++i) appendRandomCharacter();
-
-    std::vector<MorseCode>().swap(pool);
-    poolSize = 0;
-    if (sentMarks->next != sentMarks) startBottom = sentMarks->next->bottom;
+// Moves the whole text so that its first mark's lower edge stands at `bottom`: a new
+// layout, so the scroll offset starts afresh.
+void RandomSendMode::moveTextTo(double bottom) {
+    if (!sent_.empty()) {
+        const double back = bottom - sent_.front().bottom;
+        for (SentMark& m : sent_) {
+            m.bottom += back;
+            m.top += back;
+        }
+    }
+    scrollOffset_ = 0.0;
+    updateLit();
 }
 
-void RandomSendMode::appendRandomCharacter() {
-    const MorseCode& code = pool[static_cast<std::size_t>(std::rand() % poolSize)];
-    const double dot = theApp->dotPixels;
+void RandomSendMode::clearText() {
+    sent_.clear();
+    scrollOffset_ = 0.0;
+    atEnd_ = false;
+}
+
+void RandomSendMode::playPause(const SendLayout& layout, std::mt19937& random, SideTone& tone) {
+    if (running_) {
+        running_ = false;
+    } else {
+        running_ = true;
+        if (sent_.empty()) generateText(layout, random);
+    }
+    tone.silence();
+}
+
+void RandomSendMode::stop(SideTone& tone) {
+    running_ = false;
+    tone.silence();
+    keyed_.clear();
+    clearText();
+}
+
+void RandomSendMode::requestRestart(SideTone& tone) {
+    restartPending_ = true;
+    running_ = false;
+    tone.silence();
+}
+
+void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random) {
+    clearText();
+    groupCount_ = 0;
+    nextY_ = firstBottom(layout);
+
+    const std::vector<int> pool = poolIndices(layout.settings);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    const int n = layout.settings.speedCpm * layout.settings.playMinutes;
+    for (int i = 0; i < n; ++i) appendCharacter(pool[pick(random)], layout.dotPixels);
+
+    if (!sent_.empty()) startBottom_ = sent_.front().bottom;
+}
+
+void RandomSendMode::appendCharacter(int charIndex, double dot) {
+    MorseCode code;
+    fillCode(code, charIndex);
     for (int i = 0; i < code.elementCount; ++i) {
         if (code.elements[static_cast<std::size_t>(i)] == 0) {
-            nextY -= dot;
+            nextY_ -= dot;
             continue;
         }
-        SentMark* mark = appendSentMark(sentMarks, nextY, i == 0 ? code.charIndex : -1);
-        ++markCount;
+        SentMark mark{nextY_, nextY_, false, i == 0 ? code.charIndex : -1};
         // One mark spans the whole run of 1 slots: a dot or a dash.
         for (; i < code.elementCount && code.elements[static_cast<std::size_t>(i)] == 1; ++i) {
-            mark->top -= dot;
-            nextY = mark->top;
+            mark.top -= dot;
+            nextY_ = mark.top;
         }
         --i;
+        sent_.push_back(mark);
     }
-    ++groupCount;
-    if (groupCount >= groupSize) {
-        groupCount = 0;
-        nextY -= groupGapSlots * dot;
+    ++groupCount_;
+    if (groupCount_ >= groupSize) {
+        groupCount_ = 0;
+        nextY_ -= groupGapSlots * dot;
     } else {
-        nextY -= characterGapSlots * dot;
+        nextY_ -= characterGapSlots * dot;
     }
 }
 
-void RandomSendMode::rescale() {
-    theApp->sendRestart = 0;
-    theApp->sendRunning = 0;
-    theApp->toneOn = 0;
-    clearKeyedMarks();
-    nextY = readingLineY - theApp->dotPixels * 1000.0 / theApp->dotMs;
-    if (markCount == 0) return;
+void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout& layout, SideTone& tone) {
+    restartPending_ = false;
+    running_ = false;
+    tone.silence();
+    keyed_.clear();
+    nextY_ = firstBottom(layout);
+    if (sent_.empty()) return;
 
     // Lay the text out anew from its start, every length and gap scaled.
-    const double ratio = theApp->drawSpeed / theApp->previousDrawSpeed;
+    const double ratio = newSpeed / oldSpeed;
     double oldTop = 0.0;
     double newTop = 0.0;
-    for (SentMark* m = sentMarks->next; m != sentMarks; m = m->next) {
-        const double length = (m->bottom - m->top) * ratio;
-        const double bottom = m == sentMarks->next ? nextY : newTop - (oldTop - m->bottom) * ratio;
-        oldTop = m->top;
-        m->bottom = bottom;
-        m->top = bottom - length;
-        newTop = m->top;
+    for (std::size_t i = 0; i < sent_.size(); ++i) {
+        SentMark& m = sent_[i];
+        const double length = (m.bottom - m.top) * ratio;
+        const double bottom = i == 0 ? nextY_ : newTop - (oldTop - m.bottom) * ratio;
+        oldTop = m.top;
+        m.bottom = bottom;
+        m.top = bottom - length;
+        newTop = m.top;
     }
-    startBottom = nextY;
+    startBottom_ = nextY_;
+    scrollOffset_ = 0.0;
+    updateLit();
 }
 
-void RandomSendMode::clearSentMarks() {
-    while (sentMarks->next != sentMarks) destroySentMark(sentMarks->next);
-    markCount = 0;
-    theApp->sendEditable = 1;
-}
-
-void RandomSendMode::clearKeyedMarks() {
-    TapeMark::clearList(keyedMarks);
-    openMark = nullptr;
-}
-
-void RandomSendMode::drawSentMark(const SentMark& mark) {
-    if (mark.bottom < 0.0 || mark.top > bottomEdgeY) return;
-    const int top = static_cast<int>(mark.top);
-    const int bottom = static_cast<int>(mark.bottom);
-    const kit::Colour black = kit::makeColour(0, 0, 0);
-    if (theApp->blindOn == 0) {
-        const kit::Colour outline = mark.lit == 1 ? kit::makeColour(0, 255, 0) : black;
-        kit::drawBox(markLeftX, top, markRightX, bottom, outline, false);
+void RandomSendMode::draw(bool blind, FontId labelFont) const {
+    for (const SentMark& mark : sent_) {
+        if (mark.bottom < 0.0 || mark.top > bottomEdgeY) continue;
+        const int top = static_cast<int>(mark.top);
+        const int bottom = static_cast<int>(mark.bottom);
+        if (!blind) kit::drawBox(markLeftX, top, markRightX, bottom, mark.lit ? litGreen : black, false);
+        if (mark.charIndex >= 0) {
+            const int y = bottom - 1;
+            kit::drawLine(leftTickFromX, y, leftTickToX, y, black, 1);
+            kit::drawLine(rightTickFromX, y, rightTickToX, y, black, 1);
+            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), black, labelFont.handle,
+                          0);
+        }
     }
-    if (mark.charIndex >= 0) {
-        const int y = bottom - 1;
-        kit::drawLine(leftTickFromX, y, leftTickToX, y, black, 1);
-        kit::drawLine(rightTickFromX, y, rightTickToX, y, black, 1);
-        kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), theApp->black,
-                      theApp->labelFont, 0);
-    }
-}
-
-void RandomSendMode::drawKeyedMarks() {
-    const kit::Colour black = kit::makeColour(0, 0, 0);
-    for (TapeMark* m = keyedMarks->next; m != keyedMarks; m = m->next) {
-        if (m->start < 0.0 || m->end > bottomEdgeY) continue;
+    for (const TapeMark& m : keyed_) {
+        if (m.start < 0.0 || m.end > bottomEdgeY) continue;
         kit::setBlendMode(kit::blendAlpha, keyedAlpha);
-        kit::drawBox(keyedLeftX, static_cast<int>(m->end), keyedRightX, static_cast<int>(m->start), black,
+        kit::drawBox(keyedLeftX, static_cast<int>(m.end), keyedRightX, static_cast<int>(m.start), black,
                      true);
         kit::setBlendMode(kit::blendNone, keyedAlpha);
     }
+    const int lineY = static_cast<int>(readingLineY);
+    kit::drawLine(0, lineY, boardX, lineY, black, 1);
 }

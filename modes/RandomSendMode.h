@@ -1,61 +1,80 @@
-// Mode 3: a random text laid out as a vertical Morse tape that runs down across the
-// reading line at y 450, lighting (and with demo, sounding) each mark as it crosses;
-// the user's keyed marks run down beside it.
+// Random send: a random text laid out as a vertical Morse tape that runs down across
+// the reading line at y 450, lighting (and with the demo, sounding) each mark as it
+// crosses; the user's keyed marks run down beside it.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <random>
 #include <vector>
 
-#include "morse/MorseCode.h"
+#include "core/Assets.h"
+#include "modes/ModeFrame.h"
+#include "modes/TapeMark.h"
 
-struct TapeMark;
-
+// One sent dot or dash: its lower and upper edge on the screen (bottom > top).
 struct SentMark {
     double bottom = 0.0;
     double top = 0.0;
-    int lit = 0;
-    int charIndex = -1;
-    SentMark* next = nullptr;
-    SentMark* prev = nullptr;
+    bool lit = false;
+    int charIndex = -1;  // the character it starts, or -1 for a later element
 };
 
 constexpr double readingLineY = 450.0;
 
+// How a text is laid out: the settings it is composed from and the tape's dot length.
+struct SendLayout {
+    const Settings& settings;
+    double dotMs;
+    double dotPixels;
+};
+
 class RandomSendMode {
 public:
-    RandomSendMode();
-    ~RandomSendMode();
-    RandomSendMode(const RandomSendMode&) = delete;
-    RandomSendMode& operator=(const RandomSendMode&) = delete;
+    void update(const ModeFrame& frame);
+    void draw(bool blind, FontId labelFont) const;
 
-    void update();
-    static void drawSentMark(const SentMark& mark);
-    void drawKeyedMarks();
-    void rescale();
+    // Pauses, or resumes; composes a new text first when there is none.
+    void playPause(const SendLayout& layout, std::mt19937& random, SideTone& tone);
+    // Throws the text and the keyed marks away.
+    void stop(SideTone& tone);
+    // Back to the start of the same text, paused, at this frame's update.
+    void requestRestart(SideTone& tone);
+    // Lays the text out anew for a drawing speed changed from oldSpeed, and pauses at its start.
+    void rescale(double oldSpeed, double newSpeed, const SendLayout& layout, SideTone& tone);
 
-    void generateText();
-    void appendRandomCharacter();
-    void clearSentMarks();
-    void clearKeyedMarks();
-    void advanceSentMarks();
-    void addKeyedMark();
-    void shift(double amount);
+    bool running() const { return running_; }
+    bool restartPending() const { return restartPending_; }
+    bool hasText() const { return !sent_.empty(); }
+    const std::vector<SentMark>& sentMarks() const { return sent_; }
+    // Newest first.
+    const std::deque<TapeMark>& keyedMarks() const { return keyed_; }
+    bool hasOpenMark() const { return !keyed_.empty() && keyed_.front().open; }
+    double scrollOffset() const { return scrollOffset_; }
+    // Where the first mark's lower edge stands at the start of the text.
+    double startBottom() const { return startBottom_; }
 
-    int poolSize = 0;
-    int groupCount = 0;
-    int markCount = 0;
-    int repeatFrame = 0;
-    double nextY = 0.0;
-    double startBottom = 0.0;
-    double scrollOffset = 0.0;
-    double savedDrawSpeed = 0.0;
-    int pageDownWasDown = 0;
-    int pageUpWasDown = 0;
-    int pageDownDown = 0;
-    int pageUpDown = 0;
-    int homeWasDown = 0;
-    int homeDown = 0;
-    SentMark* sentMarks = nullptr;
-    TapeMark* keyedMarks = nullptr;
-    TapeMark* openMark = nullptr;
-    std::vector<MorseCode> pool;
+    // The character indices a text is drawn from, in pool order.
+    static std::vector<int> poolIndices(const Settings& settings);
+    // Composes a new text (speed times playback time characters) above the reading line.
+    void generateText(const SendLayout& layout, std::mt19937& random);
+
+private:
+    void appendCharacter(int charIndex, double dotPixels);
+    void advanceSentMarks(const ModeFrame& frame);
+    void shift(double amount, SideTone& tone);
+    void moveTextTo(double bottom);
+    void updateLit();
+    void clearText();
+
+    std::vector<SentMark> sent_;
+    std::deque<TapeMark> keyed_;
+    bool running_ = false;
+    bool restartPending_ = false;
+    bool atEnd_ = false;
+    int groupCount_ = 0;
+    int repeatFrame_ = 0;
+    double nextY_ = 0.0;
+    double startBottom_ = 0.0;
+    double scrollOffset_ = 0.0;
 };

@@ -1,34 +1,37 @@
-// Mode 2: keyed marks on a paper tape running right to left under the pen at x 590
-// while the user keys; wheel, Page Up/Down and Home scroll it, Space clears it.
+// The paper tape: keyed marks on a tape running right to left under the pen at
+// x 590 while the user keys; the wheel, Page Up/Down and Home scroll it, Space clears it.
 #pragma once
 
-struct TapeMark;
+#include <cstdint>
+#include <deque>
+
+#include "modes/ModeFrame.h"
+#include "modes/TapeMark.h"
 
 class TapeMode {
 public:
-    TapeMode();
-    ~TapeMode();
-    TapeMode(const TapeMode&) = delete;
-    TapeMode& operator=(const TapeMode&) = delete;
+    // Marks a tape keeps at most; the next press starts a clean tape.
+    static constexpr std::size_t markLimit = 10000;
 
-    void update();
+    explicit TapeMode(std::int32_t nowMs);
+
+    void update(const ModeFrame& frame);
+    void draw() const;
+
+    // Newest first.
+    const std::deque<TapeMark>& marks() const { return marks_; }
+    bool hasOpenMark() const { return !marks_.empty() && marks_.front().open; }
+    double scrollOffset() const { return scrollOffset_; }
+    bool atLive() const { return atLive_; }
+
+private:
     void shift(double amount);
-    void addMark();
     void clear();
-    // Draws one mark (called by the frame loop for each mark, newest first).
-    static void drawMark(const TapeMark& mark);
 
-    int nowMs = 0;
-    int lastKeyingMs = 0;
-    int repeatFrame = 0;
-    double scrollOffset = 0.0;
-    int pageDownWasDown = 0;
-    int pageUpWasDown = 0;
-    int pageDownDown = 0;
-    int pageUpDown = 0;
-    int homeWasDown = 0;
-    int homeDown = 0;
-    int atLive = 1;
-    TapeMark* head = nullptr;
-    TapeMark* openMark = nullptr;
+    std::deque<TapeMark> marks_;
+    std::int32_t nowMs_ = 0;
+    std::int32_t lastKeyingMs_ = 0;
+    int repeatFrame_ = 0;
+    double scrollOffset_ = 0.0;
+    bool atLive_ = true;
 };

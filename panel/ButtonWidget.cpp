@@ -1,18 +1,19 @@
-// ButtonWidget: one picture button of the random transmission (its place, kind and
-// the App state it resets when created) and, for play/pause, stop and blind, the
-// keyboard shortcut that does what a click does, once per press.
+// ButtonWidget: place, action, selected look, pictures and shortcut of each of the
+// ten picture buttons.
 #include "panel/ButtonWidget.h"
-
-#include "app/App.h"
 
 namespace {
 
+constexpr int imageHalfHeight = 13;   // picture buttons: 27 high
+constexpr int narrowImageWidth = 27;  // play/pause, stop, restart
+constexpr int wideImageWidth = 55;    // the labelled picture buttons
 constexpr int noKey = -1;
 
 struct WidgetLayout {
-    int kind;
     double x;
     double y;
+    int width;
+    ActionKind action;
     int key;
 };
 
@@ -20,75 +21,94 @@ WidgetLayout layoutOf(ButtonWidget::Which which) {
     using W = ButtonWidget::Which;
     switch (which) {
         case W::playPause:
-            return {0, 730, 100, kit::key::space};
+            return {730, 100, narrowImageWidth, ActionKind::playPause, kit::key::space};
         case W::stop:
-            return {1, 670, 100, kit::key::escape};
+            return {670, 100, narrowImageWidth, ActionKind::stop, kit::key::escape};
         case W::restart:
-            return {2, 700, 100, noKey};
+            return {700, 100, narrowImageWidth, ActionKind::restart, noKey};
         case W::demo:
-            return {3, 666, 130, noKey};
+            return {666, 130, wideImageWidth, ActionKind::toggleDemo, noKey};
         case W::english:
-            return {4, 666, 160, noKey};
+            return {666, 160, wideImageWidth, ActionKind::chooseLatin, noKey};
         case W::japanese:
-            return {5, 734, 160, noKey};
+            return {734, 160, wideImageWidth, ActionKind::chooseKana, noKey};
         case W::number:
-            return {6, 634, 190, noKey};
+            return {634, 190, wideImageWidth, ActionKind::toggleNumbers, noKey};
         case W::sign:
-            return {7, 700, 190, noKey};
+            return {700, 190, wideImageWidth, ActionKind::toggleSigns, noKey};
         case W::ie:
-            return {8, 766, 190, noKey};
+            return {766, 190, wideImageWidth, ActionKind::toggleWiWe, noKey};
         case W::blind:
-            return {9, 734, 130, kit::key::b};
+            return {734, 130, wideImageWidth, ActionKind::toggleBlind, kit::key::b};
     }
-    return {0, 0, 0, noKey};
+    return {0, 0, 0, ActionKind::stop, noKey};
 }
 
-// Entering the random-send mode starts with nothing running, the demo off and
-// the side tone silent.
-void resetAppState(ButtonWidget::Which which) {
-    App& app = *theApp;
+// Whether the button shows its dark picture for the program's state.
+bool selected(ButtonWidget::Which which, const BoardModel& model) {
+    const Settings& s = model.settings();
+    using W = ButtonWidget::Which;
+    switch (which) {
+        case W::demo:
+            return model.demoOn();
+        case W::english:
+            return s.latin;
+        case W::japanese:
+            return !s.latin;
+        case W::number:
+            return s.numbers;
+        case W::sign:
+            return s.signs;
+        case W::ie:
+            return s.wiWe;
+        case W::blind:
+            return s.blind;
+        default:
+            return false;
+    }
+}
+
+const ImageTriple& imagesOf(ButtonWidget::Which which, const Assets& a, const BoardModel& model) {
     using W = ButtonWidget::Which;
     switch (which) {
         case W::playPause:
-            app.sendRunning = 0;
-            app.toneOn = 0;
-            break;
+            return model.sendRunning() ? a.pause : a.play;
         case W::stop:
+            return a.stop;
         case W::restart:
-            app.toneOn = 0;
-            break;
+            return a.replay;
         case W::demo:
-            app.demoOn = 0;
-            app.toneOn = 0;
-            break;
-        default:
-            break;
+            return a.demo;
+        case W::english:
+            return a.english;
+        case W::japanese:
+            return a.japanese;
+        case W::number:
+            return a.number;
+        case W::sign:
+            return a.sign;
+        case W::ie:
+            return a.ie;
+        case W::blind:
+            return a.blind;
     }
-}
-
-void shortcutAction(ButtonWidget::Which which) {
-    App& app = *theApp;
-    using W = ButtonWidget::Which;
-    if (which == W::playPause) app.playPause();
-    if (which == W::stop) app.stopSending();
-    if (which == W::blind) app.blindOn = app.blindOn == 1 ? 0 : 1;
+    return a.blind;
 }
 
 }  // namespace
 
-ButtonWidget::ButtonWidget(Which w) : which(w) {
-    resetAppState(which);
-    const WidgetLayout layout = layoutOf(which);
-    button = std::make_unique<PanelButton>(layout.x, layout.y, layout.kind);
+ButtonWidget::ButtonWidget(Which which)
+    : which_(which),
+      button_(layoutOf(which).x, layoutOf(which).y, layoutOf(which).width / 2, imageHalfHeight) {}
+
+void ButtonWidget::update(const FrameInput& input, BoardModel& model) {
+    const WidgetLayout layout = layoutOf(which_);
+    if (button_.track(input)) model.apply({layout.action});
+    // Read after the action, so a toggle shows its new state in this frame.
+    if (selected(which_, model)) button_.setLook(Look::dark);
+    if (layout.key != noKey && input.pressed(layout.key)) model.apply({layout.action});
 }
 
-void ButtonWidget::update() {
-    button->imageUpdate();
-    const int key = layoutOf(which).key;
-    if (key == noKey) return;
-    shortcutWasDown = shortcutDown;
-    shortcutDown = kit::isKeyDown(key) == 1 ? 1 : 0;
-    if (shortcutDown == 1 && shortcutWasDown == 0) shortcutAction(which);
+void ButtonWidget::draw(const Assets& assets, const BoardModel& model) const {
+    button_.draw(imagesOf(which_, assets, model));
 }
-
-void ButtonWidget::draw() const { button->imageDraw(); }

@@ -1,23 +1,25 @@
-// One picture button of the random transmission, with its keyboard shortcut
-// for play/pause (Space), stop (Escape) and blind (B).
+// One picture button of the random transmission and, for play/pause (Space), stop
+// (Escape) and blind (B), the keyboard shortcut that does what a click does.
 #pragma once
 
-#include <memory>
-
+#include "core/Assets.h"
+#include "input/FrameInput.h"
+#include "panel/BoardModel.h"
 #include "panel/PanelButton.h"
 
 class ButtonWidget {
 public:
-    // Which of the ten buttons this is.
     enum class Which { playPause, stop, restart, demo, english, japanese, number, sign, ie, blind };
 
     explicit ButtonWidget(Which which);
 
-    void update();
-    void draw() const;
+    void update(const FrameInput& input, BoardModel& model);
+    void draw(const Assets& assets, const BoardModel& model) const;
 
-    Which which;
-    std::unique_ptr<PanelButton> button;
-    int shortcutWasDown = 0;
-    int shortcutDown = 0;
+    Which which() const { return which_; }
+    const PanelButton& button() const { return button_; }
+
+private:
+    Which which_;
+    PanelButton button_;
 };

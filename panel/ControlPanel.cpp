@@ -1,93 +1,55 @@
-// ControlPanel: owns the board's sixteen member slots, builds the rows present in
-// every mode, adds and removes the random-send members, and visits the slots in
-// their fixed order for update, draw and destruction.
+// ControlPanel: its sixteen slots, their order, and the random-send members.
 #include "panel/ControlPanel.h"
 
-#include "app/App.h"
-#include "modes/PracticeMode.h"
+namespace {
 
-ControlPanel::ControlPanel() {
-    waveformRow = std::make_unique<SettingRow>(SettingRow::Which::waveform);
-    toneRow = std::make_unique<SettingRow>(SettingRow::Which::tone);
-    speedRow = std::make_unique<SettingRow>(SettingRow::Which::speed);
-    modeRow = std::make_unique<SettingRow>(SettingRow::Which::mode);
-    drawSpeedRow = std::make_unique<SettingRow>(SettingRow::Which::drawSpeed);
-    if (theApp->mode == randomSendMode) createRandomSendMembers();
+template <class E>
+constexpr std::size_t slot(E which) {
+    return static_cast<std::size_t>(which);
+}
+
+}  // namespace
+
+ControlPanel::ControlPanel(const BoardModel& model) {
+    using W = SettingRow::Which;
+    for (W which : {W::waveform, W::tone, W::speed, W::mode, W::drawSpeed})
+        rows_[slot(which)] = std::make_unique<SettingRow>(which, model);
+    if (model.mode() == Mode::randomSend) addRandomSendMembers(model);
 }
 
 ControlPanel::~ControlPanel() {
-    waveformRow.reset();
-    toneRow.reset();
-    speedRow.reset();
-    modeRow.reset();
-    playTimeRow.reset();
-    drawSpeedRow.reset();
-    playPauseButton.reset();
-    stopButton.reset();
-    restartButton.reset();
-    demoButton.reset();
-    englishButton.reset();
-    japaneseButton.reset();
-    numberButton.reset();
-    signButton.reset();
-    ieButton.reset();
-    blindButton.reset();
+    for (auto& row : rows_) row.reset();
+    for (auto& widget : widgets_) widget.reset();
 }
 
-// Each slot is read when its turn comes: a mode change by the mode row creates or
-// deletes the later slots within this same pass.
-void ControlPanel::update() {
-    for (std::unique_ptr<SettingRow>* row :
-         {&waveformRow, &toneRow, &speedRow, &modeRow, &playTimeRow, &drawSpeedRow}) {
-        if (*row) (*row)->update();
-    }
-    for (std::unique_ptr<ButtonWidget>* widget :
-         {&playPauseButton, &stopButton, &restartButton, &demoButton, &englishButton, &japaneseButton,
-          &numberButton, &signButton, &ieButton, &blindButton}) {
-        if (*widget) (*widget)->update();
-    }
+void ControlPanel::update(const FrameInput& input, BoardModel& model) {
+    for (auto& row : rows_)
+        if (row) row->update(input, model);
+    for (auto& widget : widgets_)
+        if (widget) widget->update(input, model);
 }
 
-void ControlPanel::draw() const {
-    for (const std::unique_ptr<SettingRow>* row :
-         {&waveformRow, &toneRow, &speedRow, &modeRow, &playTimeRow, &drawSpeedRow}) {
-        if (*row) (*row)->draw();
-    }
-    for (const std::unique_ptr<ButtonWidget>* widget :
-         {&playPauseButton, &stopButton, &restartButton, &demoButton, &englishButton, &japaneseButton,
-          &numberButton, &signButton, &ieButton, &blindButton}) {
-        if (*widget) (*widget)->draw();
-    }
+void ControlPanel::draw(const Assets& assets, const BoardModel& model) const {
+    for (const auto& row : rows_)
+        if (row) row->draw(assets);
+    for (const auto& widget : widgets_)
+        if (widget) widget->draw(assets, model);
 }
 
-void ControlPanel::createRandomSendMembers() {
-    if (!playTimeRow) playTimeRow = std::make_unique<SettingRow>(SettingRow::Which::playTime);
-    using W = ButtonWidget::Which;
-    const auto create = [](std::unique_ptr<ButtonWidget>& slot, W which) {
-        if (!slot) slot = std::make_unique<ButtonWidget>(which);
-    };
-    create(playPauseButton, W::playPause);
-    create(stopButton, W::stop);
-    create(restartButton, W::restart);
-    create(demoButton, W::demo);
-    create(englishButton, W::english);
-    create(japaneseButton, W::japanese);
-    create(numberButton, W::number);
-    create(signButton, W::sign);
-    create(ieButton, W::ie);
-    create(blindButton, W::blind);
+void ControlPanel::addRandomSendMembers(const BoardModel& model) {
+    auto& playTime = rows_[slot(SettingRow::Which::playTime)];
+    if (!playTime) playTime = std::make_unique<SettingRow>(SettingRow::Which::playTime, model);
+    for (std::size_t i = 0; i < widgetCount; ++i)
+        if (!widgets_[i]) widgets_[i] = std::make_unique<ButtonWidget>(static_cast<ButtonWidget::Which>(i));
 }
 
-void ControlPanel::deleteRandomSendMembers() {
-    playTimeRow.reset();
-    playPauseButton.reset();
-    stopButton.reset();
-    restartButton.reset();
-    demoButton.reset();
-    englishButton.reset();
-    japaneseButton.reset();
-    numberButton.reset();
-    signButton.reset();
-    ieButton.reset();
-    blindButton.reset();
+void ControlPanel::removeRandomSendMembers() {
+    rows_[slot(SettingRow::Which::playTime)].reset();
+    for (auto& widget : widgets_) widget.reset();
+}
+
+const SettingRow* ControlPanel::row(SettingRow::Which which) const { return rows_[slot(which)].get(); }
+
+const ButtonWidget* ControlPanel::widget(ButtonWidget::Which which) const {
+    return widgets_[slot(which)].get();
 }

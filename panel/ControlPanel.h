@@ -1,8 +1,9 @@
 // The board on the right of the window: the setting rows that are always there and,
-// in the random-send mode, the playback-time row and ten picture buttons. Slots are
-// updated, drawn and destroyed in declaration order.
+// in random send, the playback-time row and ten picture buttons. Slots are updated,
+// drawn and destroyed in their fixed order.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "panel/ButtonWidget.h"
@@ -10,32 +11,26 @@
 
 class ControlPanel {
 public:
-    ControlPanel();
+    explicit ControlPanel(const BoardModel& model);
     ~ControlPanel();
     ControlPanel(const ControlPanel&) = delete;
     ControlPanel& operator=(const ControlPanel&) = delete;
 
-    void update();
-    void draw() const;
+    // Each slot is read when its turn comes: an action of one slot may add or remove
+    // the later ones within this same pass.
+    void update(const FrameInput& input, BoardModel& model);
+    void draw(const Assets& assets, const BoardModel& model) const;
 
-    // The random-send members: created on entering mode 3, deleted on leaving it.
-    void createRandomSendMembers();
-    void deleteRandomSendMembers();
+    // The random-send members: added on entering random send, removed on leaving it.
+    void addRandomSendMembers(const BoardModel& model);
+    void removeRandomSendMembers();
 
-    std::unique_ptr<SettingRow> waveformRow;
-    std::unique_ptr<SettingRow> toneRow;
-    std::unique_ptr<SettingRow> speedRow;
-    std::unique_ptr<SettingRow> modeRow;
-    std::unique_ptr<SettingRow> playTimeRow;
-    std::unique_ptr<SettingRow> drawSpeedRow;
-    std::unique_ptr<ButtonWidget> playPauseButton;
-    std::unique_ptr<ButtonWidget> stopButton;
-    std::unique_ptr<ButtonWidget> restartButton;
-    std::unique_ptr<ButtonWidget> demoButton;
-    std::unique_ptr<ButtonWidget> englishButton;
-    std::unique_ptr<ButtonWidget> japaneseButton;
-    std::unique_ptr<ButtonWidget> numberButton;
-    std::unique_ptr<ButtonWidget> signButton;
-    std::unique_ptr<ButtonWidget> ieButton;
-    std::unique_ptr<ButtonWidget> blindButton;
+    const SettingRow* row(SettingRow::Which which) const;
+    const ButtonWidget* widget(ButtonWidget::Which which) const;
+
+private:
+    static constexpr std::size_t rowCount = 6;
+    static constexpr std::size_t widgetCount = 10;
+    std::array<std::unique_ptr<SettingRow>, rowCount> rows_;
+    std::array<std::unique_ptr<ButtonWidget>, widgetCount> widgets_;
 };

@@ -1,25 +1,29 @@
-// The one clickable element of the board: a centre, a kind and a visual state.
-// Step buttons (arrows, plus, minus of a setting row) use stepUpdate/stepDraw;
-// the picture buttons of the random transmission use imageUpdate/imageDraw.
-// A click fires when the left button is released over the button after being
-// held over it.
+// The one clickable element of the board: a box around a centre and its look
+// (normal, light under the mouse, dark while held or selected). A click fires when
+// the left button comes up over the button after going down over it.
 #pragma once
+
+#include "core/Assets.h"
+#include "input/FrameInput.h"
 
 class PanelButton {
 public:
-    PanelButton(double x, double y, int kind);
+    PanelButton(double centreX, double centreY, int halfWidth, int halfHeight);
 
-    void stepUpdate();
-    void stepDraw() const;
-    void imageUpdate();
-    void imageDraw() const;
+    // Follows the mouse for this frame and sets the look; true when a click fires.
+    bool track(const FrameInput& input);
+    void setLook(Look look) { look_ = look; }
+    Look look() const { return look_; }
+    void draw(const ImageTriple& images) const;
 
-    int kind;
-    int visualState = 0;  // 0 normal, 1 hover, 2 dark
-    int lastMouseX = 0;
-    int lastMouseY = 0;
-    double centreX;
-    double centreY;
-    int wasPressed = 0;
-    int pressed = 0;
+    double centreX() const { return centreX_; }
+    double centreY() const { return centreY_; }
+
+private:
+    double centreX_;
+    double centreY_;
+    int halfWidth_;
+    int halfHeight_;
+    Look look_ = Look::normal;
+    bool pressed_ = false;
 };

@@ -1,101 +1,97 @@
-// SettingRow: one labelled setting of the board, its value text rebuilt every frame,
-// its two step buttons and, for the waveform, tone and speed rows, two shortcut keys
-// that act once per press.
+// SettingRow: texts, step buttons, shortcut keys and the value shown in this frame.
 #include "panel/SettingRow.h"
 
 #include <array>
 #include <cstdio>
-
-#include "app/App.h"
+#include <string>
 
 namespace {
 
 constexpr double decreaseX = 620.0;
 constexpr double increaseX = 780.0;
+constexpr int stepHalfSize = 11;  // step buttons: 23 x 23
 constexpr int boardLeft = 600;
 constexpr int boardWidth = 200;
 constexpr int valueBelowLabel = 25;
 constexpr int buttonsBelowLabel = 36;
 constexpr int noKey = -1;
 
+enum class Arrows { cursors, minusPlus };
+
 struct RowLayout {
     const char* label;
     int labelY;
-    int decreaseKind;
-    int increaseKind;
-    int firstKey;
-    int secondKey;
+    ActionKind action;
+    int buttonStep;  // the increase button's step; the decrease button's is its negative
+    Arrows arrows;
+    int firstKey;   // steps by firstKeyStep
+    int secondKey;  // steps by -firstKeyStep
+    int firstKeyStep;
 };
 
 RowLayout layoutOf(SettingRow::Which which) {
     using W = SettingRow::Which;
     switch (which) {
         case W::waveform:
-            return {"波形タイプ", 400, 0, 1, kit::key::left, kit::key::right};
+            return {"波形タイプ",    400, ActionKind::waveformStep, 1, Arrows::cursors, kit::key::left,
+                    kit::key::right, -1};
         case W::tone:
-            return {"トーン周波数", 470, 2, 3, kit::key::up, kit::key::down};
+            return {"トーン周波数",    470,          ActionKind::toneStep, 10,
+                    Arrows::minusPlus, kit::key::up, kit::key::down,       10};
         case W::speed:
-            return {"通信速度", 540, 6, 7, kit::key::keypadPlus, kit::key::keypadMinus};
+            return {"通信速度",
+                    540,
+                    ActionKind::speedStep,
+                    1,
+                    Arrows::minusPlus,
+                    kit::key::keypadPlus,
+                    kit::key::keypadMinus,
+                    1};
         case W::mode:
-            return {"モード", 10, 4, 5, noKey, noKey};
+            return {"モード", 10, ActionKind::modeStep, 1, Arrows::cursors, noKey, noKey, 0};
         case W::playTime:
-            return {"再生時間", 260, 8, 9, noKey, noKey};
+            return {"再生時間", 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, noKey, noKey, 0};
         case W::drawSpeed:
-            return {"描画速度", 330, 10, 11, noKey, noKey};
+            return {"描画速度", 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, noKey, noKey, 0};
     }
-    return {"", 0, 0, 0, noKey, noKey};
+    return {"", 0, ActionKind::modeStep, 0, Arrows::cursors, noKey, noKey, 0};
 }
 
-constexpr std::array<const char*, 4> modeNames{"発振器", "ノート", "テープ", "乱数送信"};
-constexpr std::array<const char*, 6> waveformNames{"正弦波",     "矩形波",   "三角波",
-                                                   "ノコギリ波", "パルス波", "パルス波2"};
-
-// A name from a table; an index out of range (never produced by the setters) shows nothing.
-template <std::size_t N>
-std::string nameOf(const std::array<const char*, N>& names, int index) {
-    if (index < 0 || index >= static_cast<int>(N)) return "";
-    return names[static_cast<std::size_t>(index)];
+// Speed and playback time are locked while a random text exists.
+bool lockedWhileSending(SettingRow::Which which) {
+    return which == SettingRow::Which::speed || which == SettingRow::Which::playTime;
 }
 
-std::string valueText(SettingRow::Which which) {
-    const App& app = *theApp;
+constexpr std::array<const char*, modeCount> modeNames{"発振器", "ノート", "テープ", "乱数送信"};
+constexpr std::array<const char*, waveformCount> waveformNames{"正弦波",     "矩形波",   "三角波",
+                                                               "ノコギリ波", "パルス波", "パルス波2"};
+
+std::string withUnit(int value, const char* unit) { return std::to_string(value) + unit; }
+
+std::string withUnit(double value, const char* unit) {
     char number[32];
+    std::snprintf(number, sizeof number, "%0.1f", value);
+    return std::string(number) + unit;
+}
+
+std::string valueText(SettingRow::Which which, const BoardModel& model) {
+    const Settings& s = model.settings();
     using W = SettingRow::Which;
     switch (which) {
         case W::waveform:
-            return nameOf(waveformNames, app.waveform);
+            return waveformNames[static_cast<std::size_t>(s.waveform)];
         case W::mode:
-            return nameOf(modeNames, app.mode);
+            return modeNames[static_cast<std::size_t>(model.mode())];
         case W::tone:
-            std::snprintf(number, sizeof number, "%d", app.toneHz);
-            return std::string(number) + "[Hz]";
+            return withUnit(s.toneHz, "[Hz]");
         case W::speed:
-            std::snprintf(number, sizeof number, "%d", app.speedCpm);
-            return std::string(number) + "[字/分]";
+            return withUnit(s.speedCpm, "[字/分]");
         case W::playTime:
-            std::snprintf(number, sizeof number, "%d", app.playMinutes);
-            return std::string(number) + "[分]";
+            return withUnit(s.playMinutes, "[分]");
         case W::drawSpeed:
-            std::snprintf(number, sizeof number, "%0.1f", app.drawSpeed);
-            return std::string(number) + "[倍]";
+            return withUnit(model.drawSpeed(), "[倍]");
     }
     return "";
-}
-
-void firstKeyAction(SettingRow::Which which) {
-    App& app = *theApp;
-    using W = SettingRow::Which;
-    if (which == W::waveform) app.setWaveform(app.waveform - 1);
-    if (which == W::tone) app.setToneHz(app.toneHz + 10);
-    if (which == W::speed && app.sendEditable == 1) app.setSpeed(app.speedCpm + 1);
-}
-
-void secondKeyAction(SettingRow::Which which) {
-    App& app = *theApp;
-    using W = SettingRow::Which;
-    if (which == W::waveform) app.setWaveform(app.waveform + 1);
-    if (which == W::tone) app.setToneHz(app.toneHz - 10);
-    if (which == W::speed && app.sendEditable == 1) app.setSpeed(app.speedCpm - 1);
 }
 
 // Left edge that centres a text of this width on the board (truncating division,
@@ -104,40 +100,42 @@ int centredX(int width) { return boardLeft + (boardWidth - width) / 2; }
 
 }  // namespace
 
-SettingRow::SettingRow(Which w) : which(w) {
-    const RowLayout layout = layoutOf(which);
-    label = layout.label;
-    value = valueText(which);
-    labelWidth = kit::measureTextWidth(label);
-    valueWidth = kit::measureTextWidth(value);
-    const double buttonY = layout.labelY + buttonsBelowLabel;
-    decreaseButton = std::make_unique<PanelButton>(decreaseX, buttonY, layout.decreaseKind);
-    increaseButton = std::make_unique<PanelButton>(increaseX, buttonY, layout.increaseKind);
+SettingRow::SettingRow(Which which, const BoardModel& model)
+    : which_(which),
+      label_(layoutOf(which).label),
+      decrease_(decreaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize),
+      increase_(increaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize) {
+    labelWidth_ = kit::measureTextWidth(label_);
+    refreshValue(model);
 }
 
-void SettingRow::update() {
-    decreaseButton->stepUpdate();
-    increaseButton->stepUpdate();
+void SettingRow::refreshValue(const BoardModel& model) {
+    value_ = valueText(which_, model);
+    valueWidth_ = kit::measureTextWidth(value_);
+}
 
-    const RowLayout layout = layoutOf(which);
+void SettingRow::update(const FrameInput& input, BoardModel& model) {
+    const RowLayout layout = layoutOf(which_);
+    if (decrease_.track(input)) model.apply({layout.action, -layout.buttonStep});
+    if (lockedWhileSending(which_) && !model.sendEditable()) decrease_.setLook(Look::dark);
+    if (increase_.track(input)) model.apply({layout.action, layout.buttonStep});
+    if (lockedWhileSending(which_) && !model.sendEditable()) increase_.setLook(Look::dark);
+
     if (layout.firstKey != noKey) {
-        firstKeyWasDown = firstKeyDown;
-        secondKeyWasDown = secondKeyDown;
-        firstKeyDown = kit::isKeyDown(layout.firstKey) == 1 ? 1 : 0;
-        secondKeyDown = kit::isKeyDown(layout.secondKey) == 1 ? 1 : 0;
-        if (firstKeyDown == 1 && firstKeyWasDown == 0) firstKeyAction(which);
-        if (secondKeyDown == 1 && secondKeyWasDown == 0) secondKeyAction(which);
+        if (input.pressed(layout.firstKey)) model.apply({layout.action, layout.firstKeyStep});
+        if (input.pressed(layout.secondKey)) model.apply({layout.action, -layout.firstKeyStep});
     }
 
     // Rebuilt after the buttons and keys, so a change shows in this frame.
-    value = valueText(which);
-    valueWidth = kit::measureTextWidth(value);
+    refreshValue(model);
 }
 
-void SettingRow::draw() const {
-    decreaseButton->stepDraw();
-    increaseButton->stepDraw();
-    const int labelY = layoutOf(which).labelY;
-    kit::drawText(centredX(labelWidth), labelY, label, theApp->black, theApp->labelFont, 0);
-    kit::drawText(centredX(valueWidth), labelY + valueBelowLabel, value, theApp->black, theApp->labelFont, 0);
+void SettingRow::draw(const Assets& assets) const {
+    const RowLayout layout = layoutOf(which_);
+    const bool cursors = layout.arrows == Arrows::cursors;
+    decrease_.draw(cursors ? assets.leftCursor : assets.minus);
+    increase_.draw(cursors ? assets.rightCursor : assets.plus);
+    kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle, 0);
+    kit::drawText(centredX(valueWidth_), layout.labelY + valueBelowLabel, value_, black,
+                  assets.labelFont.handle, 0);
 }

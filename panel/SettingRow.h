@@ -1,31 +1,37 @@
-// One labelled setting on the board: a caption, the current value with its unit,
-// a decrease and an increase step button, and for some rows two shortcut keys.
+// One labelled setting on the board: a caption, the current value with its unit, a
+// decrease and an increase step button and, for some rows, two shortcut keys.
 #pragma once
 
-#include <memory>
 #include <string>
 
+#include "core/Assets.h"
+#include "input/FrameInput.h"
+#include "panel/BoardModel.h"
 #include "panel/PanelButton.h"
 
 class SettingRow {
 public:
-    // Which setting the row shows; selects its texts, buttons and keys.
     enum class Which { waveform, tone, speed, mode, playTime, drawSpeed };
 
-    explicit SettingRow(Which which);
+    SettingRow(Which which, const BoardModel& model);
 
-    void update();
-    void draw() const;
+    void update(const FrameInput& input, BoardModel& model);
+    void draw(const Assets& assets) const;
 
-    Which which;
-    int labelWidth = 0;
-    int valueWidth = 0;
-    std::string label;
-    std::string value;
-    int firstKeyWasDown = 0;
-    int firstKeyDown = 0;
-    int secondKeyWasDown = 0;
-    int secondKeyDown = 0;
-    std::unique_ptr<PanelButton> decreaseButton;
-    std::unique_ptr<PanelButton> increaseButton;
+    Which which() const { return which_; }
+    const std::string& value() const { return value_; }
+    int valueWidth() const { return valueWidth_; }
+    const PanelButton& decreaseButton() const { return decrease_; }
+    const PanelButton& increaseButton() const { return increase_; }
+
+private:
+    void refreshValue(const BoardModel& model);
+
+    Which which_;
+    std::string label_;
+    std::string value_;
+    int labelWidth_ = 0;
+    int valueWidth_ = 0;
+    PanelButton decrease_;
+    PanelButton increase_;
 };

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "platform/kit.h"
+#include "platform/sdl/FontFinder.h"
 #include "platform/sdl/FrameRecord.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
@@ -87,8 +89,14 @@ std::string noDisplayText() {
     if (x && *x) which = "the X display '" + std::string(x) + "'";
     if (wayland && *wayland)
         which += (which.empty() ? "" : " or ") + std::string("the Wayland display '") + wayland + "'";
-    if (which.empty()) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return "no display: cannot open " + which;
+    const std::string needed = "; Velkaro needs an X or Wayland display to show its window";
+    if (which.empty()) return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set" + needed;
+    return "no display: cannot open " + which + needed;
+}
+
+bool fontUsable() {
+    const std::string path = fontfinder::findFontFile("");
+    return !path.empty() && std::ifstream(path, std::ios::binary).good();
 }
 
 int failStart(std::string why) {
@@ -179,6 +187,10 @@ int start() {
     s.sdlUp = true;
     if (!driverChosenByUser() && isStandInDriver(SDL_GetCurrentVideoDriver()))
         return failStart(noDisplayText());
+    // Every label is text: without a font the window would be an unreadable board.
+    if (!fontUsable())
+        return failStart(
+            "no usable font: fontconfig finds no readable sans-serif font (fonts-noto-cjk provides one)");
     IMG_Init(IMG_INIT_PNG);
 
     const Uint32 flags = s.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -14,7 +14,7 @@
 
 #include "app/App.h"
 #include "app/FrameLoop.h"
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -41,7 +41,8 @@ bool sameValues(const SettingsValues& a, const SettingsValues& b) {
 
 void checkReader(const std::string& text) {
     const SettingsValues values = parseSettings(text);
-    if (!std::isfinite(values.drawSpeed) || !std::isfinite(values.sendDrawSpeed)) failed("a real is not finite", text);
+    if (!std::isfinite(values.drawSpeed) || !std::isfinite(values.sendDrawSpeed))
+        failed("a real is not finite", text);
     const std::string formatted = formatSettings(values);
     const SettingsValues again = parseSettings(formatted);
     if (!sameValues(values, again)) failed("formatted values read back differently", text);
@@ -59,34 +60,34 @@ struct Loaded {
 };
 
 // Starts the program on the current config/config.dat and reads its settings back.
-Loaded startAndRead() {
+Loaded startAndRead(FrameLoop& loop) {
     headless::reset();
     Loaded out;
-    if (frameLoop::startUp() != 0) return out;
-    const App& a = *theApp;
-    out.values = {a.playMinutes, a.drawSpeed, a.waveform,   a.toneHz,    a.speedCpm, a.sendDrawSpeed,
-                  a.englishSet == 1 ? 0 : 1, a.numbersOn, a.signsOn, a.wiWeOn,   a.blindOn};
-    auto flag = [](int v) { return v == 0 || v == 1; };
-    out.inRange = a.playMinutes >= 1 && a.playMinutes <= 10 && a.drawSpeed >= 1.0 && a.drawSpeed <= 10.0 &&
-                  a.waveform >= 0 && a.waveform <= 5 && a.toneHz >= 110 && a.toneHz <= 880 && a.speedCpm >= 5 &&
-                  a.speedCpm <= 300 && std::isfinite(a.sendDrawSpeed) && flag(a.englishSet) &&
-                  flag(a.numbersOn) && flag(a.signsOn) && flag(a.wiWeOn) && flag(a.blindOn) &&
-                  a.dotMs == 60000.0 / (a.speedCpm * 10) && std::isfinite(a.dotPixels) && a.dotPixels > 0.0;
-    frameLoop::runFrame();
+    if (!loop.startUp("", 1)) return out;
+    const App& app = loop.app();
+    const Settings& s = app.settings();
+    out.values = s.toValues();
+    const int waveform = static_cast<int>(s.waveform);
+    out.inRange = s.playMinutes >= 1 && s.playMinutes <= 10 && s.drawSpeed >= 1.0 && s.drawSpeed <= 10.0 &&
+                  waveform >= 0 && waveform <= 5 && s.toneHz >= 110 && s.toneHz <= 880 && s.speedCpm >= 5 &&
+                  s.speedCpm <= 300 && std::isfinite(s.sendDrawSpeed) && app.drawSpeed() == s.drawSpeed &&
+                  app.tone().voice() == app.tone().voiceOf(s.waveform) &&
+                  app.dotMs() == 60000.0 / (s.speedCpm * 10) && std::isfinite(app.dotPixels()) &&
+                  app.dotPixels() > 0.0;
+    loop.runFrame();
     return out;
 }
 
 void checkProgram(const std::string& text) {
-    {
-        std::ofstream(paths::settingsFile, std::ios::binary | std::ios::trunc) << text;
-    }
-    const Loaded first = startAndRead();
+    { std::ofstream(paths::settingsFile, std::ios::binary | std::ios::trunc) << text; }
+    FrameLoop loop;
+    const Loaded first = startAndRead(loop);
     if (!first.inRange) failed("the program holds a setting out of range", text);
-    frameLoop::shutDown();  // writes the file
+    loop.shutDown();  // writes the file
     const std::string saved = readAll(paths::settingsFile);
     if (saved != formatSettings(first.values)) failed("the saved file is not the settings in force", text);
-    const Loaded second = startAndRead();
-    frameLoop::shutDown();
+    const Loaded second = startAndRead(loop);
+    loop.shutDown();
     if (!sameValues(first.values, second.values)) failed("settings changed across save and load", text);
     if (readAll(paths::settingsFile) != saved) failed("a second save wrote a different file", text);
 }
@@ -109,8 +110,9 @@ private:
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Every save syncs the file to disk; in memory (tmpfs) that costs nothing.
     std::error_code ec;
-    const std::filesystem::path base =
-        access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path(ec);
+    const std::filesystem::path base = access("/dev/shm", W_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path(ec);
     std::string pattern = (base / "velkaro-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     workFolder = pattern;

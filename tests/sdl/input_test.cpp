@@ -246,7 +246,7 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
 struct NoDisplayCase {
     const char* x;        // DISPLAY, or null for unset
     const char* wayland;  // WAYLAND_DISPLAY, or null for unset
-    const char* reason;   // part of lastError()
+    const char* reason;   // lastError() up to what every one of them adds
 };
 
 // With no display answering SDL falls back to its offscreen driver, and the program would run
@@ -268,7 +268,8 @@ TEST(SdlKitStart, FailsWithoutADisplayUnlessADriverIsNamed) {
         sdltestutil::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.path().c_str());
         EXPECT_EQ(kit::start(), -1);
         EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
-        EXPECT_EQ(kit::lastError(), c.reason);
+        EXPECT_EQ(kit::lastError(),
+                  std::string(c.reason) + "; Velkaro needs an X or Wayland display to show its window");
         EXPECT_EQ(kit::processMessages(), 0);
         kit::shutdown();
     }
@@ -309,3 +310,19 @@ TEST_F(SdlKitTest, WindowTitleAndIconApplyBeforeOrAfterStart) {
 }
 
 }  // namespace
+
+// Every label of the board is text: with no font to be found the kit does not open a window
+// that nobody could read, and says why. (fontconfig reads its configuration once per process;
+// each test here runs in a process of its own.)
+TEST(SdlKitStart, FailsWithoutAUsableFont) {
+    sdltestutil::TempDir dir;
+    {
+        std::ofstream conf(dir.file("fonts.conf"));
+        conf << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir.path() << "</cachedir></fontconfig>\n";
+    }
+    sdltestutil::ScopedEnv config("FONTCONFIG_FILE", dir.file("fonts.conf").c_str());
+    EXPECT_EQ(kit::start(), -1);
+    EXPECT_NE(kit::lastError().find("no usable font"), std::string::npos) << kit::lastError();
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
+    kit::shutdown();
+}

@@ -49,14 +49,16 @@ private:
 };
 
 // The program started on the headless kit. Construct, script input, call frames(n),
-// inspect theApp and headless::drawLog(); stop() (or the destructor) shuts down.
+// inspect app() (its narrow queries) and headless::drawLog(); stop() (or the destructor)
+// shuts down.
 class AppHarness {
 public:
     // settings: contents of config/config.dat before start-up; nullptr leaves none.
-    explicit AppHarness(const char* settings = nullptr) {
+    // seed: the random generator's seed, so a test knows which text it gets.
+    explicit AppHarness(const char* settings = nullptr, unsigned seed = 1) {
         headless::reset();
         if (settings) folder.writeSettings(settings);
-        started_ = frameLoop::startUp() == 0;
+        started_ = loop.startUp("", seed);
     }
     ~AppHarness() { stop(); }
     AppHarness(const AppHarness&) = delete;
@@ -64,7 +66,7 @@ public:
 
     // Runs n frames; each presents and moves the clock on by 1/60 s.
     void frames(int n = 1) {
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(frameLoop::runFrame());
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(loop.runFrame());
     }
     // Clears the draw log and runs one frame, so the log holds just that frame.
     const std::vector<headless::DrawOp>& drawnFrame() {
@@ -73,7 +75,7 @@ public:
         return headless::drawLog();
     }
     void stop() {
-        if (started_) frameLoop::shutDown();
+        if (started_) loop.shutDown();
         started_ = false;
     }
     // Press and release of the left mouse button at (x, y), one frame each.
@@ -91,10 +93,11 @@ public:
         headless::releaseKey(code);
         frames(1);
     }
-    App& app() { return *theApp; }
+    App& app() { return loop.app(); }
     bool started() const { return started_; }
 
-    TempFolder folder;
+    TempFolder folder;  // first: the loop's shut-down still saves into it
+    FrameLoop loop;
 
 private:
     bool started_ = false;

@@ -2,13 +2,11 @@
 // F5 and the frame-rate readout, quitting, a kit that will not start, and missing
 // pictures.
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "modes/ModeSet.h"
 #include "modes/NoteMode.h"
+#include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
-#include "modes/TapeMark.h"
 #include "modes/TapeMode.h"
 #include "tests/unit/Harness.h"
 
@@ -42,12 +40,9 @@ int lineAt(const std::vector<DrawOp>& log, int x1, int y1, int x2, int y2) {
     });
 }
 
-// The ops a draw call makes, recorded on their own.
-template <typename Draw>
-std::vector<DrawOp> opsOf(Draw draw) {
-    headless::clearDrawLog();
-    draw();
-    return headless::drawLog();
+// One row of a tape mark as the tape draws it.
+DrawOp tapeRow(int x1, int x2, int y) {
+    return {Op::line, kit::backBuffer, -1, x1, y, x2, y, black, false, kit::blendNone, 0, {}};
 }
 
 void expectOpsBetween(const std::vector<DrawOp>& log, int from, const std::vector<DrawOp>& expected) {
@@ -58,12 +53,13 @@ void expectOpsBetween(const std::vector<DrawOp>& log, int from, const std::vecto
 
 TEST(FrameOrder, OscillatorFrameDrawsBackgroundThenBoardAndPresents) {
     AppHarness h;
+    const Assets& assets = h.app().assets();
     const int presents = headless::presentCount();
     const std::vector<DrawOp> log = h.drawnFrame();
     EXPECT_EQ(headless::presentCount(), presents + 1);
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(imageAt(log, h.app().backgroundImage, 0, 0), 0);
-    const int board = imageAt(log, h.app().boardImage, 600, 0);
+    EXPECT_EQ(imageAt(log, assets.background.handle, 0, 0), 0);
+    const int board = imageAt(log, assets.board.handle, 600, 0);
     EXPECT_GT(board, 0);
     EXPECT_EQ(lineAt(log, 589, 298, 589, 289), -1);
     EXPECT_EQ(lineAt(log, 0, 450, 600, 450), -1);
@@ -72,65 +68,87 @@ TEST(FrameOrder, OscillatorFrameDrawsBackgroundThenBoardAndPresents) {
 
 TEST(FrameOrder, NotePageIsDrawnBetweenBackgroundAndBoard) {
     AppHarness h;
-    h.app().setMode(1);
-    ASSERT_NE(h.app().modeSet->note, nullptr);
+    const App& app = h.app();
+    h.app().setMode(Mode::note);
+    ASSERT_NE(app.modeAs<NoteMode>(), nullptr);
     const std::vector<DrawOp> log = h.drawnFrame();
-    const int page = imageAt(log, h.app().modeSet->note->page, 0, 0);
-    EXPECT_GT(page, imageAt(log, h.app().backgroundImage, 0, 0));
-    EXPECT_LT(page, imageAt(log, h.app().boardImage, 600, 0));
+    const int page = imageAt(log, app.modeAs<NoteMode>()->page().handle, 0, 0);
+    EXPECT_GT(page, imageAt(log, app.assets().background.handle, 0, 0));
+    EXPECT_LT(page, imageAt(log, app.assets().board.handle, 600, 0));
 }
 
 TEST(FrameOrder, TapeTickThenMarksNewestFirst) {
     AppHarness h;
-    h.app().setMode(2);
-    ASSERT_NE(h.app().modeSet->tape, nullptr);
-    TapeMark* head = h.app().modeSet->tape->head;
-    ASSERT_NE(head, nullptr);
-    TapeMark* older = TapeMark::create(100.0, 140.0, 0);
-    TapeMark::insertAfter(head, older);
-    TapeMark* newer = TapeMark::create(300.0, 320.0, 0);
-    TapeMark::insertAfter(head, newer);
-    // The frame's update may move the tape, so the expectation is taken after it.
+    const App& app = h.app();
+    h.app().setMode(Mode::tape);
+    ASSERT_NE(app.modeAs<TapeMode>(), nullptr);
+    // Two marks keyed on the new tape, which runs for its first second at 1 pixel a frame:
+    // the older one ends up at 508..549, the newer one at 569..590.
+    headless::pressKey(kit::key::z);
+    h.frames(40);
+    headless::releaseKey(kit::key::z);
+    h.frames(21);  // the release frame and 20 more
+    headless::pressKey(kit::key::z);
+    h.frames(20);
+    headless::releaseKey(kit::key::z);
+    h.frames(1);
+    headless::advanceClock(2000);  // stopped: the drawn frame moves nothing
     const std::vector<DrawOp> log = h.drawnFrame();
-    const std::vector<DrawOp> expected = opsOf([&] {
-        TapeMode::drawMark(*newer);
-        TapeMode::drawMark(*older);
-    });
-    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(app.modeAs<TapeMode>()->marks().size(), 2u);
+    const std::vector<DrawOp> expected = {tapeRow(569, 590, 300), tapeRow(569, 590, 299),
+                                          tapeRow(508, 549, 300), tapeRow(508, 549, 299)};
     const int tick = lineAt(log, 589, 298, 589, 289);
-    ASSERT_GT(tick, imageAt(log, h.app().backgroundImage, 0, 0));
+    ASSERT_GT(tick, imageAt(log, app.assets().background.handle, 0, 0));
     expectOpsBetween(log, tick + 1, expected);
-    EXPECT_EQ(imageAt(log, h.app().boardImage, 600, 0), tick + 1 + static_cast<int>(expected.size()));
+    EXPECT_EQ(imageAt(log, app.assets().board.handle, 600, 0), tick + 1 + static_cast<int>(expected.size()));
 }
 
-TEST(FrameOrder, SentMarksInListOrderThenKeyedMarksThenReadingLine) {
+TEST(FrameOrder, SentMarksInTextOrderThenKeyedMarksThenReadingLine) {
     AppHarness h;
-    h.app().setMode(3);
-    ASSERT_NE(h.app().modeSet->randomSend, nullptr);
-    RandomSendMode& send = *h.app().modeSet->randomSend;
-    ASSERT_NE(send.sentMarks, nullptr);
-    // Appended before the head: the list order is first, second.
-    std::vector<SentMark*> marks;
-    for (auto [bottom, top] : {std::pair{300.0, 294.0}, std::pair{280.0, 262.0}}) {
-        auto* mark = new SentMark{bottom, top, 0, -1, send.sentMarks, send.sentMarks->prev};
-        send.sentMarks->prev->next = mark;
-        send.sentMarks->prev = mark;
-        marks.push_back(mark);
-    }
-    TapeMark* keyed = TapeMark::create(440.0, 420.0, 0);
-    TapeMark::insertAfter(send.keyedMarks, keyed);
+    const App& app = h.app();
+    h.app().setMode(Mode::randomSend);
+    h.tap(kit::key::space);  // play: the text runs down
+    headless::pressKey(kit::key::z);
+    h.frames(10);
+    headless::releaseKey(kit::key::z);
+    h.tap(kit::key::space);  // paused: the drawn frame moves nothing
+    const RandomSendMode* send = app.modeAs<RandomSendMode>();
+    ASSERT_NE(send, nullptr);
+    ASSERT_FALSE(send->running());
+    ASSERT_EQ(send->keyedMarks().size(), 1u);
+
     const std::vector<DrawOp> log = h.drawnFrame();
-    const std::vector<DrawOp> expected = opsOf([&] {
-        RandomSendMode::drawSentMark(*marks[0]);
-        RandomSendMode::drawSentMark(*marks[1]);
-        send.drawKeyedMarks();
-    });
-    ASSERT_FALSE(expected.empty());
-    const int background = imageAt(log, h.app().backgroundImage, 0, 0);
+    const int background = imageAt(log, app.assets().background.handle, 0, 0);
     const int readingLine = lineAt(log, 0, 450, 600, 450);
-    ASSERT_EQ(readingLine, background + 1 + static_cast<int>(expected.size()));
-    expectOpsBetween(log, background + 1, expected);
-    EXPECT_EQ(imageAt(log, h.app().boardImage, 600, 0), readingLine + 1);
+    ASSERT_GE(background, 0);
+    ASSERT_GT(readingLine, background);
+    EXPECT_EQ(imageAt(log, app.assets().board.handle, 600, 0), readingLine + 1);
+
+    // Right before the reading line: the keyed mark, ten frames long below the line, half-dark.
+    const DrawOp& keyed = log[readingLine - 1];
+    EXPECT_TRUE(sameOp(keyed, {Op::box, kit::backBuffer, -1, 294, 450, 306, 460, black, true, 0, 0, {}}));
+    EXPECT_EQ(keyed.blendKind, kit::blendAlpha);
+    EXPECT_EQ(keyed.blendParam, 128);
+
+    // Between the background and the keyed mark: only sent marks, their outlines in text order.
+    std::vector<int> outlineTops;
+    for (int i = background + 1; i < readingLine - 1; ++i) {
+        const DrawOp& op = log[i];
+        if (op.op == Op::box) {
+            EXPECT_FALSE(op.filled);
+            EXPECT_EQ(op.x1, 293);
+            outlineTops.push_back(op.y1);
+        } else {
+            EXPECT_TRUE(op.op == Op::line || op.op == Op::text) << "op " << i;
+        }
+    }
+    ASSERT_GE(outlineTops.size(), 2u);
+    const std::vector<SentMark>& sent = send->sentMarks();
+    std::size_t first = 0;
+    while (first < sent.size() && static_cast<int>(sent[first].top) != outlineTops[0]) ++first;
+    ASSERT_LE(first + outlineTops.size(), sent.size());
+    for (std::size_t i = 0; i < outlineTops.size(); ++i)
+        EXPECT_EQ(outlineTops[i], static_cast<int>(sent[first + i].top)) << "outline " << i;
 }
 
 TEST(FpsReadout, F5TogglesOncePerPress) {
@@ -146,7 +164,7 @@ TEST(FpsReadout, F5TogglesOncePerPress) {
             headless::releaseKey(kit::key::f5);
         }
         const std::vector<DrawOp> log = h.drawnFrame();
-        got += frameLoop::fpsShown() ? '1' : '0';
+        got += h.loop.fpsShown() ? '1' : '0';
         drawn += indexOf(log, [](const DrawOp& op) { return op.op == Op::formattedText; }) >= 0 ? '1' : '0';
     }
     EXPECT_EQ(got, shown);
@@ -178,7 +196,7 @@ TEST(FpsReadout, ZeroUntilTheFirstIntervalThenRenewedEveryFifteenthFrame) {
     }
     headless::advanceClock(20);
     EXPECT_EQ(readout(), "FPS=50.00");
-    EXPECT_DOUBLE_EQ(frameLoop::fpsValue(), 50.0);
+    EXPECT_DOUBLE_EQ(h.loop.fpsValue(), 50.0);
     headless::releaseKey(kit::key::f5);
 }
 
@@ -188,27 +206,32 @@ TEST(Lifecycle, QuitRequestEndsTheLoopWithoutAFrame) {
     const int presents = headless::presentCount();
     headless::pressKey(kit::key::z);
     headless::requestQuit();
-    EXPECT_FALSE(frameLoop::runFrame());
+    EXPECT_FALSE(h.loop.runFrame());
     EXPECT_EQ(headless::presentCount(), presents);
-    EXPECT_EQ(h.app().keyDown, 0);
+    EXPECT_FALSE(h.app().input().held(kit::key::z));
+    EXPECT_FALSE(h.app().tone().wanted());
     headless::releaseAllKeys();
     h.stop();
-    EXPECT_EQ(theApp, nullptr);
+    EXPECT_FALSE(h.loop.started());
     EXPECT_FALSE(h.folder.readSettings().empty());
 }
 
 TEST(Lifecycle, ConstructionLoadsFontAndStartsQuiet) {
     AppHarness h;
     const App& app = h.app();
-    EXPECT_TRUE(headless::fontValid(app.labelFont));
-    EXPECT_EQ(app.black, kit::makeColour(0, 0, 0));
-    EXPECT_EQ(app.mode, 0);
-    EXPECT_EQ(app.toneOn, 0);
-    EXPECT_EQ(app.sendRunning, 0);
-    EXPECT_EQ(app.sendEditable, 1);
-    EXPECT_DOUBLE_EQ(app.framesPerSecond, 60.0);
-    EXPECT_NE(app.modeSet, nullptr);
-    EXPECT_NE(app.panel, nullptr);
+    EXPECT_TRUE(headless::fontValid(app.assets().labelFont.handle));
+    EXPECT_EQ(black, kit::makeColour(0, 0, 0));
+    EXPECT_EQ(app.mode(), Mode::oscillator);
+    EXPECT_NE(app.modeAs<OscillatorMode>(), nullptr);
+    EXPECT_FALSE(app.tone().userGateOpen());
+    EXPECT_FALSE(app.tone().demoGateOpen());
+    EXPECT_FALSE(app.sendRunning());
+    EXPECT_TRUE(app.sendEditable());
+    EXPECT_FALSE(app.demoOn());
+    // Timing assumes 60 frames a second: a 100 ms dot at 60 characters a minute takes 6 pixels.
+    EXPECT_DOUBLE_EQ(app.dotMs(), 100.0);
+    EXPECT_DOUBLE_EQ(app.dotPixels(), 6.0);
+    EXPECT_NE(app.panel().row(SettingRow::Which::mode), nullptr);
     EXPECT_EQ(headless::currentTarget(), kit::backBuffer);
 }
 
@@ -220,8 +243,9 @@ TEST_F(FailingFiles, KitThatCannotStartCreatesNothingAndWritesNoSettings) {
     headless::failFile("kit:start");
     TempFolder folder;
     headless::reset();
-    EXPECT_EQ(frameLoop::startUp(), -1);
-    EXPECT_EQ(theApp, nullptr);
+    FrameLoop loop;
+    EXPECT_FALSE(loop.startUp("", 1));
+    EXPECT_FALSE(loop.started());
     EXPECT_EQ(headless::imageCount(), 0);
     EXPECT_EQ(headless::soundCount(), 0);
     EXPECT_TRUE(fs::is_empty(folder.path() / "config"));
@@ -232,16 +256,19 @@ TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
     const std::vector<std::string> triples = {"left_cursor", "right_cursor", "pluse", "minuse", "play",
                                               "replay",      "pause",        "stop",  "demo",   "english",
                                               "japanese",    "number",       "sign",  "ie",     "blind"};
+    // In the order they are loaded.
+    auto triplesOf = [](const Assets& a) {
+        return std::vector<const ImageTriple*>{&a.leftCursor, &a.rightCursor, &a.plus, &a.minus, &a.play,
+                                               &a.replay,     &a.pause,       &a.stop, &a.demo,  &a.english,
+                                               &a.japanese,   &a.number,      &a.sign, &a.ie,    &a.blind};
+    };
     std::vector<int> handles;
     {
         AppHarness h;
-        const App& a = h.app();
-        handles = {a.backgroundImage, a.boardImage};
-        for (const ImageTriple* t :
-             {&a.leftCursorImages, &a.rightCursorImages, &a.plusImages, &a.minusImages, &a.playImages,
-              &a.replayImages, &a.pauseImages, &a.stopImages, &a.demoImages, &a.englishImages,
-              &a.japaneseImages, &a.numberImages, &a.signImages, &a.ieImages, &a.blindImages})
-            handles.insert(handles.end(), t->begin(), t->end());
+        const Assets& a = h.app().assets();
+        handles = {a.background.handle, a.board.handle};
+        for (const ImageTriple* t : triplesOf(a))
+            for (ImageId id : t->images) handles.push_back(id.handle);
     }
     ASSERT_EQ(handles.size(), 47u);
     for (size_t i = 1; i < handles.size(); ++i) EXPECT_LT(handles[i - 1], handles[i]) << "image " << i;
@@ -256,16 +283,14 @@ TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
     AppHarness h;
     ASSERT_TRUE(h.started());
     const App& a = h.app();
-    EXPECT_EQ(a.backgroundImage, -1);
-    EXPECT_EQ(a.boardImage, -1);
-    for (const ImageTriple* t : {&a.leftCursorImages, &a.plusImages, &a.replayImages, &a.blindImages}) {
-        EXPECT_EQ((*t)[0], -1);
-        EXPECT_EQ((*t)[1], -1);
-        EXPECT_EQ((*t)[2], -1);
+    EXPECT_FALSE(a.assets().background.valid());
+    EXPECT_FALSE(a.assets().board.valid());
+    for (const ImageTriple* t : triplesOf(a.assets())) {
+        for (ImageId id : t->images) EXPECT_EQ(id.handle, -1);
     }
-    EXPECT_EQ(a.toneSounds[1], -1);
-    EXPECT_NE(a.toneSounds[0], -1);
-    for (int mode = 0; mode < 4; ++mode) {
+    EXPECT_FALSE(a.tone().voiceOf(Waveform::square).valid());
+    EXPECT_TRUE(a.tone().voiceOf(Waveform::sine).valid());
+    for (Mode mode : {Mode::oscillator, Mode::note, Mode::tape, Mode::randomSend}) {
         h.app().setMode(mode);
         headless::pressKey(kit::key::z);
         h.frames(5);
@@ -273,7 +298,7 @@ TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
         const std::vector<DrawOp> log = h.drawnFrame();
         EXPECT_EQ(imageAt(log, -1, 0, 0), -1);
     }
-    EXPECT_EQ(h.app().mode, 3);
+    EXPECT_EQ(a.mode(), Mode::randomSend);
 }
 
 }  // namespace

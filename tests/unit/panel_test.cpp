@@ -1,10 +1,11 @@
 // The board's setting rows and their step buttons, run through whole frames: hit
 // boxes, the click-on-release latch, the lock of speed and playback time, the value
 // texts and their places, and the row shortcut keys.
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "modes/PracticeMode.h"
 #include "panel/ControlPanel.h"
 #include "tests/unit/Harness.h"
 
@@ -47,6 +48,10 @@ const std::vector<headless::DrawOp>& releaseFrame(AppHarness& h) {
 // measures every character the same width).
 int centredX(int characters) { return 600 + (200 - characters * headless::charWidth) / 2; }
 
+const SettingRow& row(AppHarness& h, SettingRow::Which which) { return *h.app().panel().row(which); }
+
+int waveformIndex(AppHarness& h) { return static_cast<int>(h.app().settings().waveform); }
+
 }  // namespace
 
 // ---- hit box of a step button: the waveform row's left arrow, centred at (620, 436) ----
@@ -57,6 +62,8 @@ struct StepHit {
     bool inside;
 };
 
+void PrintTo(const StepHit& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ")"; }
+
 class StepButtonHitBox : public ::testing::TestWithParam<StepHit> {};
 
 TEST_P(StepButtonHitBox, HoversAndClicksOnlyInsideTheSquare) {
@@ -64,9 +71,10 @@ TEST_P(StepButtonHitBox, HoversAndClicksOnlyInsideTheSquare) {
     AppHarness h;
     headless::moveMouse(c.x, c.y);
     h.frames(1);
-    EXPECT_EQ(theApp->panel->waveformRow->decreaseButton->visualState, c.inside ? 1 : 0);
+    EXPECT_EQ(row(h, SettingRow::Which::waveform).decreaseButton().look(),
+              c.inside ? Look::light : Look::normal);
     h.click(c.x, c.y);
-    EXPECT_EQ(theApp->waveform, c.inside ? 5 : 0);
+    EXPECT_EQ(waveformIndex(h), c.inside ? 5 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, StepButtonHitBox,
@@ -79,10 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Bounds, StepButtonHitBox,
 
 // ---- the click latch, on the waveform row's right arrow at (780, 436) ----
 
+constexpr int held = kit::mouseLeft;
+constexpr int tapped = -1;  // pressed and released again before the frame
+
 struct MouseStep {
     int x;
     int y;
-    int buttons;
+    int buttons;  // or tapped
     int waveformAfter;
 };
 
@@ -91,6 +102,8 @@ struct LatchCase {
     std::vector<MouseStep> steps;
 };
 
+void PrintTo(const LatchCase& c, std::ostream* os) { *os << c.name; }
+
 class ClickLatch : public ::testing::TestWithParam<LatchCase> {};
 
 TEST_P(ClickLatch, FiresOnceOnReleaseInsideAfterAHoldInside) {
@@ -98,14 +111,17 @@ TEST_P(ClickLatch, FiresOnceOnReleaseInsideAfterAHoldInside) {
     int frame = 0;
     for (const MouseStep& s : GetParam().steps) {
         headless::moveMouse(s.x, s.y);
-        headless::setMouseButtons(s.buttons);
+        if (s.buttons == tapped) {
+            headless::setMouseButtons(kit::mouseLeft);
+            headless::setMouseButtons(0);
+        } else {
+            headless::setMouseButtons(s.buttons);
+        }
         h.frames(1);
-        EXPECT_EQ(theApp->waveform, s.waveformAfter) << "frame " << frame;
+        EXPECT_EQ(waveformIndex(h), s.waveformAfter) << "frame " << frame;
         ++frame;
     }
 }
-
-constexpr int held = kit::mouseLeft;
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ClickLatch,
@@ -125,25 +141,32 @@ INSTANTIATE_TEST_SUITE_P(
         LatchCase{"RightButton", {{780, 436, 2, 0}, {780, 436, 0, 0}}},
         LatchCase{"MiddleButton", {{780, 436, 4, 0}, {780, 436, 0, 0}}},
         LatchCase{"TwoClicks",
-                  {{780, 436, held, 0}, {780, 436, 0, 1}, {780, 436, held, 1}, {780, 436, 0, 2}}}),
+                  {{780, 436, held, 0}, {780, 436, 0, 1}, {780, 436, held, 1}, {780, 436, 0, 2}}},
+        // A click quicker than a frame is held for one frame, so it fires on the next.
+        LatchCase{"ClickBetweenFrames", {{780, 436, tapped, 0}, {780, 436, 0, 1}, {780, 436, 0, 1}}},
+        LatchCase{"ClickBetweenFramesOutside", {{700, 436, tapped, 0}, {780, 436, 0, 0}}}),
     [](const ::testing::TestParamInfo<LatchCase>& info) { return std::string(info.param.name); });
 
 TEST(StepButton, ShowsHeldWhilePressedInside) {
     AppHarness h;
     pressAt(h, 780, 436);
-    EXPECT_EQ(theApp->panel->waveformRow->increaseButton->visualState, 2);
+    EXPECT_EQ(row(h, SettingRow::Which::waveform).increaseButton().look(), Look::dark);
     const auto& log = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(log, theApp->rightCursorImages[2], 780, 436));
-    EXPECT_TRUE(drewImageAt(log, theApp->leftCursorImages[0], 620, 436));
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().rightCursor[Look::dark].handle, 780, 436));
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().leftCursor[Look::normal].handle, 620, 436));
 }
 
 // ---- the lock of speed and playback time while a text is out ----
 
 class LockedSettings : public ::testing::Test {
 protected:
+    // A paused text locks them as a running one does: the lock is "a text exists".
     void SetUp() override {
-        theApp->setMode(randomSendMode);
-        theApp->sendEditable = 0;
+        h.app().setMode(Mode::randomSend);
+        h.tap(kit::key::space);
+        h.tap(kit::key::space);
+        ASSERT_FALSE(h.app().sendRunning());
+        ASSERT_FALSE(h.app().sendEditable());
     }
     AppHarness h;
 };
@@ -151,41 +174,50 @@ protected:
 TEST_F(LockedSettings, SpeedAndPlayTimeButtonsShowDarkAndDoNothing) {
     headless::moveMouse(700, 520);  // over no button
     const auto& log = h.drawnFrame();
-    const ControlPanel& panel = *theApp->panel;
-    for (const PanelButton* b :
-         {panel.speedRow->decreaseButton.get(), panel.speedRow->increaseButton.get(),
-          panel.playTimeRow->decreaseButton.get(), panel.playTimeRow->increaseButton.get()})
-        EXPECT_EQ(b->visualState, 2) << "kind " << b->kind;
-    EXPECT_EQ(panel.toneRow->increaseButton->visualState, 0);
-    EXPECT_TRUE(drewImageAt(log, theApp->minusImages[2], 620, 576));
-    EXPECT_TRUE(drewImageAt(log, theApp->plusImages[2], 780, 296));
+    const ControlPanel& panel = h.app().panel();
+    const SettingRow& speed = *panel.row(SettingRow::Which::speed);
+    const SettingRow& playTime = *panel.row(SettingRow::Which::playTime);
+    const std::vector<std::pair<const char*, const PanelButton*>> locked = {
+        {"speed -", &speed.decreaseButton()},
+        {"speed +", &speed.increaseButton()},
+        {"play time -", &playTime.decreaseButton()},
+        {"play time +", &playTime.increaseButton()},
+    };
+    for (const auto& [name, button] : locked) EXPECT_EQ(button->look(), Look::dark) << name;
+    EXPECT_EQ(panel.row(SettingRow::Which::tone)->increaseButton().look(), Look::normal);
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().minus[Look::dark].handle, 620, 576));
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().plus[Look::dark].handle, 780, 296));
 
     for (int y : {576, 296})
         for (int x : {620, 780}) h.click(x, y);
-    EXPECT_EQ(theApp->speedCpm, 60);
-    EXPECT_EQ(theApp->playMinutes, 2);
+    EXPECT_EQ(h.app().settings().speedCpm, 60);
+    EXPECT_EQ(h.app().settings().playMinutes, 2);
 
-    // The other rows keep working.
+    // The other rows keep working; random send's drawing speed is its own.
     h.click(780, 506);
     h.click(780, 366);
-    EXPECT_EQ(theApp->toneHz, 450);
-    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 1.5);
+    EXPECT_EQ(h.app().settings().toneHz, 450);
+    EXPECT_DOUBLE_EQ(h.app().drawSpeed(), 1.5);
+    EXPECT_DOUBLE_EQ(h.app().settings().sendDrawSpeed, 1.5);
+    EXPECT_DOUBLE_EQ(h.app().settings().drawSpeed, 1.0);
 }
 
+// The old case lifted the lock by hand; here the stop key throws the text away.
 TEST_F(LockedSettings, KeypadKeysDoNothingAndAKeyHeldAcrossTheUnlockWaits) {
     headless::pressKey(kit::key::keypadPlus);
     h.frames(2);
-    EXPECT_EQ(theApp->speedCpm, 60);
-    theApp->sendEditable = 1;
+    EXPECT_EQ(h.app().settings().speedCpm, 60);
+    h.tap(kit::key::escape);
+    ASSERT_TRUE(h.app().sendEditable());
     h.frames(2);
-    EXPECT_EQ(theApp->speedCpm, 60) << "the press happened while locked";
+    EXPECT_EQ(h.app().settings().speedCpm, 60) << "the press happened while locked";
     headless::releaseKey(kit::key::keypadPlus);
     h.frames(1);
     h.tap(kit::key::keypadPlus);
-    EXPECT_EQ(theApp->speedCpm, 61);
+    EXPECT_EQ(h.app().settings().speedCpm, 61);
     h.tap(kit::key::keypadMinus);
     h.tap(kit::key::keypadMinus);
-    EXPECT_EQ(theApp->speedCpm, 59);
+    EXPECT_EQ(h.app().settings().speedCpm, 59);
 }
 
 // ---- playback time clamps at its ends ----
@@ -196,15 +228,19 @@ struct PlayTimeCase {
     int expected;
 };
 
+void PrintTo(const PlayTimeCase& c, std::ostream* os) {
+    *os << c.minutes << " min, button at x " << c.buttonX;
+}
+
 class PlayTimeButtons : public ::testing::TestWithParam<PlayTimeCase> {};
 
 TEST_P(PlayTimeButtons, StepByOneWithinOneToTen) {
     const PlayTimeCase c = GetParam();
     const std::string settings = settingsFile(c.minutes, 1.0, 0, 440, 60);
     AppHarness h(settings.c_str());
-    theApp->setMode(randomSendMode);
+    h.app().setMode(Mode::randomSend);
     h.click(c.buttonX, 296);
-    EXPECT_EQ(theApp->playMinutes, c.expected);
+    EXPECT_EQ(h.app().settings().playMinutes, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, PlayTimeButtons,
@@ -217,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, PlayTimeButtons,
 TEST(SettingRows, TextsAreCentredOnTheBoardAtTheirRows) {
     const std::string settings = settingsFile(2, 1.0, 3, 440, 60, 1.5);
     AppHarness h(settings.c_str());
-    theApp->setMode(randomSendMode);
+    h.app().setMode(Mode::randomSend);
     const auto& log = h.drawnFrame();
     struct Expected {
         std::string text;
@@ -234,8 +270,8 @@ TEST(SettingRows, TextsAreCentredOnTheBoardAtTheirRows) {
         ASSERT_NE(op, nullptr) << e.text;
         EXPECT_EQ(op->x1, centredX(e.characters)) << e.text;
         EXPECT_EQ(op->y1, e.y) << e.text;
-        EXPECT_EQ(op->colour, theApp->black) << e.text;
-        EXPECT_EQ(op->handle, theApp->labelFont) << e.text;
+        EXPECT_EQ(op->colour, black) << e.text;
+        EXPECT_EQ(op->handle, h.app().assets().labelFont.handle) << e.text;
     }
 }
 
@@ -245,24 +281,27 @@ TEST(SettingRows, NamesOfEveryWaveformAndMode) {
                                                 "ノコギリ波", "パルス波", "パルス波2"};
     for (const std::string& name : waveforms) {
         EXPECT_NE(findText(h.drawnFrame(), name), nullptr) << name;
-        theApp->setWaveform(theApp->waveform + 1);
+        h.app().apply({ActionKind::waveformStep, +1});
     }
     const std::vector<std::string> modes = {"発振器", "ノート", "テープ", "乱数送信"};
-    for (int m = 0; m < 4; ++m) {
-        theApp->setMode(m);
+    for (int m = 0; m < modeCount; ++m) {
+        h.app().setMode(static_cast<Mode>(m));
         EXPECT_NE(findText(h.drawnFrame(), modes[static_cast<std::size_t>(m)]), nullptr) << m;
     }
 }
 
 TEST(SettingRows, OnlyFiveRowsOutsideRandomSend) {
     AppHarness h;
-    for (int m : {oscillatorMode, noteMode, tapeMode}) {
-        theApp->setMode(m);
+    for (Mode m : {Mode::oscillator, Mode::note, Mode::tape}) {
+        h.app().setMode(m);
         const auto& log = h.drawnFrame();
+        const int mode = static_cast<int>(m);
         for (const char* label : {"モード", "描画速度", "波形タイプ", "トーン周波数", "通信速度"})
-            EXPECT_NE(findText(log, label), nullptr) << "mode " << m << " " << label;
-        EXPECT_EQ(findText(log, "再生時間"), nullptr) << "mode " << m;
-        EXPECT_FALSE(drewImageAt(log, theApp->minusImages[0], 620, 296)) << "mode " << m;
+            EXPECT_NE(findText(log, label), nullptr) << "mode " << mode << " " << label;
+        EXPECT_EQ(findText(log, "再生時間"), nullptr) << "mode " << mode;
+        EXPECT_FALSE(drewImageAt(log, h.app().assets().minus[Look::normal].handle, 620, 296))
+            << "mode " << mode;
+        EXPECT_EQ(h.app().panel().row(SettingRow::Which::playTime), nullptr) << "mode " << mode;
     }
 }
 
@@ -272,7 +311,7 @@ TEST(SettingRows, AClickShowsTheNewValueInTheSameFrame) {
     const auto& log = releaseFrame(h);
     EXPECT_NE(findText(log, "450[Hz]"), nullptr);
     EXPECT_EQ(findText(log, "440[Hz]"), nullptr);
-    EXPECT_EQ(theApp->panel->toneRow->valueWidth, 7 * headless::charWidth);
+    EXPECT_EQ(row(h, SettingRow::Which::tone).valueWidth(), 7 * headless::charWidth);
 }
 
 TEST(SettingRows, DrawSpeedStepsByHalfAndClamps) {
@@ -280,10 +319,10 @@ TEST(SettingRows, DrawSpeedStepsByHalfAndClamps) {
     AppHarness h(settings.c_str());
     h.click(780, 366);
     h.click(780, 366);
-    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 10.0);
+    EXPECT_DOUBLE_EQ(h.app().drawSpeed(), 10.0);
     EXPECT_NE(findText(h.drawnFrame(), "10.0[倍]"), nullptr);
     h.click(620, 366);
-    EXPECT_DOUBLE_EQ(theApp->drawSpeed, 9.5);
+    EXPECT_DOUBLE_EQ(h.app().drawSpeed(), 9.5);
 }
 
 // ---- row shortcut keys: once per press ----
@@ -299,22 +338,45 @@ struct KeyCase {
     int expectedSpeed;
 };
 
-class RowKeys : public ::testing::TestWithParam<KeyCase> {};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class RowKeys : public ::testing::TestWithParam<KeyCase> {
+protected:
+    void expectValues(AppHarness& h, const char* when) {
+        const KeyCase& c = GetParam();
+        EXPECT_EQ(waveformIndex(h), c.expectedWaveform) << when;
+        EXPECT_EQ(h.app().settings().toneHz, c.expectedTone) << when;
+        EXPECT_EQ(h.app().settings().speedCpm, c.expectedSpeed) << when;
+    }
+    std::string settings() const {
+        const KeyCase& c = GetParam();
+        return settingsFile(2, 1.0, c.waveform, c.toneHz, c.speed);
+    }
+};
 
 TEST_P(RowKeys, ActOncePerPress) {
-    const KeyCase c = GetParam();
-    const std::string settings = settingsFile(2, 1.0, c.waveform, c.toneHz, c.speed);
-    AppHarness h(settings.c_str());
+    const KeyCase& c = GetParam();
+    const std::string file = settings();
+    AppHarness h(file.c_str());
     for (int key : c.keys) headless::pressKey(key);
     h.frames(1);
-    EXPECT_EQ(theApp->waveform, c.expectedWaveform);
-    EXPECT_EQ(theApp->toneHz, c.expectedTone);
-    EXPECT_EQ(theApp->speedCpm, c.expectedSpeed);
+    expectValues(h, "pressed");
     h.frames(10);  // held: nothing more
-    EXPECT_EQ(theApp->waveform, c.expectedWaveform);
-    EXPECT_EQ(theApp->toneHz, c.expectedTone);
-    EXPECT_EQ(theApp->speedCpm, c.expectedSpeed);
+    expectValues(h, "held");
     EXPECT_NE(findText(h.drawnFrame(), std::to_string(c.expectedTone) + "[Hz]"), nullptr);
+}
+
+// Keys pressed and released again before the frame act as one press each.
+TEST_P(RowKeys, ActOnceForATapBetweenFrames) {
+    const KeyCase& c = GetParam();
+    const std::string file = settings();
+    AppHarness h(file.c_str());
+    for (int key : c.keys) headless::pressKey(key);
+    for (int key : c.keys) headless::releaseKey(key);
+    h.frames(1);
+    expectValues(h, "tapped");
+    h.frames(10);
+    expectValues(h, "after");
 }
 
 using namespace kit::key;
@@ -339,8 +401,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowKeysRepeat, EachNewPressStepsAgain) {
     AppHarness h;
     for (int i = 0; i < 3; ++i) h.tap(up);
-    EXPECT_EQ(theApp->toneHz, 470);
+    EXPECT_EQ(h.app().settings().toneHz, 470);
     h.tap(left);
     h.tap(left);
-    EXPECT_EQ(theApp->waveform, 4);
+    EXPECT_EQ(waveformIndex(h), 4);
+}
+
+// Changed on purpose: keys held since before the picture buttons appeared do nothing
+// (the old board tracked each button's key from its creation and fired here).
+TEST(WidgetKeys, HeldWhenTheButtonsAppearTheyWaitForTheNextPress) {
+    AppHarness h;
+    headless::pressKey(b);
+    headless::pressKey(space);
+    h.frames(2);
+    h.click(620, 46);  // the mode row's left arrow: oscillator to random send
+    ASSERT_EQ(h.app().mode(), Mode::randomSend);
+    h.frames(2);
+    EXPECT_FALSE(h.app().settings().blind);
+    EXPECT_FALSE(h.app().sendRunning());
+    EXPECT_TRUE(h.app().sendEditable());
+    headless::releaseAllKeys();
+    h.frames(1);
+    h.tap(b);
+    EXPECT_TRUE(h.app().settings().blind);
 }

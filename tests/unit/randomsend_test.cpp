@@ -2,14 +2,18 @@
 // across the reading line with lit marks and the demo tone, keyed marks, scrolling,
 // restart, stop, the end of the text, rescaling, and the drawing-speed hand-over.
 #include <cmath>
-#include <cstdlib>
+#include <cstddef>
+#include <deque>
+#include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "modes/ModeSet.h"
+#include "core/SettingsFile.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMark.h"
 #include "tests/unit/Harness.h"
@@ -17,63 +21,68 @@
 namespace {
 
 constexpr double eps = 1e-6;
+const kit::Colour green = kit::makeColour(0, 255, 0);
 
-// config/config.dat with the settings these tests vary; the rest at their defaults.
-std::string settings(int minutes, double drawSpeed, int cpm, double sendDrawSpeed) {
-    std::ostringstream out;
-    out << minutes << "\n"
-        << drawSpeed << "\n0\n440\n"
-        << cpm << "\n"
-        << sendDrawSpeed << "\n0\n0\n0\n0\n0\n";
-    return out.str();
+// config/config.dat with the settings these tests vary; the rest at their defaults
+// (Latin letters only).
+SettingsValues config(int minutes, double drawSpeed, int cpm, double sendDrawSpeed) {
+    SettingsValues v;
+    v.playMinutes = minutes;
+    v.drawSpeed = drawSpeed;
+    v.speedCpm = cpm;
+    v.sendDrawSpeed = sendDrawSpeed;
+    return v;
 }
 
-// A seed after which the first draw picks pool entry `entry` of a pool of `size`.
-unsigned seedPicking(int entry, int size) {
+// A seed after which the program's first draw picks pool entry `entry` of a pool of `size`.
+unsigned seedPicking(std::size_t entry, std::size_t size) {
     for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        if (std::rand() % size == entry) return seed;
+        std::mt19937 engine(seed);
+        if (std::uniform_int_distribution<std::size_t>(0, size - 1)(engine) == entry) return seed;
     }
 }
 
-struct Mark {
-    double bottom, top;
-    int lit, charIndex;
-};
+bool onLine(const SentMark& m) { return m.top <= readingLineY && m.bottom >= readingLineY; }
 
 class RandomSendTest : public ::testing::Test {
 protected:
-    // Starts the program with the given settings and enters mode 3.
-    void start(const std::string& config) {
-        harness = std::make_unique<AppHarness>(config.c_str());
+    // Starts the program with the given settings and enters random send.
+    void start(const SettingsValues& values) {
+        harness = std::make_unique<AppHarness>(formatSettings(values).c_str());
         ASSERT_TRUE(harness->started());
-        theApp->setMode(3);
-        ASSERT_NE(theApp->modeSet->randomSend, nullptr);
+        app().setMode(Mode::randomSend);
+        ASSERT_NE(sendMode(), nullptr);
     }
     // Composes a text whose first character is "Ａ" (Latin letters only) and starts it.
     void playFromA() {
-        theApp->englishSet = 1;
-        theApp->numbersOn = theApp->signsOn = theApp->wiWeOn = 0;
-        std::srand(seedPicking(0, 26));
-        theApp->playPause();
-        ASSERT_EQ(theApp->sendRunning, 1);
+        ASSERT_EQ(RandomSendMode::poolIndices(app().settings()).size(), 26u);
+        app().random().seed(seedPicking(0, 26));
+        act(ActionKind::playPause);
+        ASSERT_TRUE(app().sendRunning());
         ASSERT_EQ(marks().front().charIndex, 0);
     }
-    RandomSendMode& mode() { return *theApp->modeSet->randomSend; }
-    std::vector<Mark> marks() {
-        std::vector<Mark> out;
-        for (SentMark* m = mode().sentMarks->next; m != mode().sentMarks; m = m->next)
-            out.push_back({m->bottom, m->top, m->lit, m->charIndex});
-        return out;
-    }
-    std::vector<TapeMark> keyed() {
-        std::vector<TapeMark> out;
-        for (TapeMark* m = mode().keyedMarks->next; m != mode().keyedMarks; m = m->next) out.push_back(*m);
-        return out;
-    }
-    // The head plus every keyed mark, and nothing else, is alive.
-    void expectCountExact() { EXPECT_EQ(theApp->tapeMarkCount, 1 + static_cast<int>(keyed().size())); }
+    App& app() { return harness->app(); }
+    AppHarness& h() { return *harness; }
+    void act(ActionKind kind, int step = 0) { app().apply({kind, step}); }
+    // Through a const App: the non-const modeAs is the App's own.
+    const RandomSendMode* sendMode() { return std::as_const(app()).modeAs<RandomSendMode>(); }
+    const RandomSendMode& mode() { return *sendMode(); }
+    const std::vector<SentMark>& marks() { return mode().sentMarks(); }
+    const std::deque<TapeMark>& keyed() { return mode().keyedMarks(); }
+    const headless::SoundState& voice() { return headless::sound(app().tone().voice().handle); }
+    // The head plus every keyed mark, and nothing else, is counted.
+    void expectCountExact() { EXPECT_EQ(app().tapeMarkCount(), 1 + static_cast<int>(keyed().size())); }
     void frames(int n) { harness->frames(n); }
+    // Runs until the text has run off the window by itself; false if it never did.
+    bool runToEnd() {
+        for (int frame = 0; frame < 20000 && app().sendRunning(); ++frame) frames(1);
+        return !app().sendRunning();
+    }
+    void clickAt(double x, double y) { harness->click(static_cast<int>(x), static_cast<int>(y)); }
+    void clickDrawSpeedPlus() {
+        const PanelButton& plus = app().panel().row(SettingRow::Which::drawSpeed)->increaseButton();
+        clickAt(plus.centreX(), plus.centreY());
+    }
 
     std::unique_ptr<AppHarness> harness;
 };
@@ -81,8 +90,8 @@ protected:
 // ---- composing the text ------------------------------------------------------------
 
 struct PoolCase {
-    int english, numbers, signs, wiWe;
-    int size;
+    bool latin, numbers, signs, wiWe;
+    std::size_t size;
 };
 
 // The character indices of a pool in pool order, as the sets are concatenated.
@@ -91,7 +100,7 @@ std::vector<int> expectedPool(const PoolCase& c) {
     auto add = [&pool](int first, int last) {
         for (int i = first; i <= last; ++i) pool.push_back(i);
     };
-    if (c.english) {
+    if (c.latin) {
         add(0, 25);
         if (c.signs) add(86, 94);
         if (c.numbers) add(76, 85);
@@ -106,29 +115,31 @@ std::vector<int> expectedPool(const PoolCase& c) {
 
 class PoolTest : public RandomSendTest, public ::testing::WithParamInterface<PoolCase> {};
 
-// 3000 characters: every draw must be pool[rand() % size] in the pool's own order,
-// and every entry of the pool turns up.
+// 3000 characters: every draw must be the pool entry the engine picks, in the pool's own
+// order, and every entry of the pool turns up. (The pool is a local of the composer now,
+// so there is nothing left over to free afterwards.)
 TEST_P(PoolTest, EachCharacterIsTheDrawnPoolEntry) {
     const PoolCase c = GetParam();
-    start(settings(10, 1.0, 300, 1.0));
-    theApp->englishSet = c.english;
-    theApp->numbersOn = c.numbers;
-    theApp->signsOn = c.signs;
-    theApp->wiWeOn = c.wiWe;
+    SettingsValues values = config(10, 1.0, 300, 1.0);
+    values.kana = c.latin ? 0 : 1;
+    values.numbers = c.numbers;
+    values.signs = c.signs;
+    values.wiWe = c.wiWe;
+    start(values);
     const std::vector<int> pool = expectedPool(c);
-    ASSERT_EQ(static_cast<int>(pool.size()), c.size);
+    ASSERT_EQ(pool.size(), c.size);
+    EXPECT_EQ(RandomSendMode::poolIndices(app().settings()), pool);
 
-    std::srand(12345);
-    mode().generateText();
-    EXPECT_EQ(mode().poolSize, 0);
-    EXPECT_TRUE(mode().pool.empty());
+    app().random().seed(12345);
+    act(ActionKind::playPause);
 
-    std::srand(12345);
+    std::mt19937 engine(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, c.size - 1);
     std::set<int> seen;
     int count = 0;
-    for (const Mark& m : marks()) {
+    for (const SentMark& m : marks()) {
         if (m.charIndex < 0) continue;
-        ASSERT_EQ(m.charIndex, pool[static_cast<std::size_t>(std::rand() % c.size)]) << "character " << count;
+        ASSERT_EQ(m.charIndex, pool[pick(engine)]) << "character " << count;
         seen.insert(m.charIndex);
         ++count;
     }
@@ -136,25 +147,25 @@ TEST_P(PoolTest, EachCharacterIsTheDrawnPoolEntry) {
     EXPECT_EQ(seen, std::set<int>(pool.begin(), pool.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteenSets, PoolTest,
-                         ::testing::Values(PoolCase{1, 0, 0, 0, 26}, PoolCase{1, 0, 0, 1, 26},
-                                           PoolCase{1, 0, 1, 0, 35}, PoolCase{1, 0, 1, 1, 35},
-                                           PoolCase{1, 1, 0, 0, 36}, PoolCase{1, 1, 0, 1, 36},
-                                           PoolCase{1, 1, 1, 0, 45}, PoolCase{1, 1, 1, 1, 45},
-                                           PoolCase{0, 0, 0, 0, 48}, PoolCase{0, 0, 0, 1, 50},
-                                           PoolCase{0, 0, 1, 0, 53}, PoolCase{0, 0, 1, 1, 55},
-                                           PoolCase{0, 1, 0, 0, 58}, PoolCase{0, 1, 0, 1, 60},
-                                           PoolCase{0, 1, 1, 0, 63}, PoolCase{0, 1, 1, 1, 65}));
+INSTANTIATE_TEST_SUITE_P(
+    AllSixteenSets, PoolTest,
+    ::testing::Values(PoolCase{true, false, false, false, 26}, PoolCase{true, false, false, true, 26},
+                      PoolCase{true, false, true, false, 35}, PoolCase{true, false, true, true, 35},
+                      PoolCase{true, true, false, false, 36}, PoolCase{true, true, false, true, 36},
+                      PoolCase{true, true, true, false, 45}, PoolCase{true, true, true, true, 45},
+                      PoolCase{false, false, false, false, 48}, PoolCase{false, false, false, true, 50},
+                      PoolCase{false, false, true, false, 53}, PoolCase{false, false, true, true, 55},
+                      PoolCase{false, true, false, false, 58}, PoolCase{false, true, false, true, 60},
+                      PoolCase{false, true, true, false, 63}, PoolCase{false, true, true, true, 65}));
 
 TEST_F(RandomSendTest, TextStartingWithALaysOutDotsDashesAndGaps) {
-    start(settings(2, 1.0, 20, 1.0));
-    EXPECT_NEAR(theApp->dotPixels, 18.0, eps);
+    start(config(2, 1.0, 20, 1.0));
+    EXPECT_NEAR(app().dotPixels(), 18.0, eps);
     playFromA();
-    EXPECT_EQ(theApp->sendEditable, 0);
-    EXPECT_NEAR(mode().startBottom, 390.0, eps);
+    EXPECT_FALSE(app().sendEditable());
+    EXPECT_NEAR(mode().startBottom(), 390.0, eps);
 
-    const std::vector<Mark> m = marks();
-    EXPECT_EQ(mode().markCount, static_cast<int>(m.size()));
+    const std::vector<SentMark> m = marks();  // the mark count is this vector's size now
     EXPECT_NEAR(m[0].bottom, 390.0, eps);
     EXPECT_NEAR(m[0].top, 372.0, eps);
     EXPECT_NEAR(m[1].bottom, 354.0, eps);
@@ -174,52 +185,62 @@ TEST_F(RandomSendTest, TextStartingWithALaysOutDotsDashesAndGaps) {
         double expected = 18.0;
         if (m[i].charIndex >= 0) expected = characters++ % 5 == 0 ? 126.0 : 54.0;
         EXPECT_NEAR(gap, expected, eps);
-        EXPECT_EQ(m[i].lit, 0);
+        EXPECT_FALSE(m[i].lit);
     }
     EXPECT_EQ(characters, 40);
 }
 
-// A one-entry pool gives a text of "Ａ" only, laid out by hand from the table.
+// The whole text laid out by hand from the International Morse letters: each character's
+// own dots and dashes, in five-character groups. (A one-entry pool can no longer be
+// planted, so the text the seed gives is laid out instead of seven "Ａ"s.)
 TEST_F(RandomSendTest, AppendedCharactersFollowTheGroupRhythm) {
-    start(settings(2, 1.0, 20, 1.0));
-    RandomSendMode& send = mode();
-    send.pool.assign(1, MorseCode{});
-    fillCode(send.pool[0], 0);
-    send.poolSize = 1;
-    send.nextY = 390.0;
-    for (int i = 0; i < 7; ++i) send.appendRandomCharacter();
-    // Each "Ａ" is 5 slots (90 px); gaps 54 px, and 126 px after the fifth.
-    const double starts[] = {390, 246, 102, -42, -186, -402, -546};
-    const std::vector<Mark> m = marks();
-    ASSERT_EQ(m.size(), 14u);
-    EXPECT_EQ(send.markCount, 14);
-    for (int c = 0; c < 7; ++c) {
-        SCOPED_TRACE("character " + std::to_string(c));
-        EXPECT_NEAR(m[2 * c].bottom, starts[c], eps);
-        EXPECT_NEAR(m[2 * c].top, starts[c] - 18, eps);
-        EXPECT_NEAR(m[2 * c + 1].bottom, starts[c] - 36, eps);
-        EXPECT_NEAR(m[2 * c + 1].top, starts[c] - 90, eps);
-        EXPECT_EQ(m[2 * c].charIndex, 0);
-        EXPECT_EQ(m[2 * c + 1].charIndex, -1);
+    static const char* const letters[26] = {
+        ".-", "-...", "-.-.", "-..",  ".",   "..-.", "--.", "....", "..",   ".---", "-.-",  ".-..", "--",
+        "-.", "---",  ".--.", "--.-", ".-.", "...",  "-",   "..-",  "...-", ".--",  "-..-", "-.--", "--.."};
+    start(config(2, 1.0, 20, 1.0));
+    playFromA();
+    const double dot = 18.0;
+
+    std::vector<SentMark> expected;
+    double y = 390.0;
+    int inGroup = 0;
+    for (const SentMark& m : marks()) {
+        if (m.charIndex < 0) continue;
+        ASSERT_LT(m.charIndex, 26);
+        bool first = true;
+        for (const char* e = letters[m.charIndex]; *e; ++e) {
+            if (!first) y -= dot;  // the slot between two elements
+            const double length = *e == '.' ? dot : 3 * dot;
+            expected.push_back({y, y - length, false, first ? m.charIndex : -1});
+            y -= length;
+            first = false;
+        }
+        y -= (++inGroup % 5 == 0 ? 7 : 3) * dot;
     }
-    EXPECT_EQ(send.groupCount, 2);
-    EXPECT_NEAR(send.nextY, -546 - 90 - 54, eps);
+    const std::vector<SentMark>& m = marks();
+    ASSERT_EQ(m.size(), expected.size());
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        SCOPED_TRACE("mark " + std::to_string(i));
+        EXPECT_NEAR(m[i].bottom, expected[i].bottom, eps);
+        EXPECT_NEAR(m[i].top, expected[i].top, eps);
+        EXPECT_EQ(m[i].charIndex, expected[i].charIndex);
+    }
 }
 
 TEST_F(RandomSendTest, NewCharacterSetAppliesAfterStopAndPlay) {
-    start(settings(1, 1.0, 60, 1.0));
-    theApp->englishSet = 1;
-    theApp->playPause();
-    for (const Mark& m : marks()) EXPECT_LT(m.charIndex, 26);
-    theApp->englishSet = 0;
-    theApp->playPause();  // pause: the text stays
-    theApp->playPause();
-    for (const Mark& m : marks()) EXPECT_LT(m.charIndex, 26);
-    theApp->stopSending();
-    EXPECT_EQ(mode().markCount, 0);
-    EXPECT_EQ(theApp->sendEditable, 1);
-    theApp->playPause();
-    for (const Mark& m : marks()) {
+    start(config(1, 1.0, 60, 1.0));
+    act(ActionKind::playPause);
+    for (const SentMark& m : marks()) EXPECT_LT(m.charIndex, 26);
+    act(ActionKind::chooseKana);
+    act(ActionKind::playPause);  // pause: the text stays
+    act(ActionKind::playPause);
+    for (const SentMark& m : marks()) EXPECT_LT(m.charIndex, 26);
+    act(ActionKind::stop);
+    EXPECT_FALSE(mode().hasText());
+    EXPECT_TRUE(app().sendEditable());
+    act(ActionKind::playPause);
+    ASSERT_TRUE(mode().hasText());
+    for (const SentMark& m : marks()) {
         if (m.charIndex >= 0) {
             EXPECT_TRUE(m.charIndex >= 26 && m.charIndex <= 73) << m.charIndex;
         }
@@ -232,16 +253,16 @@ class ReachTest : public RandomSendTest, public ::testing::WithParamInterface<do
 
 TEST_P(ReachTest, FirstMarkReachesTheLineInThe60thFrame) {
     const double s = GetParam();
-    start(settings(2, 1.0, 20, s));
-    EXPECT_EQ(theApp->drawSpeed, s);
+    start(config(2, 1.0, 20, s));
+    EXPECT_EQ(app().drawSpeed(), s);
     playFromA();
     EXPECT_NEAR(marks()[0].bottom, 450 - 60 * s, eps);
     frames(59);
     EXPECT_LT(marks()[0].bottom, 450.0);
-    EXPECT_EQ(marks()[0].lit, 0);
+    EXPECT_FALSE(marks()[0].lit);
     frames(1);
     EXPECT_NEAR(marks()[0].bottom, 450.0, eps);
-    EXPECT_EQ(marks()[0].lit, 1);
+    EXPECT_TRUE(marks()[0].lit);
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawingSpeeds, ReachTest, ::testing::Values(1.0, 2.0));
@@ -249,19 +270,19 @@ INSTANTIATE_TEST_SUITE_P(DrawingSpeeds, ReachTest, ::testing::Values(1.0, 2.0));
 // The dot of "Ａ" is lit from frame 60 (bottom on the line) to 78 (top on the line),
 // its dash from 96 to 150; with demo the tone sounds exactly then.
 TEST_F(RandomSendTest, LitMarksSoundTheDemoTone) {
-    start(settings(2, 1.0, 20, 1.0));
-    theApp->demoOn = 1;
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
     playFromA();
-    const headless::SoundState& tone = headless::sound(theApp->toneSound);
-    const int startedBefore = tone.timesStarted;
+    const int startedBefore = voice().timesStarted;
     struct Step {
-        int frame, dotLit, dashLit;
-        bool playing;
+        int frame;
+        bool dotLit, dashLit, playing;
         int started;
     };
-    const Step steps[] = {{59, 0, 0, false, 0}, {60, 1, 0, true, 1},  {78, 1, 0, true, 1},
-                          {79, 0, 0, false, 1}, {95, 0, 0, false, 1}, {96, 0, 1, true, 2},
-                          {150, 0, 1, true, 2}, {151, 0, 0, false, 2}};
+    const Step steps[] = {{59, false, false, false, 0}, {60, true, false, true, 1},
+                          {78, true, false, true, 1},   {79, false, false, false, 1},
+                          {95, false, false, false, 1}, {96, false, true, true, 2},
+                          {150, false, true, true, 2},  {151, false, false, false, 2}};
     int frame = 0;
     for (const Step& step : steps) {
         frames(step.frame - frame);
@@ -269,33 +290,33 @@ TEST_F(RandomSendTest, LitMarksSoundTheDemoTone) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         EXPECT_EQ(marks()[0].lit, step.dotLit);
         EXPECT_EQ(marks()[1].lit, step.dashLit);
-        EXPECT_EQ(theApp->toneOn, step.playing ? 1 : 0);
-        EXPECT_EQ(tone.playing, step.playing);
-        EXPECT_EQ(tone.timesStarted - startedBefore, step.started);
+        EXPECT_EQ(app().tone().demoGateOpen(), step.playing);
+        EXPECT_FALSE(app().tone().userGateOpen());
+        EXPECT_EQ(voice().playing, step.playing);
+        EXPECT_EQ(voice().timesStarted - startedBefore, step.started);
     }
 }
 
 TEST_F(RandomSendTest, WithoutDemoLitMarksStaySilent) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
     frames(60);
-    EXPECT_EQ(marks()[0].lit, 1);
-    EXPECT_EQ(theApp->toneOn, 0);
-    EXPECT_FALSE(headless::sound(theApp->toneSound).playing);
+    EXPECT_TRUE(marks()[0].lit);
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(voice().playing);
 }
 
 TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
     frames(59);
-    const kit::Colour black = kit::makeColour(0, 0, 0);
-    const kit::Colour green = kit::makeColour(0, 255, 0);
-    for (int blind = 0; blind <= 1; ++blind) {
+    for (const bool blind : {false, true}) {
         SCOPED_TRACE(blind ? "blind" : "not blind");
-        theApp->blindOn = blind;
+        if (blind) act(ActionKind::toggleBlind);
+        ASSERT_EQ(app().settings().blind, blind);
         // Frame 60 (or 61): the first mark is lit, its bottom at 450 (451).
         const auto& log = harness->drawnFrame();
-        const Mark first = marks()[0];
+        const SentMark first = marks()[0];
         const int bottom = static_cast<int>(first.bottom);
         bool outline = false, leftTick = false, rightTick = false, label = false;
         for (const headless::DrawOp& op : log) {
@@ -308,7 +329,7 @@ TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
                 if (op.x1 == 332 && op.x2 == 307 && op.colour == black) rightTick = true;
             }
             if (op.op == headless::Op::text && op.text == "Ａ" && op.x1 == 267 && op.y1 == bottom - 25) {
-                label = op.handle == theApp->labelFont && op.colour == theApp->black;
+                label = op.handle == app().assets().labelFont.handle && op.colour == black;
             }
             if (op.op == headless::Op::box && op.x1 == 293 && blind)
                 ADD_FAILURE() << "outline drawn while blind";
@@ -331,13 +352,13 @@ class KeyedTest : public RandomSendTest, public ::testing::WithParamInterface<Ke
 
 TEST_P(KeyedTest, HeldKeyGivesAMarkOfKPlusOneSteps) {
     const auto [s, k] = GetParam();
-    start(settings(2, 1.0, 20, s));
+    start(config(2, 1.0, 20, s));
     playFromA();
     expectCountExact();
     headless::pressKey(kit::key::z);
     frames(k);
     ASSERT_EQ(keyed().size(), 1u);
-    EXPECT_EQ(keyed()[0].open, 1);
+    EXPECT_TRUE(keyed()[0].open);
     EXPECT_NEAR(keyed()[0].end, 450.0, eps);
     EXPECT_NEAR(keyed()[0].start, 450.0 + k * s, eps);
     expectCountExact();
@@ -345,8 +366,8 @@ TEST_P(KeyedTest, HeldKeyGivesAMarkOfKPlusOneSteps) {
     headless::releaseKey(kit::key::z);
     frames(1);
     ASSERT_EQ(keyed().size(), 1u);
-    EXPECT_EQ(keyed()[0].open, 0);
-    EXPECT_EQ(mode().openMark, nullptr);
+    EXPECT_FALSE(keyed()[0].open);
+    EXPECT_FALSE(mode().hasOpenMark());
     EXPECT_NEAR(keyed()[0].start - keyed()[0].end, (k + 1) * s, eps);
     frames(1);
     EXPECT_NEAR(keyed()[0].end, 450.0 + s, eps);
@@ -356,8 +377,9 @@ TEST_P(KeyedTest, HeldKeyGivesAMarkOfKPlusOneSteps) {
     headless::pressKey(kit::key::z);
     frames(1);
     ASSERT_EQ(keyed().size(), 2u);
-    EXPECT_EQ(keyed()[0].open, 1);
-    EXPECT_EQ(mode().openMark, mode().keyedMarks->next);
+    EXPECT_TRUE(keyed()[0].open);
+    EXPECT_FALSE(keyed()[1].open);
+    EXPECT_TRUE(mode().hasOpenMark());
     expectCountExact();
 }
 
@@ -365,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, KeyedTest,
                          ::testing::Values(KeyCase{1.0, 1}, KeyCase{1.0, 10}, KeyCase{3.0, 7}));
 
 TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
     headless::pressKey(kit::key::z);
     frames(5);
@@ -380,7 +402,7 @@ TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
     EXPECT_EQ(log[bar].y1, 451);
     EXPECT_EQ(log[bar].x2, 306);
     EXPECT_EQ(log[bar].y2, 457);
-    EXPECT_EQ(log[bar].colour, kit::makeColour(0, 0, 0));
+    EXPECT_EQ(log[bar].colour, black);
     EXPECT_EQ(log[bar].blendKind, kit::blendAlpha);
     EXPECT_EQ(log[bar].blendParam, 128);
     ASSERT_LT(bar + 1, log.size());
@@ -388,10 +410,10 @@ TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
 }
 
 TEST_F(RandomSendTest, PausedKeyAddsNothingButAReleaseStillCloses) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
-    theApp->playPause();
-    ASSERT_EQ(theApp->sendRunning, 0);
+    act(ActionKind::playPause);
+    ASSERT_FALSE(app().sendRunning());
     headless::pressKey(kit::key::z);
     frames(3);
     EXPECT_TRUE(keyed().empty());
@@ -399,115 +421,160 @@ TEST_F(RandomSendTest, PausedKeyAddsNothingButAReleaseStillCloses) {
     headless::releaseKey(kit::key::z);
     frames(1);
 
-    theApp->playPause();
+    act(ActionKind::playPause);
     headless::pressKey(kit::key::z);
     frames(2);
-    theApp->playPause();  // pause with the key held
-    const std::vector<Mark> before = marks();
+    act(ActionKind::playPause);  // pause with the key held
+    const std::vector<SentMark> before = marks();
     headless::releaseKey(kit::key::z);
     frames(1);
     ASSERT_EQ(keyed().size(), 1u);
-    EXPECT_EQ(keyed()[0].open, 0);
+    EXPECT_FALSE(keyed()[0].open);
     EXPECT_NEAR(keyed()[0].start, 452.0, eps);  // nothing moved while paused
-    EXPECT_EQ(mode().openMark, nullptr);
+    EXPECT_FALSE(mode().hasOpenMark());
     EXPECT_NEAR(marks()[0].bottom, before[0].bottom, eps);
     expectCountExact();
+}
+
+// ---- the two gates of the side tone -------------------------------------------------------
+
+// The demo and the key sound through gates of their own: the demo's mark ending does
+// not cut a held key, and a key let go does not cut the demo's mark. Where they overlap
+// the tone goes on without a restart. (The demo used to clear the one tone flag.)
+TEST_F(RandomSendTest, DemoAndKeyNeverCutEachOther) {
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    const int startedBefore = voice().timesStarted;
+    const int stoppedBefore = voice().timesStopped;
+    frames(69);  // inside the dot (lit in frames 60..78)
+    headless::pressKey(kit::key::z);
+    frames(1);
+    EXPECT_TRUE(app().tone().demoGateOpen());
+    EXPECT_TRUE(app().tone().userGateOpen());
+    frames(9);  // frame 79: the dot has left the line
+    EXPECT_FALSE(marks()[0].lit);
+    EXPECT_FALSE(app().tone().demoGateOpen());
+    EXPECT_TRUE(voice().playing) << "the demo's mark ending cut the held key";
+    headless::releaseKey(kit::key::z);
+    frames(6);  // frame 85, in the gap
+    EXPECT_FALSE(voice().playing);
+
+    frames(15);  // frame 100: the dash (lit in frames 96..150) sounds
+    ASSERT_TRUE(marks()[1].lit);
+    headless::pressKey(kit::key::z);
+    frames(5);
+    headless::releaseKey(kit::key::z);
+    frames(1);  // frame 106
+    EXPECT_FALSE(app().tone().userGateOpen());
+    EXPECT_TRUE(voice().playing) << "the key let go cut the demo's mark";
+    frames(44);  // frame 150
+    EXPECT_TRUE(voice().playing);
+    frames(1);
+    EXPECT_FALSE(voice().playing);
+    // One start for the dot, one for the dash; the overlaps never restarted the voice.
+    EXPECT_EQ(voice().timesStarted - startedBefore, 2);
+    EXPECT_EQ(voice().timesStopped - stoppedBefore, 2);
 }
 
 // ---- scrolling, restart, stop, end -------------------------------------------------------
 
 TEST_F(RandomSendTest, WheelScrollsByNotchesAndPauses) {
-    start(settings(2, 1.0, 20, 2.0));
+    start(config(2, 1.0, 20, 2.0));
     playFromA();
     frames(10);
     const double bottom = marks()[0].bottom;
     headless::turnWheelUnits(60);  // half a notch moves nothing
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 1);
+    EXPECT_TRUE(app().sendRunning());
     EXPECT_NEAR(marks()[0].bottom, bottom + 2, eps);
 
     headless::pressKey(kit::key::z);
     frames(1);
+    ASSERT_TRUE(app().tone().userGateOpen());
     headless::turnWheelUnits(60);  // completes the notch begun before
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->toneOn, 0);
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(voice().playing);
     EXPECT_NEAR(marks()[0].bottom, bottom + 4 + 100, eps);
     EXPECT_NEAR(keyed()[0].start, 452.0 + 100, eps);  // keyed marks scroll with the tape
-    EXPECT_NEAR(mode().scrollOffset, 100.0, eps);
+    EXPECT_NEAR(mode().scrollOffset(), 100.0, eps);
 
     headless::turnWheel(-3);
     frames(1);
     EXPECT_NEAR(marks()[0].bottom, bottom + 4 - 200, eps);
-    EXPECT_NEAR(mode().scrollOffset, -200.0, eps);
+    EXPECT_NEAR(mode().scrollOffset(), -200.0, eps);
 }
 
 // Page Down acts on its first frame and every fourth frame while held; Home undoes
-// all scrolling since entry.
+// all scrolling since the text was laid out.
 TEST_F(RandomSendTest, PageKeysRepeatAndHomeReturns) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
     const double bottom = marks()[0].bottom;
     headless::pressKey(kit::key::pageDown);
     frames(9);  // steps in frames 1, 5 and 9
     headless::releaseKey(kit::key::pageDown);
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 0);
+    EXPECT_FALSE(app().sendRunning());
     EXPECT_NEAR(marks()[0].bottom, bottom - 150, eps);
     headless::pressKey(kit::key::pageUp);
     frames(4);  // step in frame 1 only
     headless::releaseKey(kit::key::pageUp);
     frames(1);
     EXPECT_NEAR(marks()[0].bottom, bottom - 100, eps);
-    EXPECT_NEAR(mode().scrollOffset, -100.0, eps);
+    EXPECT_NEAR(mode().scrollOffset(), -100.0, eps);
 
-    theApp->playPause();
+    act(ActionKind::playPause);
     headless::pressKey(kit::key::home);
     frames(3);  // once per press
     EXPECT_NEAR(marks()[0].bottom, bottom, eps);
-    EXPECT_NEAR(mode().scrollOffset, 0.0, eps);
-    EXPECT_EQ(theApp->sendRunning, 0);
+    EXPECT_NEAR(mode().scrollOffset(), 0.0, eps);
+    EXPECT_FALSE(app().sendRunning());
     headless::releaseKey(kit::key::home);
     frames(1);
 
-    theApp->playPause();  // Home with nothing scrolled neither moves nor pauses
+    act(ActionKind::playPause);  // Home with nothing scrolled neither moves nor pauses
     headless::pressKey(kit::key::home);
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 1);
+    EXPECT_TRUE(app().sendRunning());
     EXPECT_NEAR(marks()[0].bottom, bottom + 1, eps);
 }
 
 TEST_F(RandomSendTest, RestartReturnsTheSameTextToItsStartPaused) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
-    const std::vector<Mark> original = marks();
+    const std::vector<SentMark> original = marks();
     frames(30);
     headless::pressKey(kit::key::z);
     frames(2);
     headless::turnWheel(1);
     frames(1);
-    theApp->playPause();
+    act(ActionKind::playPause);
     frames(5);
     ASSERT_EQ(keyed().size(), 1u);
 
-    theApp->sendRestart = 1;
+    act(ActionKind::restart);
+    EXPECT_TRUE(mode().restartPending());
     frames(1);
-    EXPECT_EQ(theApp->sendRestart, 0);
-    EXPECT_EQ(theApp->sendRunning, 0);
+    EXPECT_FALSE(mode().restartPending());
+    EXPECT_FALSE(app().sendRunning());
     EXPECT_TRUE(keyed().empty());
-    EXPECT_EQ(mode().openMark, nullptr);
+    EXPECT_FALSE(mode().hasOpenMark());
     expectCountExact();
-    const std::vector<Mark> now = marks();
+    const std::vector<SentMark>& now = marks();
     ASSERT_EQ(now.size(), original.size());
     for (std::size_t i = 0; i < now.size(); ++i) {
         EXPECT_NEAR(now[i].bottom, original[i].bottom, eps);
         EXPECT_NEAR(now[i].top, original[i].top, eps);
     }
-    EXPECT_NEAR(mode().scrollOffset, 50.0, eps);  // restart is not a scroll
+    // The scroll offset belongs to the layout the restart put back (it used to stay 50).
+    EXPECT_NEAR(mode().scrollOffset(), 0.0, eps);
 }
 
 TEST_F(RandomSendTest, StopWhileKeyingDiscardsTextAndOpenMark) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
     frames(3);
     headless::pressKey(kit::key::z);
@@ -517,81 +584,307 @@ TEST_F(RandomSendTest, StopWhileKeyingDiscardsTextAndOpenMark) {
     headless::pressKey(kit::key::z);
     frames(2);
     ASSERT_EQ(keyed().size(), 2u);
-    ASSERT_NE(mode().openMark, nullptr);
+    ASSERT_TRUE(mode().hasOpenMark());
+    ASSERT_TRUE(app().tone().userGateOpen());
 
-    theApp->stopSending();
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->toneOn, 0);
-    EXPECT_EQ(theApp->sendEditable, 1);
-    EXPECT_EQ(mode().markCount, 0);
-    EXPECT_TRUE(marks().empty());
+    act(ActionKind::stop);
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(voice().playing);
+    EXPECT_TRUE(app().sendEditable());
+    EXPECT_FALSE(mode().hasText());
     EXPECT_TRUE(keyed().empty());
-    EXPECT_EQ(mode().openMark, nullptr);
-    EXPECT_EQ(theApp->tapeMarkCount, 1);
+    EXPECT_FALSE(mode().hasOpenMark());
+    EXPECT_EQ(app().tapeMarkCount(), 1);
     headless::releaseKey(kit::key::z);
     frames(2);
     EXPECT_TRUE(keyed().empty());
-    EXPECT_EQ(theApp->tapeMarkCount, 1);
+    EXPECT_EQ(app().tapeMarkCount(), 1);
 
-    theApp->playPause();  // a new text
-    EXPECT_GT(mode().markCount, 0);
-    EXPECT_EQ(theApp->sendEditable, 0);
+    act(ActionKind::playPause);  // a new text
+    EXPECT_TRUE(mode().hasText());
+    EXPECT_FALSE(app().sendEditable());
 }
 
 // A short fast text runs off the window by itself; play there is undone in the same
 // frame, restart brings it back.
 TEST_F(RandomSendTest, EndOfTextStopsAndPlayCannotResume) {
-    start(settings(1, 1.0, 5, 10.0));
-    theApp->demoOn = 1;
-    theApp->playPause();
-    int frame = 0;
-    while (theApp->sendRunning == 1 && frame < 20000) {
-        frames(1);
-        ++frame;
-    }
-    ASSERT_EQ(theApp->sendRunning, 0);
-    const std::vector<Mark> ended = marks();
+    start(config(1, 1.0, 5, 10.0));
+    act(ActionKind::toggleDemo);
+    act(ActionKind::playPause);
+    ASSERT_TRUE(runToEnd());
+    const std::vector<SentMark> ended = marks();
     EXPECT_GE(ended.back().top, 600.0);
     EXPECT_LT(ended.back().top, 610.0);
-    EXPECT_EQ(theApp->toneOn, 0);
-    EXPECT_FALSE(headless::sound(theApp->toneSound).playing);
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(voice().playing);
 
-    theApp->playPause();
-    EXPECT_EQ(theApp->sendRunning, 1);
+    act(ActionKind::playPause);
+    EXPECT_TRUE(app().sendRunning());
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 0);
+    EXPECT_FALSE(app().sendRunning());
     EXPECT_NEAR(marks().back().top, ended.back().top, eps);
 
-    theApp->sendRestart = 1;
+    act(ActionKind::restart);
     frames(1);
-    EXPECT_NEAR(marks()[0].bottom, mode().startBottom, eps);
-    theApp->playPause();
+    EXPECT_NEAR(marks()[0].bottom, mode().startBottom(), eps);
+    act(ActionKind::playPause);
     frames(1);
-    EXPECT_EQ(theApp->sendRunning, 1);
+    EXPECT_TRUE(app().sendRunning());
+}
+
+// How a user ends a held tone after the text has run out.
+struct AfterEndCase {
+    const char* name;
+    bool demo;
+    bool restart;  // else stop (Escape)
+};
+
+class AfterEndTest : public RandomSendTest, public ::testing::WithParamInterface<AfterEndCase> {};
+
+// The tone is cut once, in the frame the end is reached, even under a held key; a key
+// pressed afterwards sounds for as long as it is held (it used to be cut again every
+// frame, a one-frame blip), until stop or restart.
+TEST_P(AfterEndTest, KeyAfterTheEndSoundsWhileHeld) {
+    const AfterEndCase c = GetParam();
+    start(config(1, 1.0, 5, 10.0));
+    if (c.demo) act(ActionKind::toggleDemo);
+    act(ActionKind::playPause);
+    // Hold the key through the last frames of the run.
+    while (app().sendRunning() && marks().back().top < 600.0 - 5 * 10.0) frames(1);
+    headless::pressKey(kit::key::z);
+    frames(1);
+    ASSERT_TRUE(app().sendRunning());
+    ASSERT_TRUE(voice().playing);
+    const int stoppedBefore = voice().timesStopped;
+    int endFrame = 0;
+    while (app().sendRunning() && endFrame < 20) {
+        frames(1);
+        ++endFrame;
+        if (app().sendRunning()) {
+            EXPECT_TRUE(voice().playing) << "running frame " << endFrame;
+        }
+    }
+    ASSERT_FALSE(app().sendRunning());
+    EXPECT_FALSE(voice().playing) << "not cut in the frame the end was reached";
+    EXPECT_FALSE(app().tone().userGateOpen());
+    EXPECT_EQ(voice().timesStopped - stoppedBefore, 1);
+    const int startedAtEnd = voice().timesStarted;
+    frames(10);  // still held: silent, and nothing cut or started again
+    EXPECT_FALSE(voice().playing);
+    EXPECT_EQ(voice().timesStopped - stoppedBefore, 1);
+    EXPECT_EQ(voice().timesStarted, startedAtEnd);
+
+    headless::releaseKey(kit::key::z);
+    frames(1);
+    headless::pressKey(kit::key::z);
+    for (int frame = 1; frame <= 30; ++frame) {
+        frames(1);
+        ASSERT_TRUE(voice().playing) << "held frame " << frame;
+        ASSERT_TRUE(app().tone().userGateOpen()) << "held frame " << frame;
+    }
+    EXPECT_EQ(voice().timesStarted - startedAtEnd, 1);
+    EXPECT_EQ(voice().timesStopped - stoppedBefore, 1);
+
+    if (c.restart) {
+        clickAt(700, 100);
+    } else {
+        headless::pressKey(kit::key::escape);
+        frames(1);
+    }
+    EXPECT_FALSE(voice().playing);
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_EQ(mode().hasText(), c.restart);
+    frames(5);  // the key still held sounds again only at its next press
+    EXPECT_FALSE(voice().playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enders, AfterEndTest,
+    ::testing::Values(AfterEndCase{"Stop", false, false}, AfterEndCase{"Restart", false, true},
+                      AfterEndCase{"StopWithDemo", true, false}, AfterEndCase{"RestartWithDemo", true, true}),
+    [](const ::testing::TestParamInfo<AfterEndCase>& info) { return std::string(info.param.name); });
+
+// ---- moves of the whole text: scroll offset and lit marks ----------------------------------
+
+// Something a user does that lays the text out anew.
+enum class Relayout { restart, stopAndPlay, drawSpeed };
+
+struct RelayoutCase {
+    const char* name;
+    Relayout move;
+};
+
+class RelayoutTest : public RandomSendTest, public ::testing::WithParamInterface<RelayoutCase> {};
+
+// Home after a new layout leaves the text where that layout put it: the scroll made
+// before belongs to the old layout (Home used to shift the new one by the old distance).
+TEST_P(RelayoutTest, HomeAfterANewLayoutDoesNotMoveIt) {
+    start(config(2, 1.0, 20, 1.0));
+    playFromA();
+    frames(20);
+    h().tap(kit::key::pageDown);
+    h().tap(kit::key::pageDown);
+    ASSERT_NEAR(mode().scrollOffset(), -100.0, eps);
+
+    switch (GetParam().move) {
+        case Relayout::restart:
+            clickAt(700, 100);
+            break;
+        case Relayout::stopAndPlay:
+            clickAt(670, 100);
+            clickAt(730, 100);
+            break;
+        case Relayout::drawSpeed:
+            clickDrawSpeedPlus();
+            ASSERT_EQ(app().drawSpeed(), 1.5);
+            break;
+    }
+    ASSERT_TRUE(mode().hasText());
+    EXPECT_NEAR(mode().scrollOffset(), 0.0, eps);
+    const bool running = app().sendRunning();
+    const double laidOut = marks()[0].bottom;
+    const double speed = app().drawSpeed();
+
+    headless::pressKey(kit::key::home);
+    frames(1);
+    headless::releaseKey(kit::key::home);
+    // Nothing scrolled: Home neither moves the text nor pauses it.
+    EXPECT_EQ(app().sendRunning(), running);
+    EXPECT_NEAR(marks()[0].bottom, laidOut + (running ? speed : 0.0), eps);
+    EXPECT_NEAR(mode().scrollOffset(), 0.0, eps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, RelayoutTest,
+                         ::testing::Values(RelayoutCase{"Restart", Relayout::restart},
+                                           RelayoutCase{"StopAndPlay", Relayout::stopAndPlay},
+                                           RelayoutCase{"DrawSpeed", Relayout::drawSpeed}),
+                         [](const ::testing::TestParamInfo<RelayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A move of the whole text made while the dot of "Ａ" is lit on the line.
+enum class Move { restart, drawSpeed, pageDown, pageUp, wheelBack };
+
+struct LitCase {
+    const char* name;
+    Move move;
+    bool markLandsOnLine;
+};
+
+class LitAfterMoveTest : public RandomSendTest, public ::testing::WithParamInterface<LitCase> {};
+
+// After the move, every mark is outlined green exactly when it stands on the reading
+// line: nothing stays green where the move took it, and a mark the move brought onto
+// the line is green at once (lit used to change only while the text ran).
+TEST_P(LitAfterMoveTest, GreenOnlyOnTheReadingLine) {
+    const LitCase c = GetParam();
+    start(config(2, 1.0, 20, 1.0));
+    playFromA();
+    frames(65);  // the dot stands at 437..455, the dash at 365..419
+    ASSERT_TRUE(marks()[0].lit);
+
+    switch (c.move) {
+        case Move::restart:
+            clickAt(700, 100);
+            break;
+        case Move::drawSpeed:
+            clickDrawSpeedPlus();
+            break;
+        case Move::pageDown:
+            h().tap(kit::key::pageDown);
+            break;
+        case Move::pageUp:  // brings the dash onto the line
+            h().tap(kit::key::pageUp);
+            break;
+        case Move::wheelBack:
+            headless::turnWheel(-1);
+            frames(1);
+            break;
+    }
+    ASSERT_FALSE(app().sendRunning());
+    const auto& log = harness->drawnFrame();
+
+    std::map<int, kit::Colour> outlines;  // by upper edge
+    for (const headless::DrawOp& op : log)
+        if (op.op == headless::Op::box && op.x1 == 293 && !op.filled) outlines[op.y1] = op.colour;
+    int onTheLine = 0;
+    for (std::size_t i = 0; i < marks().size(); ++i) {
+        const SentMark& m = marks()[i];
+        if (m.bottom < 0.0 || m.top > 600.0) continue;
+        SCOPED_TRACE("mark " + std::to_string(i));
+        EXPECT_EQ(m.lit, onLine(m));
+        onTheLine += onLine(m) ? 1 : 0;
+        const auto outline = outlines.find(static_cast<int>(m.top));
+        ASSERT_NE(outline, outlines.end());
+        EXPECT_EQ(outline->second, onLine(m) ? green : black);
+    }
+    EXPECT_EQ(onTheLine, c.markLandsOnLine ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, LitAfterMoveTest,
+    ::testing::Values(LitCase{"Restart", Move::restart, false}, LitCase{"DrawSpeed", Move::drawSpeed, false},
+                      LitCase{"PageDown", Move::pageDown, false}, LitCase{"PageUp", Move::pageUp, true},
+                      LitCase{"WheelBack", Move::wheelBack, false}),
+    [](const ::testing::TestParamInfo<LitCase>& info) { return std::string(info.param.name); });
+
+// Paused in the middle of the lit dash and resumed: the demo sounds the rest of the
+// dash (it used to stay silent until the next mark) and stops as the dash leaves the line.
+TEST_F(RandomSendTest, ResumedInsideALitMarkTheDemoSoundsItsRest) {
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    frames(110);  // the dash is lit in frames 96..150
+    ASSERT_TRUE(marks()[1].lit);
+    ASSERT_TRUE(voice().playing);
+
+    h().tap(kit::key::space);
+    ASSERT_FALSE(app().sendRunning());
+    EXPECT_FALSE(voice().playing);
+    EXPECT_TRUE(marks()[1].lit);
+    frames(10);
+    EXPECT_FALSE(voice().playing);
+
+    headless::pressKey(kit::key::space);
+    int sounding = 0;
+    for (int frame = 1; frame <= 60 && marks()[1].lit; ++frame) {
+        frames(1);
+        if (frame == 1) headless::releaseKey(kit::key::space);
+        ASSERT_TRUE(app().sendRunning());
+        SCOPED_TRACE("frame " + std::to_string(frame) + " after resuming");
+        EXPECT_EQ(app().tone().demoGateOpen(), marks()[1].lit);
+        EXPECT_EQ(voice().playing, marks()[1].lit);
+        sounding += voice().playing ? 1 : 0;
+    }
+    EXPECT_FALSE(marks()[1].lit);
+    EXPECT_FALSE(voice().playing);
+    EXPECT_EQ(sounding, 40);  // frames 111..150 of the running text
 }
 
 // ---- drawing speed ------------------------------------------------------------------------
 
 TEST_F(RandomSendTest, SpeedChangeMidTextRescalesFromTheStart) {
-    start(settings(2, 1.0, 20, 1.0));
+    start(config(2, 1.0, 20, 1.0));
     playFromA();
-    const std::vector<Mark> original = marks();
+    const std::vector<SentMark> original = marks();
     frames(300);
     headless::pressKey(kit::key::z);
     frames(3);
     ASSERT_EQ(keyed().size(), 1u);
+    ASSERT_TRUE(app().tone().userGateOpen());
 
-    theApp->setDrawSpeed(2.0);
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->sendRestart, 0);
-    EXPECT_EQ(theApp->toneOn, 0);
+    act(ActionKind::drawSpeedStep, +2);  // 1.0 -> 2.0
+    EXPECT_EQ(app().drawSpeed(), 2.0);
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_FALSE(mode().restartPending());
+    EXPECT_FALSE(app().tone().wanted());
     EXPECT_TRUE(keyed().empty());
-    EXPECT_EQ(mode().openMark, nullptr);
+    EXPECT_FALSE(mode().hasOpenMark());
     expectCountExact();
-    EXPECT_NEAR(mode().startBottom, 330.0, eps);
-    EXPECT_NEAR(mode().nextY, 330.0, eps);
+    EXPECT_NEAR(mode().startBottom(), 330.0, eps);
 
-    const std::vector<Mark> scaled = marks();
+    const std::vector<SentMark> scaled = marks();
     ASSERT_EQ(scaled.size(), original.size());
     EXPECT_NEAR(scaled[0].bottom, 330.0, eps);
     EXPECT_NEAR(scaled[1].bottom, 330.0 - 36 - 36, eps);  // "Ａ": dot, gap, dash doubled
@@ -604,58 +897,64 @@ TEST_F(RandomSendTest, SpeedChangeMidTextRescalesFromTheStart) {
         }
     }
 
-    // The released key finds no mark; playing on runs the rescaled text at 2 px a frame.
+    // The released key finds no mark; playing on runs the rescaled text at 2 px a frame,
+    // and a new text starts where the rescaled one did.
     headless::releaseKey(kit::key::z);
-    theApp->playPause();
+    act(ActionKind::playPause);
     frames(60);
     EXPECT_NEAR(marks()[0].bottom, 450.0, eps);
-    EXPECT_EQ(marks()[0].lit, 1);
+    EXPECT_TRUE(marks()[0].lit);
+    EXPECT_TRUE(keyed().empty());
+    act(ActionKind::stop);
+    act(ActionKind::playPause);
+    EXPECT_NEAR(marks()[0].bottom, 330.0, eps);
 }
 
 TEST_F(RandomSendTest, UnchangedSpeedStillRestartsTheText) {
-    start(settings(2, 1.0, 20, 10.0));
+    start(config(2, 1.0, 20, 10.0));
     playFromA();
-    const std::vector<Mark> original = marks();
+    const std::vector<SentMark> original = marks();
     frames(20);
-    theApp->setDrawSpeed(theApp->drawSpeed + 0.5);  // clamped at 10
-    EXPECT_EQ(theApp->sendRunning, 0);
+    act(ActionKind::drawSpeedStep, +1);  // clamped at 10
+    EXPECT_EQ(app().drawSpeed(), 10.0);
+    EXPECT_FALSE(app().sendRunning());
     EXPECT_NEAR(marks()[0].bottom, original[0].bottom, eps);
     EXPECT_NEAR(marks().back().top, original.back().top, eps);
 }
 
-TEST_F(RandomSendTest, ModeThreeKeepsADrawingSpeedOfItsOwn) {
-    harness = std::make_unique<AppHarness>(settings(2, 3.0, 20, 2.0).c_str());
-    EXPECT_EQ(theApp->drawSpeed, 3.0);
-    theApp->setMode(3);
-    EXPECT_EQ(theApp->drawSpeed, 2.0);
-    EXPECT_EQ(theApp->previousDrawSpeed, 2.0);
-    EXPECT_EQ(mode().savedDrawSpeed, 3.0);
-    EXPECT_NEAR(theApp->dotPixels, 36.0, eps);
-    EXPECT_EQ(theApp->tapeMarkCount, 1);
+TEST_F(RandomSendTest, RandomSendKeepsADrawingSpeedOfItsOwn) {
+    harness = std::make_unique<AppHarness>(formatSettings(config(2, 3.0, 20, 2.0)).c_str());
+    EXPECT_EQ(app().drawSpeed(), 3.0);
+    app().setMode(Mode::randomSend);
+    EXPECT_EQ(app().drawSpeed(), 2.0);
+    EXPECT_EQ(app().settings().drawSpeed, 3.0);  // the other modes' speed waits meanwhile
+    EXPECT_NEAR(app().dotPixels(), 36.0, eps);
+    EXPECT_EQ(app().tapeMarkCount(), 1);
 
-    theApp->setDrawSpeed(2.5);
-    theApp->playPause();
+    act(ActionKind::drawSpeedStep, +1);
+    EXPECT_EQ(app().drawSpeed(), 2.5);
+    EXPECT_EQ(app().settings().drawSpeed, 3.0);
+    act(ActionKind::playPause);
     headless::pressKey(kit::key::z);
     frames(5);
-    theApp->sendRestart = 1;  // a pending restart must not outlive the mode
-    theApp->setMode(0);
-    EXPECT_EQ(theApp->modeSet->randomSend, nullptr);
-    EXPECT_EQ(theApp->drawSpeed, 3.0);
-    EXPECT_EQ(theApp->previousDrawSpeed, 3.0);
-    EXPECT_EQ(theApp->sendDrawSpeed, 2.5);
-    EXPECT_NEAR(theApp->dotPixels, 54.0, eps);
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->sendRestart, 0);
-    EXPECT_EQ(theApp->toneOn, 0);
-    EXPECT_EQ(theApp->sendEditable, 1);
-    EXPECT_EQ(theApp->tapeMarkCount, 0);
+    act(ActionKind::restart);  // a pending restart must not outlive the mode
+    app().setMode(Mode::oscillator);
+    EXPECT_EQ(sendMode(), nullptr);
+    EXPECT_EQ(app().drawSpeed(), 3.0);
+    EXPECT_EQ(app().settings().sendDrawSpeed, 2.5);
+    EXPECT_NEAR(app().dotPixels(), 54.0, eps);
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_TRUE(app().sendEditable());
+    EXPECT_EQ(app().tapeMarkCount(), 0);
     headless::releaseKey(kit::key::z);
     frames(2);
 
-    theApp->setMode(3);  // back again: its own speed, no text
-    EXPECT_EQ(theApp->drawSpeed, 2.5);
-    EXPECT_EQ(mode().markCount, 0);
-    EXPECT_EQ(theApp->tapeMarkCount, 1);
+    app().setMode(Mode::randomSend);  // back again: its own speed, no text, no restart
+    EXPECT_EQ(app().drawSpeed(), 2.5);
+    EXPECT_FALSE(mode().hasText());
+    EXPECT_FALSE(mode().restartPending());
+    EXPECT_EQ(app().tapeMarkCount(), 1);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -665,13 +964,13 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Line 2 gets the other modes' speed and line 6 mode 3's, whichever mode is left at exit.
-TEST_F(RandomSendTest, ExitInModeThreeSavesBothSpeeds) {
-    harness = std::make_unique<AppHarness>(settings(2, 4.0, 20, 0.0).c_str());
-    theApp->setMode(3);
-    EXPECT_EQ(theApp->drawSpeed, 1.0);  // a stored 0 becomes 1 only on entry
-    theApp->setDrawSpeed(1.5);
-    theApp->playPause();
+// Line 2 gets the other modes' speed and line 6 random send's, whichever mode is left at exit.
+TEST_F(RandomSendTest, ExitInRandomSendSavesBothSpeeds) {
+    harness = std::make_unique<AppHarness>(formatSettings(config(2, 4.0, 20, 0.0)).c_str());
+    app().setMode(Mode::randomSend);
+    EXPECT_EQ(app().drawSpeed(), 1.0);  // a stored 0 becomes 1 only on entry
+    act(ActionKind::drawSpeedStep, +1);
+    act(ActionKind::playPause);
     frames(3);
     harness->stop();
     const std::vector<std::string> saved = lines(harness->folder.readSettings());
@@ -680,12 +979,12 @@ TEST_F(RandomSendTest, ExitInModeThreeSavesBothSpeeds) {
     EXPECT_EQ(saved[5], "1.500000");
 }
 
-TEST_F(RandomSendTest, ExitAfterLeavingModeThreeSavesBothSpeeds) {
-    harness = std::make_unique<AppHarness>(settings(2, 4.0, 20, 2.0).c_str());
-    theApp->setMode(3);
-    theApp->setDrawSpeed(7.0);
-    theApp->setMode(2);
-    theApp->setDrawSpeed(5.0);
+TEST_F(RandomSendTest, ExitAfterLeavingRandomSendSavesBothSpeeds) {
+    harness = std::make_unique<AppHarness>(formatSettings(config(2, 4.0, 20, 2.0)).c_str());
+    app().setMode(Mode::randomSend);
+    act(ActionKind::drawSpeedStep, +10);  // 2.0 -> 7.0
+    app().setMode(Mode::tape);
+    act(ActionKind::drawSpeedStep, +2);  // 4.0 -> 5.0
     harness->stop();
     const std::vector<std::string> saved = lines(harness->folder.readSettings());
     ASSERT_EQ(saved.size(), 11u);

@@ -1,23 +1,27 @@
 // The random-send controls of the board: picture-button hit boxes, the actions and
 // dark states of the ten buttons, the Space/Escape/B shortcuts and the fresh state
 // each entry into the random-send mode begins with.
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "modes/PracticeMode.h"
+#include "core/SettingsFile.h"
 #include "panel/ControlPanel.h"
 #include "tests/unit/Harness.h"
 
 namespace {
 
-using WidgetSlot = std::unique_ptr<ButtonWidget> ControlPanel::*;
+using W = ButtonWidget::Which;
 
-const PanelButton& buttonOf(WidgetSlot slot) { return *((*theApp->panel).*slot)->button; }
+const PanelButton& buttonOf(AppHarness& h, W which) {
+    const ButtonWidget* widget = h.app().panel().widget(which);
+    EXPECT_NE(widget, nullptr);
+    return widget->button();
+}
 
-bool drewImageAt(const std::vector<headless::DrawOp>& log, int handle, int x, int y) {
+bool drewImageAt(const std::vector<headless::DrawOp>& log, ImageId image, int x, int y) {
     for (const headless::DrawOp& op : log)
-        if (op.op == headless::Op::imageCentred && op.handle == handle && op.x1 == x && op.y1 == y)
+        if (op.op == headless::Op::imageCentred && op.handle == image.handle && op.x1 == x && op.y1 == y)
             return true;
     return false;
 }
@@ -34,9 +38,11 @@ const std::vector<headless::DrawOp>& clickAndDraw(AppHarness& h, int x, int y) {
 class RandomSendPanel : public ::testing::Test {
 protected:
     void SetUp() override {
-        theApp->setMode(randomSendMode);
+        h.app().setMode(Mode::randomSend);
         h.frames(1);
     }
+    App& app() { return h.app(); }
+    const Assets& assets() { return h.app().assets(); }
     AppHarness h;
 };
 
@@ -46,7 +52,7 @@ protected:
 
 struct ImageHit {
     const char* name;
-    WidgetSlot slot;
+    W which;
     int x;
     int y;
     bool inside;
@@ -57,41 +63,42 @@ class ImageButtonHitBox : public ::testing::TestWithParam<ImageHit> {};
 TEST_P(ImageButtonHitBox, HoverOnlyInsideTheBox) {
     const ImageHit c = GetParam();
     AppHarness h;
-    theApp->setMode(randomSendMode);
+    h.app().setMode(Mode::randomSend);
     headless::moveMouse(c.x, c.y);
     h.frames(1);
-    EXPECT_EQ(buttonOf(c.slot).visualState, c.inside ? 1 : 0);
+    EXPECT_EQ(buttonOf(h, c.which).look(), c.inside ? Look::light : Look::normal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, ImageButtonHitBox,
-    ::testing::Values(ImageHit{"DemoLeftEdge", &ControlPanel::demoButton, 639, 130, true},
-                      ImageHit{"DemoRightEdge", &ControlPanel::demoButton, 693, 130, true},
-                      ImageHit{"DemoLeftOut", &ControlPanel::demoButton, 638, 130, false},
-                      ImageHit{"DemoRightOut", &ControlPanel::demoButton, 694, 130, false},
-                      ImageHit{"DemoTopEdge", &ControlPanel::demoButton, 666, 117, true},
-                      ImageHit{"DemoBottomEdge", &ControlPanel::demoButton, 666, 143, true},
-                      ImageHit{"DemoTopOut", &ControlPanel::demoButton, 666, 116, false},
-                      ImageHit{"DemoBottomOut", &ControlPanel::demoButton, 666, 144, false},
-                      ImageHit{"PlayLeftEdge", &ControlPanel::playPauseButton, 717, 100, true},
-                      ImageHit{"PlayRightEdge", &ControlPanel::playPauseButton, 743, 100, true},
-                      ImageHit{"PlayLeftOut", &ControlPanel::playPauseButton, 716, 100, false},
-                      ImageHit{"PlayRightOut", &ControlPanel::playPauseButton, 744, 100, false},
-                      ImageHit{"PlayTopOut", &ControlPanel::playPauseButton, 730, 86, false},
-                      ImageHit{"PlayBottomEdge", &ControlPanel::playPauseButton, 730, 113, true},
-                      ImageHit{"IeRightEdge", &ControlPanel::ieButton, 793, 190, true},
-                      ImageHit{"NumberLeftEdge", &ControlPanel::numberButton, 607, 190, true}),
-    [](const ::testing::TestParamInfo<ImageHit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, ImageButtonHitBox,
+                         ::testing::Values(ImageHit{"DemoLeftEdge", W::demo, 639, 130, true},
+                                           ImageHit{"DemoRightEdge", W::demo, 693, 130, true},
+                                           ImageHit{"DemoLeftOut", W::demo, 638, 130, false},
+                                           ImageHit{"DemoRightOut", W::demo, 694, 130, false},
+                                           ImageHit{"DemoTopEdge", W::demo, 666, 117, true},
+                                           ImageHit{"DemoBottomEdge", W::demo, 666, 143, true},
+                                           ImageHit{"DemoTopOut", W::demo, 666, 116, false},
+                                           ImageHit{"DemoBottomOut", W::demo, 666, 144, false},
+                                           ImageHit{"PlayLeftEdge", W::playPause, 717, 100, true},
+                                           ImageHit{"PlayRightEdge", W::playPause, 743, 100, true},
+                                           ImageHit{"PlayLeftOut", W::playPause, 716, 100, false},
+                                           ImageHit{"PlayRightOut", W::playPause, 744, 100, false},
+                                           ImageHit{"PlayTopOut", W::playPause, 730, 86, false},
+                                           ImageHit{"PlayBottomEdge", W::playPause, 730, 113, true},
+                                           ImageHit{"IeRightEdge", W::ie, 793, 190, true},
+                                           ImageHit{"NumberLeftEdge", W::number, 607, 190, true}),
+                         [](const ::testing::TestParamInfo<ImageHit>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- toggles and the radio pair: action and dark state in the release frame ----
 
 struct ToggleCase {
     const char* name;
-    WidgetSlot slot;
+    W which;
     int x;
     int y;
-    int App::*field;
-    const ImageTriple App::*pictures;
+    bool (*state)(const App&);
+    ImageTriple Assets::*pictures;
 };
 
 class ToggleButtons : public ::testing::TestWithParam<ToggleCase> {};
@@ -99,23 +106,26 @@ class ToggleButtons : public ::testing::TestWithParam<ToggleCase> {};
 TEST_P(ToggleButtons, ClickTogglesAndShowsTheNewStateAtOnce) {
     const ToggleCase c = GetParam();
     AppHarness h;
-    theApp->setMode(randomSendMode);
-    for (int expected : {1, 0}) {
+    h.app().setMode(Mode::randomSend);
+    for (const bool expected : {true, false}) {
         const auto& log = clickAndDraw(h, c.x, c.y);
-        EXPECT_EQ(theApp->*c.field, expected);
-        EXPECT_EQ(buttonOf(c.slot).visualState, expected == 1 ? 2 : 1);
-        EXPECT_TRUE(drewImageAt(log, (theApp->*c.pictures)[expected == 1 ? 2 : 1], c.x, c.y));
+        const Look look = expected ? Look::dark : Look::light;
+        EXPECT_EQ(c.state(h.app()), expected);
+        EXPECT_EQ(buttonOf(h, c.which).look(), look);
+        EXPECT_TRUE(drewImageAt(log, (h.app().assets().*c.pictures)[look], c.x, c.y));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ToggleButtons,
     ::testing::Values(
-        ToggleCase{"Demo", &ControlPanel::demoButton, 666, 130, &App::demoOn, &App::demoImages},
-        ToggleCase{"Number", &ControlPanel::numberButton, 634, 190, &App::numbersOn, &App::numberImages},
-        ToggleCase{"Sign", &ControlPanel::signButton, 700, 190, &App::signsOn, &App::signImages},
-        ToggleCase{"Ie", &ControlPanel::ieButton, 766, 190, &App::wiWeOn, &App::ieImages},
-        ToggleCase{"Blind", &ControlPanel::blindButton, 734, 130, &App::blindOn, &App::blindImages}),
+        ToggleCase{"Demo", W::demo, 666, 130, [](const App& a) { return a.demoOn(); }, &Assets::demo},
+        ToggleCase{"Number", W::number, 634, 190, [](const App& a) { return a.settings().numbers; },
+                   &Assets::number},
+        ToggleCase{"Sign", W::sign, 700, 190, [](const App& a) { return a.settings().signs; }, &Assets::sign},
+        ToggleCase{"Ie", W::ie, 766, 190, [](const App& a) { return a.settings().wiWe; }, &Assets::ie},
+        ToggleCase{"Blind", W::blind, 734, 130, [](const App& a) { return a.settings().blind; },
+                   &Assets::blind}),
     [](const ::testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
 
 // The english button is updated before the japanese one, so a click on japanese
@@ -123,134 +133,169 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RandomSendPanel, EnglishAndJapaneseFormARadioPair) {
     headless::moveMouse(700, 560);
     const auto& before = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(before, theApp->englishImages[2], 666, 160));
-    EXPECT_TRUE(drewImageAt(before, theApp->japaneseImages[0], 734, 160));
+    EXPECT_TRUE(drewImageAt(before, assets().english[Look::dark], 666, 160));
+    EXPECT_TRUE(drewImageAt(before, assets().japanese[Look::normal], 734, 160));
 
     const auto& toJapanese = clickAndDraw(h, 734, 160);
-    EXPECT_EQ(theApp->englishSet, 0);
-    EXPECT_TRUE(drewImageAt(toJapanese, theApp->japaneseImages[2], 734, 160));
+    EXPECT_FALSE(app().settings().latin);
+    EXPECT_TRUE(drewImageAt(toJapanese, assets().japanese[Look::dark], 734, 160));
     headless::moveMouse(700, 560);
     const auto& next = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(next, theApp->englishImages[0], 666, 160));
-    EXPECT_TRUE(drewImageAt(next, theApp->japaneseImages[2], 734, 160));
+    EXPECT_TRUE(drewImageAt(next, assets().english[Look::normal], 666, 160));
+    EXPECT_TRUE(drewImageAt(next, assets().japanese[Look::dark], 734, 160));
 
     clickAndDraw(h, 734, 160);  // clicking the selected one keeps it
-    EXPECT_EQ(theApp->englishSet, 0);
+    EXPECT_FALSE(app().settings().latin);
 
     const auto& toEnglish = clickAndDraw(h, 666, 160);
-    EXPECT_EQ(theApp->englishSet, 1);
-    EXPECT_TRUE(drewImageAt(toEnglish, theApp->englishImages[2], 666, 160));
-    EXPECT_TRUE(drewImageAt(toEnglish, theApp->japaneseImages[0], 734, 160));
+    EXPECT_TRUE(app().settings().latin);
+    EXPECT_TRUE(drewImageAt(toEnglish, assets().english[Look::dark], 666, 160));
+    EXPECT_TRUE(drewImageAt(toEnglish, assets().japanese[Look::normal], 734, 160));
 }
 
+// The demo toggle closes both gates: the key still held stays silent until its next press.
 TEST_F(RandomSendPanel, DemoClickSilencesTheSideTone) {
     headless::pressKey(kit::key::z);
     h.frames(1);
-    ASSERT_EQ(theApp->toneOn, 1);
+    ASSERT_TRUE(app().tone().userGateOpen());
+    ASSERT_TRUE(headless::sound(app().tone().voice().handle).playing);
     clickAndDraw(h, 666, 130);
-    EXPECT_EQ(theApp->demoOn, 1);
-    EXPECT_EQ(theApp->toneOn, 0);
+    EXPECT_TRUE(app().demoOn());
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(headless::sound(app().tone().voice().handle).playing);
+    h.frames(3);
+    EXPECT_FALSE(headless::sound(app().tone().voice().handle).playing);
+    headless::releaseKey(kit::key::z);
+    h.frames(1);
+    headless::pressKey(kit::key::z);
+    h.frames(1);
+    EXPECT_TRUE(headless::sound(app().tone().voice().handle).playing);
 }
 
 // ---- play/pause, stop, restart and their keys ----
 
 TEST_F(RandomSendPanel, PlayPausePictureFollowsSendRunning) {
     headless::moveMouse(700, 560);
-    EXPECT_TRUE(drewImageAt(h.drawnFrame(), theApp->playImages[0], 730, 100));
+    EXPECT_TRUE(drewImageAt(h.drawnFrame(), assets().play[Look::normal], 730, 100));
     clickAndDraw(h, 730, 100);
-    ASSERT_EQ(theApp->sendRunning, 1);
+    ASSERT_TRUE(app().sendRunning());
     headless::moveMouse(700, 560);
     const auto& log = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(log, theApp->pauseImages[0], 730, 100));
-    EXPECT_FALSE(drewImageAt(log, theApp->playImages[0], 730, 100));
+    EXPECT_TRUE(drewImageAt(log, assets().pause[Look::normal], 730, 100));
+    EXPECT_FALSE(drewImageAt(log, assets().play[Look::normal], 730, 100));
 }
 
 TEST_F(RandomSendPanel, SpaceAndEscapeActOncePerPress) {
     headless::pressKey(kit::key::space);
     h.frames(10);
-    EXPECT_EQ(theApp->sendRunning, 1) << "held Space plays once";
-    EXPECT_EQ(theApp->sendEditable, 0);
+    EXPECT_TRUE(app().sendRunning()) << "held Space plays once";
+    EXPECT_FALSE(app().sendEditable());
     headless::releaseKey(kit::key::space);
     h.frames(1);
     h.tap(kit::key::space);
-    EXPECT_EQ(theApp->sendRunning, 0) << "a second press pauses";
+    EXPECT_FALSE(app().sendRunning()) << "a second press pauses";
     h.tap(kit::key::space);
-    EXPECT_EQ(theApp->sendRunning, 1);
+    EXPECT_TRUE(app().sendRunning());
 
     headless::pressKey(kit::key::escape);
     h.frames(5);
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->sendEditable, 1) << "stop discards the text";
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_TRUE(app().sendEditable()) << "stop discards the text";
 }
 
 TEST_F(RandomSendPanel, StopAndRestartButtons) {
     h.tap(kit::key::space);
-    ASSERT_EQ(theApp->sendRunning, 1);
+    ASSERT_TRUE(app().sendRunning());
     clickAndDraw(h, 700, 100);  // restart
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->toneOn, 0);
-    EXPECT_EQ(theApp->sendEditable, 0) << "restart keeps the text";
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_FALSE(app().tone().wanted());
+    EXPECT_FALSE(app().sendEditable()) << "restart keeps the text";
     clickAndDraw(h, 730, 100);
-    EXPECT_EQ(theApp->sendRunning, 1);
+    EXPECT_TRUE(app().sendRunning());
     clickAndDraw(h, 670, 100);  // stop
-    EXPECT_EQ(theApp->sendRunning, 0);
-    EXPECT_EQ(theApp->sendEditable, 1);
+    EXPECT_FALSE(app().sendRunning());
+    EXPECT_TRUE(app().sendEditable());
 }
 
 TEST_F(RandomSendPanel, BTogglesBlindAndTheButtonFollowsOneFrameLater) {
     headless::moveMouse(700, 560);
     headless::pressKey(kit::key::b);
     h.frames(1);
-    EXPECT_EQ(theApp->blindOn, 1);
-    EXPECT_EQ(theApp->panel->blindButton->button->visualState, 0);
+    EXPECT_TRUE(app().settings().blind);
+    EXPECT_EQ(app().panel().widget(W::blind)->button().look(), Look::normal);
     h.frames(5);
-    EXPECT_EQ(theApp->blindOn, 1) << "held B toggles once";
-    EXPECT_EQ(theApp->panel->blindButton->button->visualState, 2);
+    EXPECT_TRUE(app().settings().blind) << "held B toggles once";
+    EXPECT_EQ(app().panel().widget(W::blind)->button().look(), Look::dark);
     headless::releaseKey(kit::key::b);
     h.frames(1);
     h.tap(kit::key::b);
-    EXPECT_EQ(theApp->blindOn, 0);
+    EXPECT_FALSE(app().settings().blind);
 }
 
+// Outside random send the shortcuts have no widget to reach. (Whether a text runs is
+// the random-send mode's own state now, so there is none to leave running here.)
 TEST(SendKeys, DoNothingOnThePanelOutsideRandomSend) {
     AppHarness h;
-    for (int mode : {oscillatorMode, noteMode, tapeMode}) {
-        theApp->setMode(mode);
-        theApp->sendRunning = 1;
+    for (const Mode mode : {Mode::oscillator, Mode::note, Mode::tape}) {
+        h.app().setMode(mode);
+        EXPECT_EQ(h.app().panel().widget(W::playPause), nullptr);
         for (int key : {kit::key::space, kit::key::escape, kit::key::b}) h.tap(key);
-        EXPECT_EQ(theApp->sendRunning, 1) << "mode " << mode;
-        EXPECT_EQ(theApp->blindOn, 0) << "mode " << mode;
-        theApp->sendRunning = 0;
+        EXPECT_FALSE(h.app().sendRunning()) << "mode " << static_cast<int>(mode);
+        EXPECT_FALSE(h.app().settings().blind) << "mode " << static_cast<int>(mode);
     }
+    h.app().setMode(Mode::randomSend);
+    EXPECT_FALSE(std::as_const(h.app()).modeAs<RandomSendMode>()->hasText());
 }
 
 // ---- creation and deletion of the members ----
 
+// Each entry begins with nothing running, the demo off and the tone silent, whatever the
+// last visit left; the character set and blind belong to the user's settings and stay.
 TEST(RandomSendMembers, EachEntryStartsFresh) {
-    AppHarness h;
+    SettingsValues values;
+    values.kana = 1;
+    values.numbers = 1;
+    values.blind = 1;
+    AppHarness h(formatSettings(values).c_str());
     for (int round = 0; round < 2; ++round) {
-        theApp->sendRunning = 1;
-        theApp->demoOn = 1;
-        theApp->toneOn = 1;
-        theApp->blindOn = 1;
-        theApp->englishSet = 0;
-        theApp->numbersOn = 1;
-        theApp->setMode(randomSendMode);
-        EXPECT_EQ(theApp->sendRunning, 0);
-        EXPECT_EQ(theApp->demoOn, 0);
-        EXPECT_EQ(theApp->toneOn, 0);
-        // The character set belongs to the user's settings and stays.
-        EXPECT_EQ(theApp->blindOn, 1);
-        EXPECT_EQ(theApp->englishSet, 0);
-        EXPECT_EQ(theApp->numbersOn, 1);
-        const ButtonWidget& play = *theApp->panel->playPauseButton;
-        EXPECT_EQ(play.shortcutDown, 0);
-        EXPECT_EQ(play.button->pressed, 0);
-        EXPECT_EQ(play.button->visualState, 0);
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The key sounding, and Space and B held, as random send is entered.
+        headless::pressKey(kit::key::z);
+        headless::pressKey(kit::key::space);
+        headless::pressKey(kit::key::b);
+        h.frames(1);
+        ASSERT_TRUE(h.app().tone().userGateOpen());
+        h.app().setMode(Mode::randomSend);
+        EXPECT_FALSE(h.app().sendRunning());
+        EXPECT_FALSE(h.app().demoOn());
+        EXPECT_FALSE(h.app().tone().wanted());
+        EXPECT_TRUE(h.app().settings().blind);
+        EXPECT_FALSE(h.app().settings().latin);
+        EXPECT_TRUE(h.app().settings().numbers);
+        ASSERT_NE(h.app().panel().widget(W::playPause), nullptr);
+        EXPECT_EQ(h.app().panel().widget(W::playPause)->button().look(), Look::normal);
         h.frames(2);
-        theApp->setMode(noteMode);
-        EXPECT_EQ(theApp->panel->playTimeRow, nullptr);
-        EXPECT_EQ(theApp->panel->blindButton, nullptr);
+        // Keys already held when their widgets appear do not fire (each widget used to
+        // track its own key from its creation, so a held one fired at once).
+        EXPECT_FALSE(h.app().sendRunning());
+        EXPECT_TRUE(h.app().settings().blind);
+        EXPECT_FALSE(h.app().tone().wanted()) << "a held key sounds again only at its next press";
+        headless::releaseAllKeys();
+        h.frames(1);
+
+        // Leave with the demo on, a text running and the key sounding.
+        h.app().apply({ActionKind::toggleDemo});
+        h.app().apply({ActionKind::playPause});
+        headless::pressKey(kit::key::z);
         h.frames(2);
+        ASSERT_TRUE(h.app().sendRunning());
+        ASSERT_TRUE(h.app().tone().userGateOpen());
+        h.app().setMode(Mode::note);
+        EXPECT_FALSE(h.app().tone().wanted());
+        EXPECT_EQ(h.app().panel().row(SettingRow::Which::playTime), nullptr);
+        EXPECT_EQ(h.app().panel().widget(W::blind), nullptr);
+        h.frames(2);
+        headless::releaseKey(kit::key::z);
+        h.frames(1);
     }
 }

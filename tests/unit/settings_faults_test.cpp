@@ -53,12 +53,12 @@ public:
     ~Program() { stop(); }
     bool start() {
         headless::reset();
-        started_ = frameLoop::startUp() == 0;
+        started_ = loop_.startUp("", 1);
         return started_;
     }
     bool frames(int n) {
         for (int i = 0; i < n; ++i)
-            if (!frameLoop::runFrame()) return false;
+            if (!loop_.runFrame()) return false;
         return true;
     }
     // One press of keypad plus: the speed goes up by one.
@@ -69,11 +69,14 @@ public:
         return frames(1);
     }
     void stop() {
-        if (started_) frameLoop::shutDown();
+        if (started_) loop_.shutDown();
         started_ = false;
     }
+    App& app() { return loop_.app(); }
+    int speed() { return app().settings().speedCpm; }
 
 private:
+    FrameLoop loop_;
     bool started_ = false;
 };
 
@@ -85,8 +88,8 @@ std::string readFile(const fs::path& path) {
 // Starts, presses keypad plus, runs on and shuts down; true when every frame ran.
 bool runAndChangeSpeed(int expectedSpeedBefore) {
     Program program;
-    if (!program.start() || theApp->speedCpm != expectedSpeedBefore) return false;
-    if (!program.speedUp() || theApp->speedCpm != expectedSpeedBefore + 1) return false;
+    if (!program.start() || program.speed() != expectedSpeedBefore) return false;
+    if (!program.speedUp() || program.speed() != expectedSpeedBefore + 1) return false;
     if (!program.frames(30)) return false;
     program.stop();
     return true;
@@ -109,11 +112,11 @@ void expectLoadsAgain(const std::string& text) {
     Program program;
     ASSERT_TRUE(program.start());
     if (text == newText) {
-        EXPECT_EQ(theApp->speedCpm, 81);
+        EXPECT_EQ(program.speed(), 81);
     } else {
-        EXPECT_EQ(theApp->speedCpm, 80);
+        EXPECT_EQ(program.speed(), 80);
     }
-    EXPECT_EQ(theApp->toneHz, 500);
+    EXPECT_EQ(program.app().settings().toneHz, 500);
     EXPECT_TRUE(program.frames(5));
 }
 
@@ -184,12 +187,13 @@ TEST(SettingsFaults, DiskFullKeepsTheOldFile) {
             if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
             Program program;
             if (!program.start() || !program.speedUp()) return 1;
-            theApp->saveSettings();  // fails; the program goes on
-            if (!program.frames(10) || theApp->speedCpm != 81) return 1;
+            if (program.app().saveSettings()) return 3;  // must fail, and say so; the program goes on
+            if (!program.frames(10) || program.speed() != 81) return 1;
             program.stop();
             return 0;
         });
-        EXPECT_TRUE(exitedWith(status, 0)) << "the program did not run on, status " << status;
+        EXPECT_TRUE(exitedWith(status, 0))
+            << "the program did not run on (3: the failed save reported success), status " << status;
         EXPECT_EQ(readFile(settingsPath), oldText);
         expectLoadsAgain(readFile(settingsPath));
     }
@@ -216,10 +220,11 @@ TEST(SettingsFaults, KilledWhileSavingLeavesAWholeFile) {
             Program program;
             if (!program.start()) _exit(1);
             if (write(ready[1], "r", 1) != 1) _exit(1);
+            App& app = program.app();
             for (long i = 0;; ++i) {
-                theApp->setSpeed(i % 2 ? 250 : 150);
-                theApp->setToneHz(i % 2 ? 880 : 500);
-                theApp->saveSettings();
+                app.apply({ActionKind::speedStep, (i % 2 ? 250 : 150) - app.settings().speedCpm});
+                app.apply({ActionKind::toneStep, (i % 2 ? 880 : 500) - app.settings().toneHz});
+                app.saveSettings();
             }
         }
         close(ready[1]);
@@ -233,7 +238,8 @@ TEST(SettingsFaults, KilledWhileSavingLeavesAWholeFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself, status " << status;
         const std::string after = readFile(settingsPath);
         ASSERT_TRUE(after == whole[0] || after == whole[1] || after == whole[2])
-            << "round " << round << ": a partial file:\n" << after;
+            << "round " << round << ": a partial file:\n"
+            << after;
     }
     // Whatever a killed save left behind, the next run reads and writes normally.
     const std::string last = readFile(settingsPath);

@@ -1,6 +1,6 @@
 // Reading and writing the settings file's text. The reader follows scanf's
 // conventions by hand so that overflow, nan and the locale cannot bite.
-#include "app/SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,48 @@
+// Loading the board's pictures and the label font.
+#include "core/Assets.h"
+
+#include <string>
+
+namespace {
+
+// The panel labels' font: the kit's default face, anti-aliased.
+constexpr int labelFontSize = 23;
+constexpr int labelFontThickness = 2;
+constexpr int labelFontType = 2;
+
+}  // namespace
+
+Assets Assets::load(const std::filesystem::path& base) {
+    const std::filesystem::path folder = base / "resource";
+    auto load = [&folder](const std::string& name) {
+        return ImageId{kit::loadImage((folder / (name + ".png")).string())};
+    };
+    auto loadTriple = [&load](const std::string& name) {
+        return ImageTriple{{load(name), load(name + "_light"), load(name + "_dark")}};
+    };
+    Assets a;
+    a.background = load("background");
+    a.board = load("board");
+    a.leftCursor = loadTriple("left_cursor");
+    a.rightCursor = loadTriple("right_cursor");
+    a.plus = loadTriple("pluse");
+    a.minus = loadTriple("minuse");
+    a.play = loadTriple("play");
+    a.replay = loadTriple("replay");
+    a.pause = loadTriple("pause");
+    a.stop = loadTriple("stop");
+    a.demo = loadTriple("demo");
+    a.english = loadTriple("english");
+    a.japanese = loadTriple("japanese");
+    a.number = loadTriple("number");
+    a.sign = loadTriple("sign");
+    a.ie = loadTriple("ie");
+    a.blind = loadTriple("blind");
+    a.labelFont = FontId{kit::createFont("", labelFontSize, labelFontThickness, labelFontType)};
+    return a;
+}
+
+void Assets::releaseAll() {
+    kit::deleteAllImages();
+    kit::deleteAllFonts();
+}

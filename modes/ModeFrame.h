@@ -1,0 +1,19 @@
+// What a practice mode gets to see and touch in one frame.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/SideTone.h"
+#include "core/Settings.h"
+#include "input/FrameInput.h"
+
+struct ModeFrame {
+    const FrameInput& input;
+    const Settings& settings;
+    double drawSpeed;  // the current mode's drawing speed, pixels a frame
+    std::int32_t nowMs;
+    bool keyPressed;  // the straight key's edges in this frame
+    bool keyReleased;
+    bool demoOn;
+    SideTone& tone;
+};

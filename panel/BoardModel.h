@@ -1,0 +1,24 @@
+// What the board reads of the program and the one way it changes it: the panel sees
+// the program only through this interface, and every click or shortcut becomes an
+// Action applied at once, so a later slot of the same frame sees its effect.
+#pragma once
+
+#include "core/Action.h"
+#include "core/Mode.h"
+#include "core/Settings.h"
+
+class BoardModel {
+public:
+    virtual const Settings& settings() const = 0;
+    virtual Mode mode() const = 0;
+    // The current mode's drawing speed (random send keeps its own).
+    virtual double drawSpeed() const = 0;
+    virtual bool sendRunning() const = 0;
+    // Speed and playback time can change only while no random text exists.
+    virtual bool sendEditable() const = 0;
+    virtual bool demoOn() const = 0;
+    virtual void apply(const Action& action) = 0;
+
+protected:
+    ~BoardModel() = default;
+};

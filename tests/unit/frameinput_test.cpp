@@ -1,0 +1,251 @@
+// FrameInput on the headless kit: the frame's view of keys, the left button and the
+// wheel, built from the kit's timestamped events. A tap that falls between two frames
+// must show as held for exactly one frame, and every event keeps the time it happened.
+#include "input/FrameInput.h"
+
+#include <climits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Millis.h"
+#include "tests/unit/Harness.h"
+
+namespace {
+
+// FrameInput alone over a fresh headless kit, one beginFrame per frame as the loop does.
+class FrameInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::reset();
+        headless::setAutoClock(false);
+    }
+    void TearDown() override { headless::reset(); }
+
+    void frame() {
+        kit::processMessages();
+        input.beginFrame();
+    }
+
+    FrameInput input;
+};
+
+char bit(bool b) { return b ? '1' : '0'; }
+
+// One key's state between frames, a character a frame:
+//   '1' held (pressed if it was up), '0' up (released if it was held),
+//   't' pressed and released again before the frame, 'g' released and pressed again before it.
+struct KeyScript {
+    const char* name;
+    const char* script;
+    const char* held;
+    const char* pressed;
+    const char* released;
+};
+
+void PrintTo(const KeyScript& c, std::ostream* os) { *os << c.name; }
+
+class KeyEdges : public FrameInputTest, public ::testing::WithParamInterface<KeyScript> {};
+
+TEST_P(KeyEdges, FrameByFrame) {
+    const KeyScript& c = GetParam();
+    std::string held, pressed, released;
+    for (const char* p = c.script; *p; ++p) {
+        if (*p == '1' || *p == 't') headless::pressKey(kit::key::z);
+        if (*p == '0' || *p == 't' || *p == 'g') headless::releaseKey(kit::key::z);
+        if (*p == 'g') headless::pressKey(kit::key::z);
+        frame();
+        held += bit(input.held(kit::key::z));
+        pressed += bit(input.pressed(kit::key::z));
+        released += bit(input.released(kit::key::z));
+    }
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(pressed, c.pressed);
+    EXPECT_EQ(released, c.released);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeyEdges,
+    ::testing::Values(KeyScript{"Idle", "000", "000", "000", "000"},
+                      KeyScript{"PressHoldRelease", "01110", "01110", "01000", "00001"},
+                      KeyScript{"HeldFromTheFirstFrame", "111", "111", "100", "000"},
+                      KeyScript{"EveryOtherFrame", "10101", "10101", "10101", "01010"},
+                      KeyScript{"TapBetweenFrames", "0t00", "0100", "0100", "0010"},
+                      KeyScript{"TapAfterARelease", "10t0", "1010", "1010", "0101"},
+                      // Two taps with no frame between them cannot be told apart from one long press.
+                      KeyScript{"TwoTapsRunTogether", "tt0", "110", "100", "001"},
+                      // A gap shorter than a frame is not seen: the key stays held through it.
+                      KeyScript{"GapBetweenFrames", "1g10", "1110", "1000", "0001"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameInputTest, KeysKeepTheirOwnEdges) {
+    headless::pressKey(kit::key::z);
+    headless::pressKey(kit::key::space);
+    headless::releaseKey(kit::key::space);
+    frame();
+    EXPECT_TRUE(input.pressed(kit::key::z));
+    EXPECT_TRUE(input.pressed(kit::key::space));
+    EXPECT_FALSE(input.held(kit::key::b));
+    frame();
+    EXPECT_TRUE(input.held(kit::key::z));
+    EXPECT_FALSE(input.pressed(kit::key::z));
+    EXPECT_TRUE(input.released(kit::key::space));
+    EXPECT_FALSE(input.released(kit::key::z));
+}
+
+TEST_F(FrameInputTest, CodesOutsideTheTableAreNeverHeld) {
+    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) headless::pressKey(code);
+    headless::pressKey(kit::key::home);
+    frame();
+    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) {
+        EXPECT_FALSE(input.held(code)) << code;
+        EXPECT_FALSE(input.pressed(code)) << code;
+    }
+    EXPECT_TRUE(input.pressed(kit::key::home));
+    headless::releaseAllKeys();
+    frame();
+    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) EXPECT_FALSE(input.released(code)) << code;
+    EXPECT_TRUE(input.released(kit::key::home));
+}
+
+// The left button per frame: '1' down, '0' up, 'c' clicked (down and up) before the
+// frame, 'r' only the right button down, 'b' both down.
+struct ButtonScript {
+    const char* name;
+    const char* script;
+    const char* held;
+};
+
+void PrintTo(const ButtonScript& c, std::ostream* os) { *os << c.name; }
+
+class LeftButton : public FrameInputTest, public ::testing::WithParamInterface<ButtonScript> {};
+
+TEST_P(LeftButton, FrameByFrame) {
+    const ButtonScript& c = GetParam();
+    std::string held;
+    for (const char* p = c.script; *p; ++p) {
+        switch (*p) {
+            case '1':
+                headless::setMouseButtons(kit::mouseLeft);
+                break;
+            case 'c':
+                headless::setMouseButtons(kit::mouseLeft);
+                headless::setMouseButtons(0);
+                break;
+            case 'r':
+                headless::setMouseButtons(2);
+                break;
+            case 'b':
+                headless::setMouseButtons(kit::mouseLeft | 2);
+                break;
+            default:
+                headless::setMouseButtons(0);
+        }
+        frame();
+        held += bit(input.mouseHeld());
+    }
+    EXPECT_EQ(held, c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LeftButton,
+                         ::testing::Values(ButtonScript{"HeldAndReleased", "01100", "01100"},
+                                           ButtonScript{"ClickBetweenFrames", "0c00", "0100"},
+                                           ButtonScript{"ClicksInARow", "c0c", "101"},
+                                           ButtonScript{"RightButtonIsNotTheLeft", "rr0", "000"},
+                                           ButtonScript{"BothButtons", "b1r0", "1100"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameInputTest, MousePositionIsTheFramesOwn) {
+    headless::moveMouse(123, 456);
+    frame();
+    EXPECT_EQ(input.mouseX(), 123);
+    EXPECT_EQ(input.mouseY(), 456);
+    headless::moveMouse(799, 0);
+    EXPECT_EQ(input.mouseX(), 123) << "read once per frame";
+    frame();
+    EXPECT_EQ(input.mouseX(), 799);
+    EXPECT_EQ(input.mouseY(), 0);
+}
+
+void expectEvent(const kit::InputEvent& e, kit::InputKind kind, int code, std::int32_t timeMs) {
+    EXPECT_EQ(e.kind, kind);
+    EXPECT_EQ(e.code, code);
+    EXPECT_EQ(e.timeMs, timeMs);
+}
+
+TEST_F(FrameInputTest, EventsCarryTheTimeTheyHappenedOldestFirst) {
+    headless::setClock(5000);
+    headless::pressKey(kit::key::z);
+    headless::advanceClock(3);
+    headless::setMouseButtons(kit::mouseLeft);
+    headless::advanceClock(4);
+    headless::releaseKey(kit::key::z);
+    headless::setMouseButtons(0);
+    headless::advanceClock(9);  // the frame itself comes later still
+    frame();
+    const std::vector<kit::InputEvent>& events = input.events();
+    ASSERT_EQ(events.size(), 4u);
+    expectEvent(events[0], kit::InputKind::keyDown, kit::key::z, 5000);
+    expectEvent(events[1], kit::InputKind::buttonDown, kit::mouseLeft, 5003);
+    expectEvent(events[2], kit::InputKind::keyUp, kit::key::z, 5007);
+    expectEvent(events[3], kit::InputKind::buttonUp, kit::mouseLeft, 5007);
+    frame();
+    EXPECT_TRUE(input.events().empty()) << "each event belongs to one frame";
+}
+
+TEST_F(FrameInputTest, EventTimesFollowTheClockAcrossItsWrap) {
+    headless::setClock(INT32_MAX - 1);
+    headless::pressKey(kit::key::z);
+    headless::advanceClock(5);
+    headless::releaseKey(kit::key::z);
+    frame();
+    ASSERT_EQ(input.events().size(), 2u);
+    EXPECT_EQ(input.events()[0].timeMs, INT32_MAX - 1);
+    EXPECT_EQ(input.events()[1].timeMs, millis::add(INT32_MAX - 1, 5));
+    EXPECT_EQ(millis::between(input.events()[1].timeMs, input.events()[0].timeMs), 5);
+}
+
+// The wheel per frame, in 1/120 notch units turned before each frame.
+TEST_F(FrameInputTest, WheelNotchesPerFrameKeepAPartNotch) {
+    const std::vector<int> units{120, 240, -120, 60, 60, 0, -60, -60};
+    const std::vector<int> notches{1, 2, -1, 0, 1, 0, 0, -1};
+    std::vector<int> seen;
+    for (int u : units) {
+        headless::turnWheelUnits(u);
+        frame();
+        seen.push_back(input.wheelNotches());
+    }
+    EXPECT_EQ(seen, notches);
+}
+
+TEST_F(FrameInputTest, DroppedWheelTurnsDoNotComeBack) {
+    headless::turnWheel(3);
+    frame();
+    EXPECT_EQ(input.wheelNotches(), 3);
+    input.dropWheel();
+    EXPECT_EQ(input.wheelNotches(), 0);
+    frame();
+    EXPECT_EQ(input.wheelNotches(), 0);
+}
+
+// The same through the program's frame loop: the clock the loop moves stamps the events.
+TEST(FrameInputInTheProgram, ATapBetweenFramesIsHeldForThatFrameWithItsTimes) {
+    AppHarness h;
+    h.frames(2);
+    const std::int32_t down = kit::millis();
+    headless::pressKey(kit::key::z);
+    headless::advanceClock(4);
+    headless::releaseKey(kit::key::z);
+    h.frames(1);
+    const FrameInput& in = h.app().input();
+    EXPECT_TRUE(in.held(kit::key::z));
+    EXPECT_TRUE(in.pressed(kit::key::z));
+    ASSERT_EQ(in.events().size(), 2u);
+    expectEvent(in.events()[0], kit::InputKind::keyDown, kit::key::z, down);
+    expectEvent(in.events()[1], kit::InputKind::keyUp, kit::key::z, millis::add(down, 4));
+    h.frames(1);
+    EXPECT_TRUE(in.released(kit::key::z));
+    EXPECT_TRUE(in.events().empty());
+}
+
+}  // namespace

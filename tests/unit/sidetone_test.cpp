@@ -1,0 +1,184 @@
+// The side tone on its own over the headless kit: its two gates, silence, the
+// waveform and pitch changing while it sounds, and voices that failed to load.
+#include "audio/SideTone.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/unit/Harness.h"
+
+namespace {
+
+// A fresh kit under each tone: handles and counters start from nothing.
+struct FreshKit {
+    FreshKit() { headless::reset(); }
+};
+
+class SideToneTest : public ::testing::Test {
+protected:
+    const headless::SoundState& voice(Waveform w) { return headless::sound(tone.voiceOf(w).handle); }
+    // How many voices the kit is playing: a tone never sounds two at once.
+    int playingVoices() {
+        int n = 0;
+        for (int i = 0; i < waveformCount; ++i) n += voice(static_cast<Waveform>(i)).playing ? 1 : 0;
+        return n;
+    }
+
+    FreshKit kit_;
+    SideTone tone{""};
+};
+
+char bit(bool b) { return b ? '1' : '0'; }
+
+// Gate operations, one a step: 'U'/'u' open/close the user's gate, 'D'/'d' the demo's,
+// 's' silence.
+struct GateCase {
+    const char* name;
+    const char* steps;
+    const char* user;
+    const char* demo;
+    const char* playing;
+    int started;
+    int stopped;
+};
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
+
+class Gates : public SideToneTest, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(Gates, SoundWhileEitherIsOpen) {
+    const GateCase& c = GetParam();
+    std::string user, demo, playing;
+    for (const char* p = c.steps; *p; ++p) {
+        switch (*p) {
+            case 'U':
+                tone.openUserGate();
+                break;
+            case 'u':
+                tone.closeUserGate();
+                break;
+            case 'D':
+                tone.openDemoGate();
+                break;
+            case 'd':
+                tone.closeDemoGate();
+                break;
+            default:
+                tone.silence();
+        }
+        user += bit(tone.userGateOpen());
+        demo += bit(tone.demoGateOpen());
+        playing += bit(voice(Waveform::sine).playing);
+        EXPECT_EQ(tone.wanted(), tone.userGateOpen() || tone.demoGateOpen());
+    }
+    EXPECT_EQ(user, c.user);
+    EXPECT_EQ(demo, c.demo);
+    EXPECT_EQ(playing, c.playing);
+    EXPECT_EQ(voice(Waveform::sine).timesStarted, c.started);
+    EXPECT_EQ(voice(Waveform::sine).timesStopped, c.stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Gates,
+    ::testing::Values(GateCase{"UserKeying", "UuUu", "1010", "0000", "1010", 2, 2},
+                      GateCase{"ReopeningDoesNotRestart", "UUU", "111", "000", "111", 1, 0},
+                      GateCase{"ClosingClosedGatesStopsNothing", "uds", "000", "000", "000", 0, 0},
+                      GateCase{"DemoEndsUnderTheUsersKey", "UDdu", "1110", "0100", "1110", 1, 1},
+                      GateCase{"UserLetsGoUnderTheDemo", "DUud", "0100", "1110", "1110", 1, 1},
+                      GateCase{"SilenceClosesBoth", "UDsU", "1101", "0100", "1101", 2, 1},
+                      GateCase{"DemoAlone", "DdDd", "0000", "1010", "1010", 2, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SideToneTest, WaveformChangeWhileSoundingSwitchesVoicesAtOnce) {
+    tone.setPitch(330);
+    tone.openDemoGate();
+    tone.setWaveform(Waveform::square);
+    EXPECT_FALSE(voice(Waveform::sine).playing);
+    EXPECT_EQ(voice(Waveform::sine).timesStopped, 1);
+    EXPECT_TRUE(voice(Waveform::square).playing);
+    EXPECT_EQ(tone.voice(), tone.voiceOf(Waveform::square));
+    // The new voice takes the pitch already set.
+    EXPECT_EQ(voice(Waveform::square).frequency, 33075);
+    tone.setWaveform(Waveform::narrowPulse);
+    EXPECT_EQ(playingVoices(), 1);
+    EXPECT_TRUE(voice(Waveform::narrowPulse).playing);
+    tone.closeDemoGate();
+    EXPECT_EQ(playingVoices(), 0);
+}
+
+TEST_F(SideToneTest, WaveformChangeWhileSilentStartsNothing) {
+    tone.setWaveform(Waveform::triangle);
+    EXPECT_EQ(playingVoices(), 0);
+    EXPECT_EQ(voice(Waveform::sine).timesStopped, 0);
+    tone.openUserGate();
+    EXPECT_TRUE(voice(Waveform::triangle).playing);
+    EXPECT_EQ(voice(Waveform::sine).timesStarted, 0);
+}
+
+struct PitchCase {
+    int hz;
+    int rate;
+};
+
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.hz << " Hz"; }
+
+class Pitch : public SideToneTest, public ::testing::WithParamInterface<PitchCase> {};
+
+// The samples are 440 Hz at 44.1 kHz; a rate between whole hertz is cut, not rounded.
+TEST_P(Pitch, RetunesTheSoundingVoiceWithoutRestartingIt) {
+    const PitchCase c = GetParam();
+    tone.openUserGate();
+    tone.setPitch(c.hz);
+    EXPECT_EQ(tone.playbackRate(), c.rate);
+    EXPECT_EQ(voice(Waveform::sine).frequency, c.rate);
+    EXPECT_TRUE(voice(Waveform::sine).playing);
+    EXPECT_EQ(voice(Waveform::sine).timesStarted, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Pitch,
+                         ::testing::Values(PitchCase{440, 44100}, PitchCase{110, 11025},
+                                           PitchCase{220, 22050}, PitchCase{330, 33075},
+                                           PitchCase{450, 45102}, PitchCase{880, 88200}));
+
+TEST(SideToneVoices, LoadFromTheSoundFolderUnderTheBase) {
+    FreshKit kit;
+    SideTone tone("data");
+    const std::vector<std::string> files = {"sin.wav",   "square.wav",  "saw01.wav",
+                                            "saw02.wav", "pulse01.wav", "pulse02.wav"};
+    for (int i = 0; i < waveformCount; ++i)
+        EXPECT_EQ(headless::sound(tone.voiceOf(static_cast<Waveform>(i)).handle).path,
+                  "data/sound/" + files[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(tone.voice(), tone.voiceOf(Waveform::sine));
+}
+
+// A voice that failed to load: its waveform is silent, but the gates still count, and
+// a change to a loaded voice sounds at once.
+TEST(SideToneVoices, AFailedVoiceIsSilentAndTheGatesGoOn) {
+    struct Guard {
+        ~Guard() { headless::clearFailedFiles(); }
+    } guard;
+    headless::failFile("sound/square.wav");
+    FreshKit kit;
+    SideTone tone("");
+    ASSERT_FALSE(tone.voiceOf(Waveform::square).valid());
+    const headless::SoundState& sine = headless::sound(tone.voiceOf(Waveform::sine).handle);
+
+    tone.setWaveform(Waveform::square);
+    tone.setPitch(550);
+    tone.openUserGate();
+    EXPECT_TRUE(tone.wanted());
+    EXPECT_FALSE(sine.playing);
+    EXPECT_EQ(sine.timesStarted, 0);
+
+    tone.setWaveform(Waveform::sine);
+    EXPECT_TRUE(sine.playing);
+    EXPECT_EQ(sine.frequency, 55125);
+    tone.setWaveform(Waveform::square);
+    EXPECT_FALSE(sine.playing);
+    tone.closeUserGate();
+    EXPECT_FALSE(tone.wanted());
+    EXPECT_EQ(sine.timesStarted, 1);
+}
+
+}  // namespace
