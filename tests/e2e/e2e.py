@@ -292,28 +292,36 @@ def case_settings_saved(exe, build, keep):
         check(p.config_lines() == wanted, f"config.dat holds {p.config_lines()}, wanted {wanted}")
 
 
-def robust_case(config=None, resource=True, ending="close"):
+def robust_case(config=None, pictures=True, ending="close"):
     def case(exe, build, keep):
         """A broken start (settings file, pictures) still gives a working window and a saved file."""
-        with h.Display() as display, h.Program(exe, build, display, config=config,
-                                               resource=resource, keep=keep) as p:
-            shot = p.screenshot("start")
-            check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
-            if resource:
-                check(paper_like(shot.pixel(300, 150)), "background not drawn")
-            else:
-                missing = p.stderr_text()
-                check("background.png" in missing, f"no word of the missing pictures: {missing!r}")
-            if config is None:
-                check(p.config_lines() == DEFAULT_CONFIG, "no default settings file at start")
-            start = p.audio_frames()
-            p.hold("z", 0.4)
-            time.sleep(0.3)
-            check(len(h.tone_segments(p.audio_samples(start))) == 1, "Z gave no tone")
-            code = p.close() if ending == "close" else p.terminate()
-            check(code == 0, f"exit code {code}")
-            check(p.config_lines() == DEFAULT_CONFIG,
-                  f"config.dat holds {p.config_lines()}, wanted the defaults")
+        with h.Display() as display:
+            program = h.Program(exe, build, display, config=config, keep=keep)
+            if not pictures:
+                # Every picture gone but one: the folder still counts as the program's, so the
+                # pictures are reported one by one and the program runs on without them.
+                folder = os.path.join(program.folder, "resource")
+                for name in os.listdir(folder):
+                    if name != "icon.png":
+                        os.remove(os.path.join(folder, name))
+            with program as p:
+                shot = p.screenshot("start")
+                check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
+                if pictures:
+                    check(paper_like(shot.pixel(300, 150)), "background not drawn")
+                else:
+                    missing = p.stderr_text()
+                    check("background.png" in missing, f"no word of the missing pictures: {missing!r}")
+                if config is None:
+                    check(p.config_lines() == DEFAULT_CONFIG, "no default settings file at start")
+                start = p.audio_frames()
+                p.hold("z", 0.4)
+                time.sleep(0.3)
+                check(len(h.tone_segments(p.audio_samples(start))) == 1, "Z gave no tone")
+                code = p.close() if ending == "close" else p.terminate()
+                check(code == 0, f"exit code {code}")
+                check(p.config_lines() == DEFAULT_CONFIG,
+                      f"config.dat holds {p.config_lines()}, wanted the defaults")
     return case
 
 
@@ -509,9 +517,11 @@ def case_no_display(exe, build, keep):
     runtime = tempfile.mkdtemp(prefix="velkaro-e2e-runtime-")  # no Wayland socket under any name
     try:
         env = dict(os.environ)
+        # As on a desktop with no display: no driver named, so nothing may fall back to an
+        # invisible one.
         env.pop("WAYLAND_DISPLAY", None)
-        env.update(DISPLAY=name, XDG_RUNTIME_DIR=runtime, SDL_VIDEODRIVER="x11,wayland",
-                   SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        env.update(DISPLAY=name, XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER="dummy")
         try:
             run = subprocess.run([os.path.abspath(exe)], cwd=build, env=env,
                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=2)
@@ -556,7 +566,7 @@ CASES = {
     "settings_saved": case_settings_saved,
     "damaged_config": robust_case(config="garbage text\n\x01\x02 not numbers ###\n"),
     "missing_config": robust_case(config=None, ending="sigterm"),
-    "missing_resource": robust_case(resource=False),
+    "missing_resource": robust_case(pictures=False),
     "started_from_elsewhere": case_started_from_elsewhere,
     "no_assets": case_no_assets,
     "no_display": case_no_display,
