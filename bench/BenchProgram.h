@@ -1,12 +1,11 @@
 // The real program started for a benchmark in a throw-away working folder, with chosen
 // settings; the pictures and samples of the build folder are linked in when present.
-// Used by both benchmark executables, so it touches nothing kit-specific.
+// Used by both benchmark executables, so it touches neither kit directly.
 #pragma once
 
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,11 +64,10 @@ public:
         for (const char* data : {"resource", "sound"})
             if (fs::exists(build / data)) fs::create_directory_symlink(build / data, dir_ / data, ec);
         fs::current_path(dir_);
-        started_ = frameLoop::startUp() == 0;
-        std::srand(1);  // the same random text on every run
+        started_ = loop_.startUp("", 1);  // a fixed seed: the same random text on every run
     }
     ~Program() {
-        if (started_) frameLoop::shutDown();
+        loop_.shutDown();
         std::error_code ec;
         fs::current_path(previous_, ec);
         fs::remove_all(dir_, ec);
@@ -78,10 +76,16 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool started() const { return started_; }
+    FrameLoop& loop() { return loop_; }
+    // The program, read-only: benchmarks reach their state through actions and input.
+    const App& app() { return loop_.app(); }
+    void apply(const Action& action) { loop_.app().apply(action); }
+    void setMode(Mode mode) { loop_.app().setMode(mode); }
 
 private:
     fs::path previous_;
     fs::path dir_;
+    FrameLoop loop_;
     bool started_ = false;
 };
 

@@ -3,11 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
+#include <random>
 
 #include "app/App.h"
 #include "app/FrameLoop.h"
 #include "bench/BenchProgram.h"
-#include "modes/ModeSet.h"
 #include "modes/NoteMode.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMode.h"
@@ -18,52 +19,53 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One frame, timed alone; the drawing log is emptied outside the timing so it stays small.
-void timedFrame(benchmark::State& state) {
+void timedFrame(benchmark::State& state, FrameLoop& loop) {
     headless::clearDrawLog();
     const auto begin = Clock::now();
-    const bool ran = frameLoop::runFrame();
+    const bool ran = loop.runFrame();
     const auto end = Clock::now();
     if (!ran) state.SkipWithError("the program asked to quit");
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
 }
 
 // Untimed frames to build up a state.
-void frames(int n) {
+void frames(FrameLoop& loop, int n) {
     for (int i = 0; i < n; ++i) {
         headless::clearDrawLog();
-        frameLoop::runFrame();
+        loop.runFrame();
     }
 }
 
 // Z pressed in one frame and released in the next, n times: n short marks.
-void tapZ(int n) {
+void tapZ(FrameLoop& loop, int n) {
     for (int i = 0; i < n; ++i) {
         headless::pressKey(kit::key::z);
-        frames(1);
+        frames(loop, 1);
         headless::releaseKey(kit::key::z);
-        frames(1);
+        frames(loop, 1);
     }
 }
 
-// Mode 3 with the largest text running with demo, after 10000 keyed marks; the timed
-// frames go on keying every other frame. The text is long enough not to end meanwhile.
+// Random send with the largest text running with demo, after 10000 keyed marks; the
+// timed frames go on keying every other frame. The text is long enough not to end meanwhile.
 void WorstFrame_RandomSend(benchmark::State& state) {
     headless::reset();
     bench::Program program(bench::largestText());
     if (!program.started()) return state.SkipWithError("no program");
-    theApp->setMode(3);
-    theApp->demoOn = 1;
-    theApp->playPause();
-    tapZ(10000);
+    program.setMode(Mode::randomSend);
+    program.apply({ActionKind::toggleDemo});
+    program.apply({ActionKind::playPause});
+    tapZ(program.loop(), 10000);
     bool down = false;
     for (auto _ : state) {
         down = !down;
         down ? headless::pressKey(kit::key::z) : headless::releaseKey(kit::key::z);
-        timedFrame(state);
+        timedFrame(state, program.loop());
     }
-    if (theApp->sendRunning != 1) state.SkipWithError("the text ended during the run");
-    state.counters["sentMarks"] = theApp->modeSet->randomSend->markCount;
-    state.counters["keyedMarks"] = theApp->tapeMarkCount - 1;
+    if (!program.app().sendRunning()) state.SkipWithError("the text ended during the run");
+    const RandomSendMode* send = program.app().modeAs<RandomSendMode>();
+    state.counters["sentMarks"] = static_cast<double>(send->sentMarks().size());
+    state.counters["keyedMarks"] = static_cast<double>(send->keyedMarks().size());
 }
 BENCHMARK(WorstFrame_RandomSend)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
@@ -73,11 +75,11 @@ void WorstFrame_Tape(benchmark::State& state) {
     headless::reset();
     bench::Program program(bench::Settings{});
     if (!program.started()) return state.SkipWithError("no program");
-    theApp->setMode(2);
-    tapZ(9999);
+    program.setMode(Mode::tape);
+    tapZ(program.loop(), 9999);
     headless::pressKey(kit::key::z);
-    for (auto _ : state) timedFrame(state);
-    state.counters["marks"] = theApp->tapeMarkCount - 1;
+    for (auto _ : state) timedFrame(state, program.loop());
+    state.counters["marks"] = static_cast<double>(program.app().modeAs<TapeMode>()->marks().size());
 }
 BENCHMARK(WorstFrame_Tape)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
@@ -89,29 +91,34 @@ void WorstFrame_Note(benchmark::State& state) {
     settings.drawSpeed = 10.0;
     bench::Program program(settings);
     if (!program.started()) return state.SkipWithError("no program");
-    theApp->setMode(1);
+    program.setMode(Mode::note);
     headless::pressKey(kit::key::z);
-    while (theApp->modeSet->note->lineY < 590.0) frames(1);
-    for (auto _ : state) timedFrame(state);
+    while (program.app().modeAs<NoteMode>()->lineY() < 590.0) frames(program.loop(), 1);
+    for (auto _ : state) timedFrame(state, program.loop());
 }
 BENCHMARK(WorstFrame_Note)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
-// Composing the largest text: 3000 characters from the kana pool with every option.
+// Composing the largest text: 3000 characters from the kana pool with every option, into
+// a fresh transmission each time, as on the first play.
 void GenerateText(benchmark::State& state) {
     headless::reset();
     bench::Program program(bench::largestText());
     if (!program.started()) return state.SkipWithError("no program");
-    theApp->setMode(3);
-    RandomSendMode& mode = *theApp->modeSet->randomSend;
+    program.setMode(Mode::randomSend);
+    const App& app = program.app();
+    const SendLayout layout{app.settings(), app.dotMs(), app.dotPixels()};
+    std::mt19937 random(1);
+    std::optional<RandomSendMode> mode;
     for (auto _ : state) {
+        mode.emplace();
         const auto begin = Clock::now();
-        mode.generateText();
+        mode->generateText(layout, random);
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        state.counters["marks"] = mode.markCount;
-        mode.clearSentMarks();
+        state.counters["marks"] = static_cast<double>(mode->sentMarks().size());
+        mode.reset();  // freeing the text is not composing it
     }
-    state.counters["characters"] = theApp->speedCpm * theApp->playMinutes;
+    state.counters["characters"] = app.settings().speedCpm * app.settings().playMinutes;
 }
 BENCHMARK(GenerateText)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -187,7 +187,10 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     groupCount_ = 0;
     nextY_ = firstBottom(layout);
 
-    const std::vector<int> pool = poolIndices(layout.settings);
+    // Each character's code is looked up once per text, not once per draw.
+    const std::vector<int> indices = poolIndices(layout.settings);
+    std::vector<MorseCode> pool(indices.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
     std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     const int n = layout.settings.speedCpm * layout.settings.playMinutes;
     for (int i = 0; i < n; ++i) appendCharacter(pool[pick(random)], layout.dotPixels);
@@ -195,9 +198,7 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
 }
 
-void RandomSendMode::appendCharacter(int charIndex, double dot) {
-    MorseCode code;
-    fillCode(code, charIndex);
+void RandomSendMode::appendCharacter(const MorseCode& code, double dot) {
     for (int i = 0; i < code.elementCount; ++i) {
         if (code.elements[static_cast<std::size_t>(i)] == 0) {
             nextY_ -= dot;

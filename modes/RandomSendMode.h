@@ -11,6 +11,7 @@
 #include "core/Assets.h"
 #include "modes/ModeFrame.h"
 #include "modes/TapeMark.h"
+#include "morse/MorseCode.h"
 
 // One sent dot or dash: its lower and upper edge on the screen (bottom > top).
 struct SentMark {
@@ -60,7 +61,7 @@ public:
     void generateText(const SendLayout& layout, std::mt19937& random);
 
 private:
-    void appendCharacter(int charIndex, double dotPixels);
+    void appendCharacter(const MorseCode& code, double dotPixels);
     void advanceSentMarks(const ModeFrame& frame);
     void shift(double amount, SideTone& tone);
     void moveTextTo(double bottom);
