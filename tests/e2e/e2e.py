@@ -555,8 +555,49 @@ def case_missing_picture(exe, build, keep):
             check(p.config_lines() == DEFAULT_CONFIG, f"config.dat holds {p.config_lines()}")
 
 
+# ---- the harness's own sanitizer check ------------------------------------------------
+
+
+SDL_DISK_NOTICE = ("CRITICAL: You are using the SDL disk i/o audio driver!\n"
+                   "CRITICAL:  Writing to file [/tmp/velkaro-e2e-x/audio.raw].\n")
+SANITIZER_STDERR = [
+    # (what the program wrote to stderr, the first line of the report the harness finds)
+    (SDL_DISK_NOTICE, None),
+    ("", None),
+    (SDL_DISK_NOTICE + "-----------------------------------------------------\n"
+     "Suppressions used:\n  count      bytes template\n"
+     "      2        288 FcInitLoadConfigAndFonts\n"
+     "-----------------------------------------------------\n", None),
+    ("==4711==WARNING: ASan doesn't fully support makecontext/swapcontext functions\n", None),
+    ("missing picture: background.png\n", None),
+    (SDL_DISK_NOTICE + "\n=================================================================\n"
+     "==4711==ERROR: LeakSanitizer: detected memory leaks\n\n"
+     "Direct leak of 64 byte(s) in 1 object(s) allocated from:\n"
+     "    #0 0x7f00 in malloc\n\nSUMMARY: AddressSanitizer: 64 byte(s) leaked in 1 allocation(s).\n",
+     "==4711==ERROR: LeakSanitizer: detected memory leaks"),
+    ("==4711==ERROR: AddressSanitizer: heap-use-after-free on address 0x6020 at pc 0x55\n"
+     "READ of size 4 at 0x6020 thread T0\n", "==4711==ERROR: AddressSanitizer: heap-use-after-free"),
+    (SDL_DISK_NOTICE + "/src/modes/TapeMode.cpp:88:17: runtime error: signed integer overflow: "
+     "2147483647 + 1 cannot be represented in type 'int'\n",
+     "/src/modes/TapeMode.cpp:88:17: runtime error: signed integer overflow"),
+    ("SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior modes/TapeMode.cpp:88:17\n",
+     "SUMMARY: UndefinedBehaviorSanitizer"),
+]
+
+
+def case_sanitizer_reports(exe, build, keep):
+    """The harness finds a sanitizer report in the program's stderr, and only a report."""
+    for stderr, first in SANITIZER_STDERR:
+        report = h.sanitizer_report(stderr)
+        if first is None:
+            check(report == "", f"no fault in {stderr!r}, yet found {report!r}")
+        else:
+            check(report.startswith(first), f"report {report!r}, wanted it from {first!r}")
+
+
 CASES = {
     "analysis": case_analysis,
+    "sanitizer_reports": case_sanitizer_reports,
     "window": case_window,
     "tone_default_440": tone_case(None, 440),
     "tone_configured_660": tone_case("2\n1.000000\n0\n660\n60\n1.000000\n0\n0\n0\n0\n0\n", 660),
@@ -572,7 +613,7 @@ CASES = {
     "no_display": case_no_display,
     "missing_picture": case_missing_picture,
 }
-NEEDS_NO_DISPLAY = {"analysis"}
+NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 
 
 # ---- README screenshots ----------------------------------------------------------------

@@ -4,6 +4,7 @@
 import ctypes
 import ctypes.util
 import os
+import re
 import select
 import shutil
 import signal
@@ -29,6 +30,21 @@ SKIP = 77
 
 class E2EError(AssertionError):
     pass
+
+
+# What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer print when they find
+# a fault (the sanitizer tree's program). Their other lines (warnings, the list of
+# suppressions used) are no fault.
+SANITIZER_FAULT = re.compile(r"^==\d+==ERROR: \w+Sanitizer|^SUMMARY: \w+Sanitizer|: runtime error: ",
+                             re.MULTILINE)
+
+
+def sanitizer_report(stderr):
+    """The sanitizer report in a run's stderr, from its first line; empty when there is none."""
+    found = SANITIZER_FAULT.search(stderr)
+    if not found:
+        return ""
+    return stderr[stderr.rfind("\n", 0, found.start()) + 1:]
 
 
 def missing_tools():
@@ -456,6 +472,7 @@ class Program:
         return self
 
     def __exit__(self, exc_type, exc, tb):
+        failed = exc_type is not None
         try:
             stop_process(self.proc)
             if self.x:
@@ -463,8 +480,12 @@ class Program:
             for log in (self.stdout, self.stderr):
                 if log:
                     log.close()
+            if not failed:
+                failed = True
+                self.check_sanitizers()
+                failed = False
         finally:
-            if exc_type is not None and self.keep:
+            if failed and self.keep:
                 self._keep_evidence()
             shutil.rmtree(self.tmp, ignore_errors=True)
         return False
@@ -532,6 +553,16 @@ class Program:
         if self.proc.poll() is not None:
             raise ProgramExit(f"the program exited early with code {self.proc.returncode}; "
                               f"stderr: {self.stderr_text()}")
+
+    def check_sanitizers(self):
+        """Fails on any sanitizer report, whatever the exit code (a report does not always
+        end the program, and one found at exit may come after a clean shutdown)."""
+        if not os.path.exists(os.path.join(self.tmp, "stderr.txt")):
+            return
+        report = sanitizer_report(self.stderr_text())
+        if report:
+            code = self.proc.poll() if self.proc else None
+            raise E2EError(f"sanitizer report (exit code {code}):\n{report}")
 
     # -- input --
 
@@ -618,6 +649,7 @@ class Program:
             self.exit_code = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             raise E2EError(f"the program did not exit within {timeout} s of closing its window")
+        self.check_sanitizers()
         return self.exit_code
 
     def terminate(self, timeout=15):
@@ -625,6 +657,7 @@ class Program:
         self.check_running()
         self.proc.send_signal(signal.SIGTERM)
         self.exit_code = self.proc.wait(timeout)
+        self.check_sanitizers()
         return self.exit_code
 
     def config_lines(self):
