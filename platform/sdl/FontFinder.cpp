@@ -5,9 +5,14 @@
 
 namespace fontfinder {
 
+namespace {
+bool loaded = false;
+}  // namespace
+
 FontFace findFace(const std::string& family, bool bold) {
     FontFace face;
     if (!FcInit()) return face;
+    loaded = true;
     FcPattern* pattern = FcPatternCreate();
     const std::string name = family.empty() ? "sans-serif" : family;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -33,5 +38,10 @@ FontFace findFace(const std::string& family, bool bold) {
 }
 
 std::string findFontFile(const std::string& family) { return findFace(family, false).path; }
+
+void release() {
+    if (loaded) FcFini();
+    loaded = false;
+}
 
 }  // namespace fontfinder

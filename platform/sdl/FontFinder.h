@@ -21,4 +21,8 @@ FontFace findFace(const std::string& family, bool bold);
 // preferring faces that cover Japanese. Empty when nothing was found.
 std::string findFontFile(const std::string& family = "");
 
+// Releases fontconfig's loaded configuration, if a lookup loaded it; the next lookup
+// loads it again.
+void release();
+
 }  // namespace fontfinder

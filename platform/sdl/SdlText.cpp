@@ -161,6 +161,8 @@ void closeText() {
     s.defaultWanted = true;
     if (s.ttfUp) TTF_Quit();
     s.ttfUp = false;
+    // Every face is closed: fontconfig's configuration is not needed until the next start.
+    fontfinder::release();
 }
 
 }  // namespace sdlkit
