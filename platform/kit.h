@@ -21,25 +21,51 @@ using Colour = std::uint32_t;
 constexpr int backBuffer = -2;
 constexpr int invalidHandle = -1;
 
-// The program's key codes (one per physical key; the SDL kit maps them to scancodes).
+// Key codes are the keyboard's physical keys numbered as USB HID usages (SDL's scancodes),
+// so any key can be named, bound and saved; the constants below are the ones the program
+// refers to by name. Every code lies in 0 .. key::count - 1.
 namespace key {
-constexpr int escape = 1;
-constexpr int z = 44;
-constexpr int b = 48;
-constexpr int space = 57;
-constexpr int f5 = 63;
-constexpr int keypadMinus = 74;
-constexpr int keypadPlus = 78;
-constexpr int home = 199;
-constexpr int up = 200;
-constexpr int pageUp = 201;
-constexpr int left = 203;
-constexpr int right = 205;
-constexpr int down = 208;
-constexpr int pageDown = 209;
+constexpr int count = 512;
+constexpr int b = 5;
+constexpr int z = 29;
+constexpr int enter = 40;  // "Return"
+constexpr int escape = 41;
+constexpr int backspace = 42;
+constexpr int tab = 43;
+constexpr int space = 44;
+constexpr int leftBracket = 47;
+constexpr int rightBracket = 48;
+constexpr int f1 = 58;
+constexpr int f2 = 59;
+constexpr int f5 = 62;
+constexpr int home = 74;
+constexpr int pageUp = 75;
+constexpr int end = 77;
+constexpr int pageDown = 78;
+constexpr int right = 79;
+constexpr int left = 80;
+constexpr int down = 81;
+constexpr int up = 82;
+constexpr int keypadMinus = 86;
+constexpr int keypadPlus = 87;
+constexpr int lctrl = 224;
+constexpr int lshift = 225;
+constexpr int lalt = 226;
+constexpr int rctrl = 228;
+constexpr int rshift = 229;
+constexpr int ralt = 230;
 }  // namespace key
 
-constexpr int mouseLeft = 1;  // bit 0 of getMouseButtons(), and the left button's code in events
+// The code of a key named as SDL names keys ("Z", "Left Ctrl", "Keypad +", "PageUp"),
+// letter case ignored; -1 for a name no key has.
+int keyFromName(const std::string& name);
+// The key's name as SDL spells it (keyFromName reads it back); "" for a code without one.
+std::string keyName(int code);
+
+// Mouse buttons: bits of getMouseButtons(), and the codes of button events.
+constexpr int mouseLeft = 1;
+constexpr int mouseMiddle = 2;
+constexpr int mouseRight = 4;
 
 // ---- window and frame -------------------------------------------------------
 
@@ -139,18 +165,19 @@ void setSoundFrequency(int handle, int hz);
 enum class InputKind : std::uint8_t { keyDown, keyUp, buttonDown, buttonUp };
 struct InputEvent {
     InputKind kind;
-    int code;             // a kit::key code, or mouseLeft for the left mouse button
+    int code;             // a kit::key code, or mouseLeft / mouseMiddle / mouseRight
     std::int32_t timeMs;  // on the millis() clock, taken from the event itself
 };
 // The key and button events that the last processMessages() gathered, oldest first.
-// Keys without a kit::key code and the keyboard's auto-repeat are left out.
+// The keyboard's auto-repeat, keys the system cannot identify and other mouse buttons
+// (side buttons) are left out.
 const std::vector<InputEvent>& inputEvents();
 
 // 1 while the key (a kit::key code) is held, else 0.
 int isKeyDown(int code);
 // Mouse position in window pixels (logical coordinates).
 void getMousePosition(int& x, int& y);
-// Held mouse buttons; bit 0 (mouseLeft) is the left button.
+// Held mouse buttons: mouseLeft | mouseMiddle | mouseRight.
 int getMouseButtons();
 // Wheel turn since the last clearing call, in whole notches (forward positive).
 // clear: start counting afresh; a part of a notch is kept for later.

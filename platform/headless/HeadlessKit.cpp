@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 
+#include "platform/headless/KeyNames.h"
 #include "platform/headless/headless.h"
 #include "platform/kit.h"
 
@@ -42,11 +44,20 @@ State& st() {
 void record(headless::Op op, int handle, int x1, int y1, int x2, int y2, kit::Colour colour,
             bool filled = false, std::string text = {}) {
     State& s = st();
-    s.log.push_back({op, s.target, handle, x1, y1, x2, y2, colour, filled, s.blendKind, s.blendParam,
-                     std::move(text)});
+    s.log.push_back(
+        {op, s.target, handle, x1, y1, x2, y2, colour, filled, s.blendKind, s.blendParam, std::move(text)});
 }
 
 int newHandle() { return st().nextHandle++; }
+
+// ASCII only, as SDL compares key names.
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -73,17 +84,21 @@ void moveMouse(int x, int y) {
 }
 void setMouseButtons(int buttons) {
     State& s = st();
-    const bool wasDown = (s.mouseButtons & kit::mouseLeft) != 0;
-    const bool down = (buttons & kit::mouseLeft) != 0;
-    if (down != wasDown)
-        s.pending.push_back({down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, kit::mouseLeft, s.clock});
+    for (int button : {kit::mouseLeft, kit::mouseMiddle, kit::mouseRight}) {
+        const bool wasDown = (s.mouseButtons & button) != 0;
+        const bool down = (buttons & button) != 0;
+        if (down != wasDown)
+            s.pending.push_back(
+                {down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, button, s.clock});
+    }
     s.mouseButtons = buttons;
 }
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
 void requestQuit() { st().quit = true; }
 void advanceClock(std::int32_t ms) {
-    st().clock = static_cast<std::int32_t>(static_cast<std::uint32_t>(st().clock) + static_cast<std::uint32_t>(ms));
+    st().clock =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(st().clock) + static_cast<std::uint32_t>(ms));
 }
 void setClock(std::int32_t ms) { st().clock = ms; }
 void setAutoClock(bool on) { st().autoClock = on; }
@@ -248,6 +263,16 @@ void setSoundFrequency(int handle, int hz) {
 }
 
 int isKeyDown(int code) { return st().keys.count(code) ? 1 : 0; }
+int keyFromName(const std::string& name) {
+    for (const headless::KeyNameEntry& entry : headless::keyNames)
+        if (sameNameNoCase(entry.name, name)) return entry.code;
+    return -1;
+}
+std::string keyName(int code) {
+    for (const headless::KeyNameEntry& entry : headless::keyNames)
+        if (entry.code == code) return std::string(entry.name);
+    return {};
+}
 void getMousePosition(int& x, int& y) {
     x = st().mouseX;
     y = st().mouseY;

@@ -20,8 +20,8 @@ struct DrawOp {
     int handle;  // image or font handle; -1 for lines and boxes
     int x1, y1, x2, y2;
     kit::Colour colour;
-    bool filled;     // boxes
-    int blendKind;   // blend mode in force
+    bool filled;    // boxes
+    int blendKind;  // blend mode in force
     int blendParam;
     std::string text;  // text and formattedText (formatted result)
 };
@@ -44,6 +44,7 @@ void pressKey(int code);
 void releaseKey(int code);
 void releaseAllKeys();
 void moveMouse(int x, int y);
+// The held buttons (kit::mouseLeft | mouseMiddle | mouseRight); each change is an event.
 void setMouseButtons(int buttons);
 // Adds whole notches (forward positive) to the wheel.
 void turnWheel(int notches);

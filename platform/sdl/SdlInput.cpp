@@ -1,6 +1,5 @@
-// Keyboard, mouse, wheel, quit requests and the clock: the events SDL delivers,
-// read by the program's own key codes through one table of scancodes, and handed on
-// as timed key and button events.
+// Keyboard, mouse, wheel, quit requests and the clock: the events SDL delivers, handed
+// on as timed key and button events. Key codes are SDL's scancodes, so every key counts.
 #include <SDL.h>
 
 #include <array>
@@ -18,34 +17,32 @@
 
 namespace {
 
-// The program's key codes and the physical keys they stand for.
-constexpr std::array<std::pair<int, SDL_Scancode>, 14> keyTable{{
-    {kit::key::escape, SDL_SCANCODE_ESCAPE},
-    {kit::key::z, SDL_SCANCODE_Z},
-    {kit::key::b, SDL_SCANCODE_B},
-    {kit::key::space, SDL_SCANCODE_SPACE},
-    {kit::key::f5, SDL_SCANCODE_F5},
-    {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
-    {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
-    {kit::key::home, SDL_SCANCODE_HOME},
-    {kit::key::up, SDL_SCANCODE_UP},
-    {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
-    {kit::key::left, SDL_SCANCODE_LEFT},
-    {kit::key::right, SDL_SCANCODE_RIGHT},
-    {kit::key::down, SDL_SCANCODE_DOWN},
-    {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
+// A kit key code is the scancode itself.
+static_assert(kit::key::count == SDL_NUM_SCANCODES);
+static_assert(kit::key::z == SDL_SCANCODE_Z && kit::key::escape == SDL_SCANCODE_ESCAPE &&
+              kit::key::keypadPlus == SDL_SCANCODE_KP_PLUS && kit::key::rctrl == SDL_SCANCODE_RCTRL);
+
+// Scancode 0 is a key the system could not identify: no code of its own.
+bool isKeyCode(int code) { return code > SDL_SCANCODE_UNKNOWN && code < kit::key::count; }
+
+// SDL's buttons and masks, as the kit's.
+constexpr std::array<std::pair<Uint8, int>, 3> buttonTable{{
+    {SDL_BUTTON_LEFT, kit::mouseLeft},
+    {SDL_BUTTON_MIDDLE, kit::mouseMiddle},
+    {SDL_BUTTON_RIGHT, kit::mouseRight},
 }};
 
-SDL_Scancode scancodeOf(int code) {
-    for (const auto& [kitCode, scancode] : keyTable)
-        if (kitCode == code) return scancode;
-    return SDL_SCANCODE_UNKNOWN;
+std::optional<int> buttonOf(Uint8 sdlButton) {
+    for (const auto& [button, code] : buttonTable)
+        if (button == sdlButton) return code;
+    return std::nullopt;
 }
 
-std::optional<int> codeOf(SDL_Scancode scancode) {
-    for (const auto& [kitCode, tableScancode] : keyTable)
-        if (tableScancode == scancode) return kitCode;
-    return std::nullopt;
+int buttonsFromMask(Uint32 held) {
+    int buttons = 0;
+    for (const auto& [button, code] : buttonTable)
+        if (held & SDL_BUTTON(button)) buttons |= code;
+    return buttons;
 }
 
 // SDL stamps events with SDL_GetTicks(), the low 32 bits of the count millis() reads.
@@ -60,7 +57,7 @@ struct InputState {
     int mouseX = 0;
     int mouseY = 0;
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
-    // Key and left-button changes the last processMessages gathered.
+    // Key and button changes the last processMessages gathered.
     std::vector<kit::InputEvent> events;
     bool handlersInstalled = false;
     struct sigaction previousInt {};
@@ -80,20 +77,21 @@ void onWheel(const SDL_MouseWheelEvent& wheel) {
 void onKey(const SDL_KeyboardEvent& key) {
     // Auto-repeat is no new press: a held key gives one down and one up.
     if (key.repeat != 0) return;
-    const std::optional<int> code = codeOf(key.keysym.scancode);
-    if (!code) return;
+    const int code = key.keysym.scancode;
+    if (!isKeyCode(code)) return;
     const kit::InputKind kind = key.type == SDL_KEYDOWN ? kit::InputKind::keyDown : kit::InputKind::keyUp;
-    is().events.push_back({kind, *code, eventTime(key.timestamp)});
+    is().events.push_back({kind, code, eventTime(key.timestamp)});
 }
 
 void onButton(const SDL_MouseButtonEvent& button) {
     InputState& s = is();
     s.mouseX = button.x;
     s.mouseY = button.y;
-    if (button.button != SDL_BUTTON_LEFT) return;
+    const std::optional<int> code = buttonOf(button.button);
+    if (!code) return;
     const kit::InputKind kind =
         button.type == SDL_MOUSEBUTTONDOWN ? kit::InputKind::buttonDown : kit::InputKind::buttonUp;
-    s.events.push_back({kind, kit::mouseLeft, eventTime(button.timestamp)});
+    s.events.push_back({kind, *code, eventTime(button.timestamp)});
 }
 
 void onEvent(const SDL_Event& event) {
@@ -189,11 +187,22 @@ int processMessages() {
 const std::vector<InputEvent>& inputEvents() { return is().events; }
 
 int isKeyDown(int code) {
-    const SDL_Scancode scancode = scancodeOf(code);
-    if (scancode == SDL_SCANCODE_UNKNOWN || !sdlkit::renderer()) return 0;
+    if (!isKeyCode(code) || !sdlkit::renderer()) return 0;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
-    return scancode < count && keys[scancode] ? 1 : 0;
+    return code < count && keys[code] ? 1 : 0;
+}
+
+int keyFromName(const std::string& name) {
+    // SDL reads up to the first NUL; a name with one inside is no key's name.
+    if (name.find('\0') != std::string::npos) return -1;
+    const int code = SDL_GetScancodeFromName(name.c_str());
+    return isKeyCode(code) ? code : -1;
+}
+
+std::string keyName(int code) {
+    if (!isKeyCode(code)) return {};
+    return SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
 }
 
 void getMousePosition(int& x, int& y) {
@@ -203,8 +212,7 @@ void getMousePosition(int& x, int& y) {
 
 int getMouseButtons() {
     if (!sdlkit::renderer()) return 0;
-    const Uint32 held = SDL_GetMouseState(nullptr, nullptr);
-    return (held & SDL_BUTTON_LMASK) ? mouseLeft : 0;
+    return buttonsFromMask(SDL_GetMouseState(nullptr, nullptr));
 }
 
 int getMouseWheel(bool clear) {
@@ -220,6 +228,6 @@ std::int32_t millis() { return static_cast<std::int32_t>(static_cast<std::uint32
 
 namespace kit::sdltest {
 
-int scancodeFor(int code) { return scancodeOf(code); }
+int mouseButtonsFromSdl(unsigned mask) { return buttonsFromMask(mask); }
 
 }  // namespace kit::sdltest

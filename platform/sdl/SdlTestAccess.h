@@ -1,4 +1,4 @@
-// Test-only views into the SDL kit: pixels of the current draw target, the key table,
+// Test-only views into the SDL kit: pixels of the current draw target, the mouse buttons,
 // the text cache and the sound device. The program never includes this.
 #pragma once
 
@@ -8,8 +8,8 @@ namespace kit::sdltest {
 
 // Colour (0xRRGGBB) of one pixel of the current draw target, read before presentFrame.
 Colour readPixel(int x, int y);
-// The SDL scancode a kit key code is read from; 0 (SDL_SCANCODE_UNKNOWN) for other codes.
-int scancodeFor(int code);
+// The kit's mouse buttons (getMouseButtons) for SDL's mask of held buttons.
+int mouseButtonsFromSdl(unsigned mask);
 // Frames actually presented since start (frames that drew what the window showed are not).
 int presentCount();
 // How many texts have been rasterised since start (cache hits do not count).

@@ -1,11 +1,13 @@
 // Input, quit requests, start-up failure and the clock of the SDL kit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <ostream>
 #include <set>
 #include <vector>
 
+#include "platform/headless/KeyNames.h"
 #include "tests/sdl/SdlKitFixture.h"
 
 namespace kit {
@@ -29,31 +31,123 @@ struct KeyCase {
     SDL_Scancode scancode;
 };
 
+// Every named key code is the scancode of its key.
 constexpr KeyCase programKeys[] = {
     {kit::key::escape, SDL_SCANCODE_ESCAPE},
     {kit::key::z, SDL_SCANCODE_Z},
     {kit::key::b, SDL_SCANCODE_B},
     {kit::key::space, SDL_SCANCODE_SPACE},
+    {kit::key::f1, SDL_SCANCODE_F1},
+    {kit::key::f2, SDL_SCANCODE_F2},
     {kit::key::f5, SDL_SCANCODE_F5},
     {kit::key::keypadMinus, SDL_SCANCODE_KP_MINUS},
     {kit::key::keypadPlus, SDL_SCANCODE_KP_PLUS},
     {kit::key::home, SDL_SCANCODE_HOME},
+    {kit::key::end, SDL_SCANCODE_END},
     {kit::key::up, SDL_SCANCODE_UP},
     {kit::key::pageUp, SDL_SCANCODE_PAGEUP},
     {kit::key::left, SDL_SCANCODE_LEFT},
     {kit::key::right, SDL_SCANCODE_RIGHT},
     {kit::key::down, SDL_SCANCODE_DOWN},
     {kit::key::pageDown, SDL_SCANCODE_PAGEDOWN},
+    {kit::key::enter, SDL_SCANCODE_RETURN},
+    {kit::key::backspace, SDL_SCANCODE_BACKSPACE},
+    {kit::key::tab, SDL_SCANCODE_TAB},
+    {kit::key::leftBracket, SDL_SCANCODE_LEFTBRACKET},
+    {kit::key::rightBracket, SDL_SCANCODE_RIGHTBRACKET},
+    {kit::key::lctrl, SDL_SCANCODE_LCTRL},
+    {kit::key::lshift, SDL_SCANCODE_LSHIFT},
+    {kit::key::lalt, SDL_SCANCODE_LALT},
+    {kit::key::rctrl, SDL_SCANCODE_RCTRL},
+    {kit::key::rshift, SDL_SCANCODE_RSHIFT},
+    {kit::key::ralt, SDL_SCANCODE_RALT},
 };
 
-TEST(SdlKeyTable, MapsEveryProgramKeyToItsOwnScancode) {
-    std::set<int> seen;
-    for (const KeyCase& c : programKeys) {
-        EXPECT_EQ(kit::sdltest::scancodeFor(c.code), c.scancode) << "key code " << c.code;
-        seen.insert(kit::sdltest::scancodeFor(c.code));
+TEST(SdlKeyCodes, EveryNamedKeyIsItsScancode) {
+    for (const KeyCase& c : programKeys) EXPECT_EQ(c.code, c.scancode) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(kit::key::count, SDL_NUM_SCANCODES);
+}
+
+struct NameCase {
+    std::string name;
+    int code;
+};
+
+// Before start(), too: the preferences are read before the window opens.
+TEST(SdlKeyNames, NamesAsSdlSpellsThemAnyCase) {
+    const NameCase cases[] = {
+        {"Z", SDL_SCANCODE_Z},
+        {"z", SDL_SCANCODE_Z},
+        {"Left Ctrl", SDL_SCANCODE_LCTRL},
+        {"LEFT CTRL", SDL_SCANCODE_LCTRL},
+        {"Right Ctrl", SDL_SCANCODE_RCTRL},
+        {"[", SDL_SCANCODE_LEFTBRACKET},
+        {"]", SDL_SCANCODE_RIGHTBRACKET},
+        {"Space", SDL_SCANCODE_SPACE},
+        {"F2", SDL_SCANCODE_F2},
+        {"Keypad +", SDL_SCANCODE_KP_PLUS},
+        {"keypad -", SDL_SCANCODE_KP_MINUS},
+        {"PageUp", SDL_SCANCODE_PAGEUP},
+        {"Return", SDL_SCANCODE_RETURN},  // not Return2, which SDL names the same
+        {"Keypad ,", SDL_SCANCODE_KP_COMMA},
+        {"", -1},
+        {"Page Up", -1},
+        {"Mouse Left", -1},
+        {" Z", -1},
+        {std::string("Z\0Space", 7), -1},
+        {"Zed", -1},
+    };
+    for (const NameCase& c : cases) EXPECT_EQ(kit::keyFromName(c.name), c.code) << '"' << c.name << '"';
+}
+
+TEST(SdlKeyNames, EveryNamedCodeReadsBackAndOthersHaveNoName) {
+    for (int code = 0; code < kit::key::count; ++code) {
+        const std::string name = kit::keyName(code);
+        EXPECT_EQ(name, code == 0 ? "" : SDL_GetScancodeName(static_cast<SDL_Scancode>(code))) << code;
+        if (name.empty()) continue;
+        const int back = kit::keyFromName(name);
+        EXPECT_EQ(kit::keyName(back), name) << code;
+        if (code != SDL_SCANCODE_RETURN2) {
+            EXPECT_EQ(back, code) << name;
+        }
     }
-    EXPECT_EQ(seen.size(), std::size(programKeys));
-    for (int other : {0, 2, 45, 999, -1}) EXPECT_EQ(kit::sdltest::scancodeFor(other), SDL_SCANCODE_UNKNOWN);
+    for (int code : {-1, kit::key::count, 1000, INT_MAX, INT_MIN}) EXPECT_EQ(kit::keyName(code), "") << code;
+}
+
+// The headless kit names keys without SDL; what tests write must be what the program reads.
+TEST(SdlKeyNames, TheHeadlessTableIsSdlsOwn) {
+    std::set<int> listed;
+    for (const headless::KeyNameEntry& entry : headless::keyNames) {
+        EXPECT_EQ(entry.name, SDL_GetScancodeName(static_cast<SDL_Scancode>(entry.code))) << entry.code;
+        EXPECT_TRUE(listed.insert(entry.code).second) << "listed twice: " << entry.code;
+    }
+    for (int code = 1; code < kit::key::count; ++code) {
+        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+        if (*name) {
+            EXPECT_TRUE(listed.count(code)) << "missing: " << name;
+        }
+    }
+}
+
+TEST(SdlMouseButtons, HeldMaskGivesTheKitsButtonsOnly) {
+    struct MaskCase {
+        Uint32 sdl;
+        int kit;
+    };
+    const MaskCase cases[] = {
+        {0, 0},
+        {SDL_BUTTON_LMASK, kit::mouseLeft},
+        {SDL_BUTTON_MMASK, kit::mouseMiddle},
+        {SDL_BUTTON_RMASK, kit::mouseRight},
+        {SDL_BUTTON_X1MASK | SDL_BUTTON_X2MASK, 0},
+        {SDL_BUTTON_LMASK | SDL_BUTTON_RMASK | SDL_BUTTON_X2MASK, kit::mouseLeft | kit::mouseRight},
+        {~Uint32{0}, kit::mouseLeft | kit::mouseMiddle | kit::mouseRight},
+    };
+    for (const MaskCase& c : cases) EXPECT_EQ(kit::sdltest::mouseButtonsFromSdl(c.sdl), c.kit) << c.sdl;
+}
+
+TEST_F(SdlKitTest, KeysOutsideTheCodesAreNeverDown) {
+    for (int code : {-1, 0, kit::key::count, INT_MAX, INT_MIN}) EXPECT_EQ(kit::isKeyDown(code), 0) << code;
 }
 
 void pushWheel(float notches, bool flipped = false) {
@@ -139,19 +233,26 @@ TEST_F(SdlKitTest, KeyAndButtonEventsKeepTheirOrderAndOwnTimes) {
     const Uint32 t0 = 0xFFFFFFF0u;
     queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), t0);
     queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE, true), t0 + 5);  // auto-repeat
-    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), t0 + 6);            // no kit code
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_A), t0 + 6);
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_UNKNOWN), t0 + 7);  // a key the system cannot name
+    queueAt(keyEvent(SDL_KEYDOWN, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 10)), t0 + 8);
     queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), t0 + 10);
     queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), t0 + 12);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1), t0 + 13);  // side buttons are left out
     queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_A), t0 + 14);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), t0 + 15);
     queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE), t0 + 20);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1), t0 + 21);
     queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), t0 + 25);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE), t0 + 27);
     queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), t0 + 30);
     kit::processMessages();
     const std::vector<kit::InputEvent> expected{
-        {InputKind::keyDown, kit::key::space, -16},
-        {InputKind::buttonDown, kit::mouseLeft, -6},
-        {InputKind::keyUp, kit::key::space, 4},
-        {InputKind::buttonUp, kit::mouseLeft, 14},
+        {InputKind::keyDown, kit::key::space, -16},  {InputKind::keyDown, SDL_SCANCODE_A, -10},
+        {InputKind::buttonDown, kit::mouseLeft, -6}, {InputKind::buttonDown, kit::mouseRight, -4},
+        {InputKind::keyUp, SDL_SCANCODE_A, -2},      {InputKind::buttonDown, kit::mouseMiddle, -1},
+        {InputKind::keyUp, kit::key::space, 4},      {InputKind::buttonUp, kit::mouseRight, 9},
+        {InputKind::buttonUp, kit::mouseMiddle, 11}, {InputKind::buttonUp, kit::mouseLeft, 14},
     };
     EXPECT_EQ(events(), expected);
 
@@ -159,15 +260,16 @@ TEST_F(SdlKitTest, KeyAndButtonEventsKeepTheirOrderAndOwnTimes) {
     EXPECT_EQ(events(), std::vector<kit::InputEvent>{}) << "each frame hands out only its own events";
 }
 
-TEST_F(SdlKitTest, EveryProgramKeyComesBackWithItsOwnCode) {
+TEST_F(SdlKitTest, EveryKeyComesBackWithItsScancodeAsItsCode) {
     using kit::InputKind;
     std::vector<kit::InputEvent> expected;
     Uint32 t = 1000;
-    for (const KeyCase& c : programKeys) {
-        queueAt(keyEvent(SDL_KEYDOWN, c.scancode), t);
-        expected.push_back({InputKind::keyDown, c.code, static_cast<std::int32_t>(t)});
-        queueAt(keyEvent(SDL_KEYUP, c.scancode), t + 1);
-        expected.push_back({InputKind::keyUp, c.code, static_cast<std::int32_t>(t + 1)});
+    for (int code = 1; code < kit::key::count; ++code) {
+        const auto scancode = static_cast<SDL_Scancode>(code);
+        queueAt(keyEvent(SDL_KEYDOWN, scancode), t);
+        expected.push_back({InputKind::keyDown, code, static_cast<std::int32_t>(t)});
+        queueAt(keyEvent(SDL_KEYUP, scancode), t + 1);
+        expected.push_back({InputKind::keyUp, code, static_cast<std::int32_t>(t + 1)});
         t += 2;
     }
     kit::processMessages();
@@ -318,7 +420,8 @@ TEST(SdlKitStart, FailsWithoutAUsableFont) {
     sdltestutil::TempDir dir;
     {
         std::ofstream conf(dir.file("fonts.conf"));
-        conf << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir.path() << "</cachedir></fontconfig>\n";
+        conf << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir.path()
+             << "</cachedir></fontconfig>\n";
     }
     sdltestutil::ScopedEnv config("FONTCONFIG_FILE", dir.file("fonts.conf").c_str());
     EXPECT_EQ(kit::start(), -1);

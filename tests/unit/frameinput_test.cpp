@@ -1,4 +1,4 @@
-// FrameInput on the headless kit: the frame's view of keys, the left button and the
+// FrameInput on the headless kit: the frame's view of keys, the mouse buttons and the
 // wheel, built from the kit's timestamped events. A tap that falls between two frames
 // must show as held for exactly one frame, and every event keeps the time it happened.
 #include "input/FrameInput.h"
@@ -93,67 +93,106 @@ TEST_F(FrameInputTest, KeysKeepTheirOwnEdges) {
     EXPECT_FALSE(input.released(kit::key::z));
 }
 
-TEST_F(FrameInputTest, CodesOutsideTheTableAreNeverHeld) {
-    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) headless::pressKey(code);
-    headless::pressKey(kit::key::home);
+// Every key of the keyboard has a code below kit::key::count, the highest ones included.
+TEST_F(FrameInputTest, EveryCodeBelowTheBoundIsAKeyAndNoOther) {
+    const int keys[] = {0, 255, 256, kit::key::rctrl, kit::key::count - 1};
+    const int outside[] = {-1, kit::key::count, 600, INT_MIN, INT_MAX};
+    for (int code : keys) headless::pressKey(code);
+    for (int code : outside) headless::pressKey(code);
     frame();
-    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) {
+    for (int code : keys) EXPECT_TRUE(input.pressed(code)) << code;
+    for (int code : outside) {
         EXPECT_FALSE(input.held(code)) << code;
         EXPECT_FALSE(input.pressed(code)) << code;
     }
-    EXPECT_TRUE(input.pressed(kit::key::home));
     headless::releaseAllKeys();
     frame();
-    for (int code : {-1, 256, 300, INT_MIN, INT_MAX}) EXPECT_FALSE(input.released(code)) << code;
-    EXPECT_TRUE(input.released(kit::key::home));
+    for (int code : keys) EXPECT_TRUE(input.released(code)) << code;
+    for (int code : outside) EXPECT_FALSE(input.released(code)) << code;
 }
 
-// The left button per frame: '1' down, '0' up, 'c' clicked (down and up) before the
-// frame, 'r' only the right button down, 'b' both down.
+// The three buttons per frame: '0' none, 'l' 'm' 'r' that button alone, 'a' all three,
+// 'c' a left click and 'x' a right click, each down and up again before the frame.
 struct ButtonScript {
     const char* name;
     const char* script;
-    const char* held;
+    const char* left;  // held per frame
+    const char* middle;
+    const char* right;
 };
 
 void PrintTo(const ButtonScript& c, std::ostream* os) { *os << c.name; }
 
-class LeftButton : public FrameInputTest, public ::testing::WithParamInterface<ButtonScript> {};
+class MouseButtons : public FrameInputTest, public ::testing::WithParamInterface<ButtonScript> {};
 
-TEST_P(LeftButton, FrameByFrame) {
+TEST_P(MouseButtons, FrameByFrame) {
     const ButtonScript& c = GetParam();
-    std::string held;
+    std::string left, middle, right;
     for (const char* p = c.script; *p; ++p) {
         switch (*p) {
-            case '1':
+            case 'l':
                 headless::setMouseButtons(kit::mouseLeft);
                 break;
-            case 'c':
-                headless::setMouseButtons(kit::mouseLeft);
-                headless::setMouseButtons(0);
+            case 'm':
+                headless::setMouseButtons(kit::mouseMiddle);
                 break;
             case 'r':
-                headless::setMouseButtons(2);
+                headless::setMouseButtons(kit::mouseRight);
                 break;
-            case 'b':
-                headless::setMouseButtons(kit::mouseLeft | 2);
+            case 'a':
+                headless::setMouseButtons(kit::mouseLeft | kit::mouseMiddle | kit::mouseRight);
+                break;
+            case 'c':
+            case 'x':
+                headless::setMouseButtons(*p == 'c' ? kit::mouseLeft : kit::mouseRight);
+                headless::setMouseButtons(0);
                 break;
             default:
                 headless::setMouseButtons(0);
         }
         frame();
-        held += bit(input.mouseHeld());
+        EXPECT_EQ(input.mouseHeld(), input.buttonHeld(kit::mouseLeft)) << "the board's button is the left";
+        left += bit(input.buttonHeld(kit::mouseLeft));
+        middle += bit(input.buttonHeld(kit::mouseMiddle));
+        right += bit(input.buttonHeld(kit::mouseRight));
     }
-    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(middle, c.middle);
+    EXPECT_EQ(right, c.right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, LeftButton,
-                         ::testing::Values(ButtonScript{"HeldAndReleased", "01100", "01100"},
-                                           ButtonScript{"ClickBetweenFrames", "0c00", "0100"},
-                                           ButtonScript{"ClicksInARow", "c0c", "101"},
-                                           ButtonScript{"RightButtonIsNotTheLeft", "rr0", "000"},
-                                           ButtonScript{"BothButtons", "b1r0", "1100"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, MouseButtons,
+    ::testing::Values(ButtonScript{"HeldAndReleased", "0ll00", "01100", "00000", "00000"},
+                      ButtonScript{"ClickBetweenFrames", "0c00", "0100", "0000", "0000"},
+                      ButtonScript{"ClicksInARow", "c0c", "101", "000", "000"},
+                      ButtonScript{"RightClickBetweenFrames", "0x0", "000", "000", "010"},
+                      ButtonScript{"EachButtonItsOwn", "lmr0", "1000", "0100", "0010"},
+                      ButtonScript{"AllThenOne", "aal0", "1110", "1100", "1100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameInputTest, ButtonEdgesAndCodesThatAreNoButton) {
+    headless::setMouseButtons(kit::mouseLeft | kit::mouseMiddle | kit::mouseRight);
+    frame();
+    for (int button : {kit::mouseLeft, kit::mouseMiddle, kit::mouseRight})
+        EXPECT_TRUE(input.buttonPressed(button));
+    // A mask of two buttons, or a bit of none, is not a button.
+    for (int code : {0, kit::mouseLeft | kit::mouseRight, 8, -1}) {
+        EXPECT_FALSE(input.buttonHeld(code)) << code;
+        EXPECT_FALSE(input.buttonPressed(code)) << code;
+    }
+    headless::setMouseButtons(kit::mouseLeft);
+    frame();
+    EXPECT_FALSE(input.buttonPressed(kit::mouseLeft));
+    EXPECT_TRUE(input.buttonReleased(kit::mouseMiddle));
+    EXPECT_TRUE(input.buttonReleased(kit::mouseRight));
+    EXPECT_FALSE(input.buttonReleased(kit::mouseLeft));
+    headless::setMouseButtons(0);
+    frame();
+    EXPECT_TRUE(input.buttonReleased(kit::mouseLeft));
+    for (int code : {0, kit::mouseLeft | kit::mouseRight, 8, -1})
+        EXPECT_FALSE(input.buttonReleased(code)) << code;
+}
 
 TEST_F(FrameInputTest, MousePositionIsTheFramesOwn) {
     headless::moveMouse(123, 456);
@@ -180,15 +219,16 @@ TEST_F(FrameInputTest, EventsCarryTheTimeTheyHappenedOldestFirst) {
     headless::setMouseButtons(kit::mouseLeft);
     headless::advanceClock(4);
     headless::releaseKey(kit::key::z);
-    headless::setMouseButtons(0);
+    headless::setMouseButtons(kit::mouseRight);
     headless::advanceClock(9);  // the frame itself comes later still
     frame();
     const std::vector<kit::InputEvent>& events = input.events();
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     expectEvent(events[0], kit::InputKind::keyDown, kit::key::z, 5000);
     expectEvent(events[1], kit::InputKind::buttonDown, kit::mouseLeft, 5003);
     expectEvent(events[2], kit::InputKind::keyUp, kit::key::z, 5007);
     expectEvent(events[3], kit::InputKind::buttonUp, kit::mouseLeft, 5007);
+    expectEvent(events[4], kit::InputKind::buttonDown, kit::mouseRight, 5007);
     frame();
     EXPECT_TRUE(input.events().empty()) << "each event belongs to one frame";
 }

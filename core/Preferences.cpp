@@ -1,0 +1,295 @@
+// Reading and rewriting config/preferences.ini line by line, so that whatever the user
+// wrote around our entries survives a save.
+#include "core/Preferences.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "core/SettingsFile.h"
+
+namespace {
+
+// A stray carriage return, as mixed editors leave, counts as a blank.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::optional<bool> parseBool(std::string_view text) {
+    for (const char* yes : {"true", "yes", "on", "1"})
+        if (equalsNoCase(text, yes)) return true;
+    for (const char* no : {"false", "no", "off", "0"})
+        if (equalsNoCase(text, no)) return false;
+    return std::nullopt;
+}
+
+std::string formatBool(bool value) { return value ? "true" : "false"; }
+
+// Only a list that names something is a value: an empty one would leave nothing to key with.
+std::optional<std::vector<std::string>> parseKeys(std::string_view text) {
+    std::optional<std::vector<std::string>> items = parseList(text);
+    if (items && items->empty()) return std::nullopt;
+    return items;
+}
+
+// True for an empty text too: nothing needs setting apart.
+bool endsWithBlankLine(std::string_view text) {
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    const std::size_t lastBreak = text.rfind('\n');
+    const std::string_view last = lastBreak == std::string_view::npos ? text : text.substr(lastBreak + 1);
+    return last.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+constexpr const char* keyingHeader = "[keying]";
+constexpr const char* keyingHelp =
+    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\n"
+    "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
+constexpr const char* decoderHeader = "[decoder]";
+constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
+
+}  // namespace
+
+std::optional<std::vector<std::string>> parseList(std::string_view text) {
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    while (true) {
+        while (pos < text.size() && isBlank(text[pos])) ++pos;
+        std::string item;
+        if (pos < text.size() && text[pos] == '"') {
+            ++pos;
+            while (true) {
+                if (pos >= text.size()) return std::nullopt;
+                if (text[pos] == '"') {
+                    if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                        item += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                item += text[pos++];
+            }
+            while (pos < text.size() && isBlank(text[pos])) ++pos;
+            if (pos < text.size() && text[pos] != ',') return std::nullopt;
+        } else {
+            const std::size_t end = std::min(text.find(',', pos), text.size());
+            item = std::string(trim(text.substr(pos, end - pos)));
+            pos = end;
+        }
+        if (!item.empty()) items.push_back(std::move(item));
+        if (pos >= text.size()) return items;
+        ++pos;  // the comma
+    }
+}
+
+std::string formatList(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        if (item.empty() || item.find_first_of("\r\n") != std::string::npos) continue;
+        if (!out.empty()) out += ", ";
+        const bool quoted =
+            item.find_first_of(",\"") != std::string::npos || isBlank(item.front()) || isBlank(item.back());
+        if (!quoted) {
+            out += item;
+            continue;
+        }
+        out += '"';
+        for (char c : item) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    return out;
+}
+
+PreferencesText::PreferencesText(std::string text) : text_(std::move(text)) {
+    const std::string_view all(text_);
+    Section section = Section::other;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        const std::size_t newline = all.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? all.size() : newline + 1;
+        std::size_t contentStart = start;
+        // A byte-order mark, as some editors write, is not part of the first line.
+        if (start == 0 && all.substr(0, 3) == "\xEF\xBB\xBF") contentStart = 3;
+        std::size_t contentEnd = newline == std::string_view::npos ? end : newline;
+        if (contentEnd > contentStart && all[contentEnd - 1] == '\r') --contentEnd;
+        lines_.push_back({start, end - start, section, false, false});
+        readLine(lines_.size() - 1, all.substr(contentStart, contentEnd - contentStart), contentStart - start,
+                 section);
+        start = end;
+    }
+}
+
+void PreferencesText::readLine(std::size_t index, std::string_view content, std::size_t contentStart,
+                               Section& section) {
+    Line& line = lines_[index];
+    const std::string_view body = trim(content);
+    if (body.empty() || body.front() == '#' || body.front() == ';') return;
+    if (body.front() == '[') {
+        // A header we cannot read starts a section we do not know: its entries must not
+        // land in the section before it.
+        section = Section::other;
+        line.section = section;
+        if (body.back() != ']') return;
+        line.header = true;
+        const std::string_view name = trim(body.substr(1, body.size() - 2));
+        if (equalsNoCase(name, "keying")) section = Section::keying;
+        if (equalsNoCase(name, "decoder")) section = Section::decoder;
+        line.section = section;
+        return;
+    }
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos) return;
+    const std::string_view name = trim(content.substr(0, equals));
+    if (name.empty()) return;
+    line.entry = true;
+    std::size_t valueStart = equals + 1;
+    while (valueStart < content.size() && isBlank(content[valueStart])) ++valueStart;
+    const std::string_view value = trim(content.substr(valueStart));
+    // The readable line in force, else the last damaged one.
+    auto take = [&](std::optional<Found>& slot, bool readable) {
+        if (readable || !slot || !slot->readable) slot = Found{index, contentStart + valueStart, readable};
+    };
+    if (section == Section::keying && equalsNoCase(name, "keys")) {
+        std::optional<std::vector<std::string>> keys = parseKeys(value);
+        if (keys) values_.keys = std::move(*keys);
+        take(keys_, keys.has_value());
+    } else if (section == Section::decoder && equalsNoCase(name, "adaptive")) {
+        const std::optional<bool> adaptive = parseBool(value);
+        if (adaptive) values_.adaptive = *adaptive;
+        take(adaptive_, adaptive.has_value());
+    }
+}
+
+std::string PreferencesText::render(const Preferences& wanted) const {
+    if (wanted == values_) return text_;
+    // New lines follow the file's own line breaks.
+    const bool crlf = !lines_.empty() && lineText(0).ends_with("\r\n");
+    const std::string lineBreak = crlf ? "\r\n" : "\n";
+
+    std::vector<std::string> out;
+    out.reserve(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) out.emplace_back(lineText(i));
+
+    struct Entry {
+        Section section;
+        const char* header;
+        const char* name;
+        const std::optional<Found>& found;
+        bool changed;
+        std::string value;
+    };
+    const Entry entries[] = {
+        {Section::keying, keyingHeader, "keys", keys_, wanted.keys != values_.keys, formatList(wanted.keys)},
+        {Section::decoder, decoderHeader, "adaptive", adaptive_, wanted.adaptive != values_.adaptive,
+         formatBool(wanted.adaptive)},
+    };
+
+    std::map<std::size_t, std::string> insertAfter;  // line index -> lines to add after it
+    std::string appended;
+    for (const Entry& entry : entries) {
+        if (entry.found) {
+            if (!entry.changed) continue;
+            const std::string_view line = lineText(entry.found->line);
+            std::size_t contentEnd = line.size();
+            if (line.ends_with("\r\n"))
+                contentEnd -= 2;
+            else if (line.ends_with("\n"))
+                contentEnd -= 1;
+            out[entry.found->line] = std::string(line.substr(0, entry.found->valueStart)) + entry.value +
+                                     std::string(line.substr(contentEnd));
+            continue;
+        }
+        const std::string newLine = std::string(entry.name) + " = " + entry.value + lineBreak;
+        // After the last header or entry of the section's last appearance.
+        std::optional<std::size_t> anchor;
+        for (std::size_t i = lines_.size(); i-- > 0;) {
+            if (lines_[i].section != entry.section) {
+                if (anchor) break;
+                continue;
+            }
+            if (lines_[i].header || lines_[i].entry) {
+                if (!anchor) anchor = i;
+                if (lines_[i].header) break;
+            }
+        }
+        if (anchor) {
+            insertAfter[*anchor] += newLine;
+            continue;
+        }
+        appended += lineBreak;
+        appended += std::string(entry.header) + lineBreak;
+        if (entry.section == Section::keying) {
+            std::string help = keyingHelp;
+            if (crlf)
+                for (std::size_t p = help.find('\n'); p != std::string::npos; p = help.find('\n', p + 2))
+                    help.insert(p, "\r");
+            appended += help;
+        }
+        appended += newLine;
+    }
+
+    std::string result;
+    if (lines_.empty()) result = fileIntro;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        result += out[i];
+        const auto inserted = insertAfter.find(i);
+        const bool more = inserted != insertAfter.end() || (i + 1 == out.size() && !appended.empty());
+        // A last line cut off after its carriage return gets only the line feed it lacks.
+        if (more && !out[i].ends_with('\n')) result += out[i].ends_with('\r') ? "\n" : lineBreak;
+        if (inserted != insertAfter.end()) result += inserted->second;
+    }
+    // A new section follows a blank line, unless the text already ends with one.
+    if (!appended.empty() && endsWithBlankLine(result)) appended.erase(0, lineBreak.size());
+    result += appended;
+    return result;
+}
+
+PreferencesFile::PreferencesFile(std::string path) : path_(std::move(path)) {
+    std::FILE* file = std::fopen(path_.c_str(), "rb");
+    if (!file) {
+        state_ = errno == ENOENT ? ReadState::missing : ReadState::unreadable;
+        return;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    // A folder by that name, or a read error half way: nothing of it is trusted.
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        state_ = ReadState::unreadable;
+        return;
+    }
+    state_ = ReadState::read;
+    text_ = PreferencesText(std::move(text));
+}
+
+PreferencesFile::SaveResult PreferencesFile::save(const Preferences& wanted) {
+    if (!changed(wanted)) return SaveResult::unchanged;
+    if (state_ == ReadState::unreadable) return SaveResult::failed;
+    std::string text = text_.render(wanted);
+    if (!replaceSettingsFile(path_, text)) return SaveResult::failed;
+    state_ = ReadState::read;
+    text_ = PreferencesText(std::move(text));
+    return SaveResult::written;
+}

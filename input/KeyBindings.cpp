@@ -1,0 +1,162 @@
+// The straight key's sources by name, the keys already taken, and the key frame by frame.
+#include "input/KeyBindings.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/Preferences.h"
+
+namespace {
+
+constexpr std::array<KeyJob, 14> jobs{{
+    {kit::key::space, "スペースはページとテープの消去、再生/一時停止に使われています"},
+    {kit::key::b, "Bはブラインドの切り替えに使われています"},
+    {kit::key::escape, "Escapeは停止に使われています"},
+    {kit::key::left, "←は波形タイプの切り替えに使われています"},
+    {kit::key::right, "→は波形タイプの切り替えに使われています"},
+    {kit::key::up, "↑はトーン周波数の変更に使われています"},
+    {kit::key::down, "↓はトーン周波数の変更に使われています"},
+    {kit::key::pageUp, "PageUpはテープのスクロールに使われています"},
+    {kit::key::pageDown, "PageDownはテープのスクロールに使われています"},
+    {kit::key::home, "Homeはテープを元の位置に戻すのに使われています"},
+    {kit::key::f5, "F5はフレームレートの表示に使われています"},
+    {kit::key::keypadPlus, "テンキーの+は通信速度の変更に使われています"},
+    {kit::key::keypadMinus, "テンキーの-は通信速度の変更に使われています"},
+    {kit::key::f2, "F2はキーの設定に使われています"},
+}};
+
+struct ButtonName {
+    int code;
+    std::string_view name;
+};
+constexpr std::array<ButtonName, 3> buttonNames{{
+    {kit::mouseLeft, "Mouse Left"},
+    {kit::mouseMiddle, "Mouse Middle"},
+    {kit::mouseRight, "Mouse Right"},
+}};
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trim(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool isKeyEvent(kit::InputKind kind) {
+    return kind == kit::InputKind::keyDown || kind == kit::InputKind::keyUp;
+}
+bool isDownEvent(kit::InputKind kind) {
+    return kind == kit::InputKind::keyDown || kind == kit::InputKind::buttonDown;
+}
+
+}  // namespace
+
+std::optional<KeySource> sourceFromName(std::string_view name) {
+    name = trim(name);
+    for (const ButtonName& button : buttonNames)
+        if (equalsNoCase(name, button.name)) return KeySource{KeySource::Kind::mouseButton, button.code};
+    const int code = kit::keyFromName(std::string(name));
+    if (code < 0) return std::nullopt;
+    return KeySource{KeySource::Kind::key, code};
+}
+
+std::string sourceName(const KeySource& source) {
+    if (source.kind == KeySource::Kind::key) return kit::keyName(source.code);
+    for (const ButtonName& button : buttonNames)
+        if (button.code == source.code) return std::string(button.name);
+    return {};
+}
+
+std::span<const KeyJob> keyJobs() { return jobs; }
+
+std::optional<KeyJob> jobOf(int code) {
+    for (const KeyJob& job : jobs)
+        if (job.code == code) return job;
+    return std::nullopt;
+}
+
+std::optional<KeyJob> jobOf(const KeySource& source) {
+    if (source.kind != KeySource::Kind::key) return std::nullopt;
+    return jobOf(source.code);
+}
+
+KeyBindings parseKeyBindings(const std::vector<std::string>& names) {
+    KeyBindings bindings;
+    for (const std::string& name : names) {
+        const std::optional<KeySource> source = sourceFromName(name);
+        if (!source) {
+            bindings.skipped.push_back({name, SkipReason::unknownName});
+        } else if (jobOf(*source)) {
+            bindings.skipped.push_back({name, SkipReason::hasJob});
+        } else if (std::ranges::find(bindings.sources, *source) == bindings.sources.end()) {
+            bindings.sources.push_back(*source);
+        }
+    }
+    if (bindings.sources.empty()) {
+        bindings.sources.push_back(KeySource{});
+        bindings.usedDefault = true;
+    }
+    return bindings;
+}
+
+KeyBindings parseKeyBindings(std::string_view text) {
+    // A list that cannot be read is one name that names nothing.
+    const std::optional<std::vector<std::string>> names = parseList(text);
+    return parseKeyBindings(names ? *names : std::vector<std::string>{std::string(text)});
+}
+
+std::vector<std::string> bindingNames(const std::vector<KeySource>& sources) {
+    std::vector<std::string> names;
+    for (const KeySource& source : sources)
+        if (std::string name = sourceName(source); !name.empty()) names.push_back(std::move(name));
+    return names;
+}
+
+StraightKey::StraightKey() : StraightKey(std::vector<KeySource>{}) {}
+
+StraightKey::StraightKey(std::vector<KeySource> sources) : sources_(std::move(sources)) {
+    if (sources_.empty()) sources_.push_back(KeySource{});
+    down_.assign(sources_.size(), false);
+}
+
+void StraightKey::update(const FrameInput& in) {
+    heldBefore_ = heldNow_;
+    edges_.clear();
+    auto anyDown = [this] { return std::ranges::find(down_, true) != down_.end(); };
+    bool wentDown = false;
+    for (const kit::InputEvent& e : in.events()) {
+        const KeySource::Kind kind = isKeyEvent(e.kind) ? KeySource::Kind::key : KeySource::Kind::mouseButton;
+        const auto source = std::ranges::find(sources_, KeySource{kind, e.code});
+        if (source == sources_.end()) continue;
+        const auto index = static_cast<std::size_t>(source - sources_.begin());
+        if (isDownEvent(e.kind)) {
+            if (down_[index]) continue;
+            // A press on the board works the board.
+            if (kind == KeySource::Kind::mouseButton && !overPracticeArea(in.mouseX())) continue;
+            if (!anyDown()) edges_.push_back({true, e.timeMs});
+            down_[index] = true;
+            wentDown = true;
+        } else if (down_[index]) {
+            down_[index] = false;
+            if (!anyDown()) edges_.push_back({false, e.timeMs});
+        }
+    }
+    // A source that is no longer held is up, even if its release never came as an event.
+    bool keyHeld = false;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        const KeySource& source = sources_[i];
+        if (source.kind == KeySource::Kind::key) {
+            // A key held before the window had the focus has no event, but it is held all the same.
+            keyHeld = keyHeld || in.held(source.code);
+            if (!in.held(source.code)) down_[i] = false;
+        } else if (!in.buttonHeld(source.code)) {
+            down_[i] = false;
+        }
+    }
+    heldNow_ = wentDown || keyHeld || anyDown();
+}

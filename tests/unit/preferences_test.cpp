@@ -1,0 +1,442 @@
+// config/preferences.ini: what a hand-edited file says, what a damaged one falls back
+// to, and that saving rewrites only what changed and keeps every line the user wrote.
+#include "core/Preferences.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+void PrintTo(const Preferences& p, std::ostream* os) {
+    *os << "{keys:";
+    for (const std::string& k : p.keys) *os << " [" << k << "]";
+    *os << ", adaptive: " << (p.adaptive ? "true" : "false") << "}";
+}
+
+namespace {
+
+using List = std::vector<std::string>;
+
+Preferences prefs(List keys, bool adaptive) { return Preferences{std::move(keys), adaptive}; }
+
+// A text with NULs in it, whole.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// ---- lists --------------------------------------------------------------------
+
+struct ListCase {
+    const char* text;
+    std::optional<List> items;
+};
+
+TEST(PreferencesList, ReadsItemsQuotesAndRejectsBrokenQuotes) {
+    const ListCase cases[] = {
+        {"Z", List{"Z"}},
+        {"Z, Left Ctrl, Mouse Left", List{"Z", "Left Ctrl", "Mouse Left"}},
+        {"  Z ,\tKeypad +  ", List{"Z", "Keypad +"}},
+        {"Z,,X,", List{"Z", "X"}},
+        {"", List{}},
+        {" , ", List{}},
+        {R"(",", "Keypad ,", Z)", List{",", "Keypad ,", "Z"}},
+        {R"("say ""hi""")", List{"say \"hi\""}},
+        {R"("", Z)", List{"Z"}},
+        {"Keypad ,", List{"Keypad"}},  // unquoted, the comma ends the item
+        {"ä, 日本", List{"ä", "日本"}},
+        {R"("open)", std::nullopt},
+        {R"("a" b, Z)", std::nullopt},
+        {R"(Z, "a"")", std::nullopt},
+    };
+    for (const ListCase& c : cases) EXPECT_EQ(parseList(c.text), c.items) << c.text;
+}
+
+TEST(PreferencesList, WhatIsWrittenReadsBack) {
+    const List lists[] = {
+        {"Z"},
+        {"Z", "Left Ctrl", "Mouse Left"},
+        {",", "Keypad ,", "Z"},
+        {"a\"b", "\"q", "\"", "x,\"y\""},
+        {" lead", "trail\t", "mid dle"},
+        {"[", "]", "#", ";", "="},
+    };
+    for (const List& list : lists) {
+        const std::string text = formatList(list);
+        EXPECT_EQ(parseList(text), list) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(formatList({"Z", "Left Ctrl"}), "Z, Left Ctrl");
+    // A line break would end the entry's line; such an item names no key anyway.
+    EXPECT_EQ(formatList({"Z", "a\nb", "", "c\rd", "X"}), "Z, X");
+}
+
+// ---- reading --------------------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    Preferences expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class Reading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, GivesTheValuesOrTheDefaults) {
+    EXPECT_EQ(PreferencesText(GetParam().text).values(), GetParam().expected) << GetParam().text;
+}
+
+const Preferences defaults{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Reading,
+    ::testing::Values(
+        ReadCase{"Empty", "", defaults},
+        ReadCase{"Full", "[keying]\nkeys = Left Ctrl, Mouse Left\n[decoder]\nadaptive = false\n",
+                 prefs({"Left Ctrl", "Mouse Left"}, false)},
+        ReadCase{"AnyLetterCase", "[KEYING]\nKeys=z\n[Decoder]\nADAPTIVE = No", prefs({"z"}, false)},
+        ReadCase{"BomAndCrlf", "\xEF\xBB\xBF[keying]\r\nkeys = X\r\n[decoder]\r\nadaptive = off\r\n",
+                 prefs({"X"}, false)},
+        ReadCase{"StrayCarriageReturns", "[keying]\r\r\nkeys = X\r\r\n[decoder]\r\nadaptive = no\r",
+                 prefs({"X"}, false)},
+        ReadCase{"NoLastLineBreak", "[decoder]\nadaptive = 0", prefs({"Z"}, false)},
+        ReadCase{"BoolWords", "[decoder]\nadaptive = FALSE\nadaptive = yes", prefs({"Z"}, true)},
+        ReadCase{"CommentsAndBlanks", "# c\n; c\n\n  [ keying ]  \n  # keys = Q\n\t; keys = R\nkeys = Y\n",
+                 prefs({"Y"}, true)},
+        ReadCase{"UnknownSectionsAndEntries",
+                 "[sound]\nkeys = Q\nadaptive = false\n[keying]\nvolume = 3\nkeys = Y", prefs({"Y"}, true)},
+        ReadCase{"EntriesInTheWrongSection", "[decoder]\nkeys = Y\n[keying]\nadaptive = false\n", defaults},
+        ReadCase{"EntriesBeforeAnySection", "keys = Y\nadaptive = false\n[keying]\n", defaults},
+        ReadCase{"TheLastReadableLineWins", "[keying]\nkeys = A\nkeys = B\n[keying]\nkeys = C\n",
+                 prefs({"C"}, true)},
+        ReadCase{"DamagedLinesArePassedOver",
+                 "[keying]\nkeys Y\nkeys = Y\n= Z\n[decoder]\nadaptive = maybe\nadaptive\n",
+                 prefs({"Y"}, true)},
+        ReadCase{"ADamagedLineDoesNotUndoAnEarlierOne", "[decoder]\nadaptive = false\nadaptive = perhaps\n",
+                 prefs({"Z"}, false)},
+        ReadCase{"EmptyOrBrokenListsKeepTheDefault", "[keying]\nkeys =\nkeys = , ,\nkeys = \"open\n",
+                 defaults},
+        // Under a header that cannot be read, entries belong to no section we know.
+        ReadCase{"DamagedHeader", "[keying]\nkeys = A\n[decoder\nadaptive = false\nkeys = B\n",
+                 prefs({"A"}, true)},
+        ReadCase{"HeaderWithTextAfterIt", "[keying] main\nkeys = B\n", defaults},
+        ReadCase{"BinaryJunk", bytes("\0\xff\xfe\n[keying]\nke\0ys = Q\nkeys = \xff\xfe, Z\n\x01\x02=\n"),
+                 prefs({"\xff\xfe", "Z"}, true)},
+        ReadCase{"Utf8", "# 日本語のコメント\n[keying]\nkeys = Z, Ä\n", prefs({"Z", "Ä"}, true)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- rewriting ------------------------------------------------------------------
+
+// A file as a user might leave it: comments everywhere, an unknown section and entry,
+// odd spacing and a damaged line.
+const std::string userFile =
+    "; my Velkaro setup\n"
+    "\n"
+    "[keying]\n"
+    "# the foot switch sends Left Ctrl\n"
+    "  keys   =   Left Ctrl, Z\n"
+    "colour = red\n"
+    "\n"
+    "[window]\n"
+    "x = 10\n"
+    "\n"
+    "[decoder]\n"
+    "adaptive = true\n"
+    "adaptive = sometimes\n"
+    "# end\n";
+
+TEST(PreferencesRewrite, NothingChangedGivesTheTextUnchanged) {
+    for (const std::string& text : {userFile, std::string(), bytes("junk\0\xff"), std::string("[keying]")}) {
+        const PreferencesText file(text);
+        EXPECT_EQ(file.render(file.values()), text);
+    }
+}
+
+TEST(PreferencesRewrite, OnlyTheChangedEntrysLineChanges) {
+    const PreferencesText file(userFile);
+    ASSERT_EQ(file.values(), prefs({"Left Ctrl", "Z"}, true));
+
+    std::string keysChanged = userFile;
+    keysChanged.replace(keysChanged.find("Left Ctrl, Z"), 12, "Right Ctrl, Mouse Left");
+    EXPECT_EQ(file.render(prefs({"Right Ctrl", "Mouse Left"}, true)), keysChanged);
+
+    // The readable line is the one in force; the damaged one after it stays as the user left it.
+    std::string adaptiveChanged = userFile;
+    adaptiveChanged.replace(adaptiveChanged.find("adaptive = true"), 15, "adaptive = false");
+    EXPECT_EQ(file.render(prefs({"Left Ctrl", "Z"}, false)), adaptiveChanged);
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string text;
+    Preferences wanted;
+    std::string expected;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class Rewriting : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewriting, GivesTheExpectedText) {
+    const RewriteCase& c = GetParam();
+    const std::string text = PreferencesText(c.text).render(c.wanted);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(PreferencesText(text).values(), c.wanted);
+}
+
+const std::string keyingHelp =
+    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\n"
+    "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Rewriting,
+    ::testing::Values(
+        RewriteCase{"NewFile", "", prefs({"F2"}, true),
+                    "# Velkaro preferences. Lines starting with # or ; are comments.\n"
+                    "\n[keying]\n" +
+                        keyingHelp + "keys = F2\n\n[decoder]\nadaptive = true\n"},
+        // A missing entry goes after the last entry of its section, before the comments that
+        // lead into the next one.
+        RewriteCase{"MissingEntryInItsSection",
+                    "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n", prefs({"X"}, false),
+                    "[decoder]\nother = 1\nadaptive = false\n# about the keys\n\n[keying]\nkeys = X\n"},
+        RewriteCase{"MissingEntryAfterAnEmptyHeader", "[keying]\n# nothing yet\n", prefs({"X"}, true),
+                    "[keying]\nkeys = X\n# nothing yet\n\n[decoder]\nadaptive = true\n"},
+        RewriteCase{
+            "MissingSectionsAtTheEnd", "# just a comment", prefs({"Z"}, false),
+            "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Z\n\n[decoder]\nadaptive = false\n"},
+        RewriteCase{"NoSecondBlankLine", "[decoder]\nadaptive = true\n\n", prefs({"Y"}, true),
+                    "[decoder]\nadaptive = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
+        RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
+                    "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
+                    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\r\n"
+                    "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
+                    "keys = Y\r\n"},
+        RewriteCase{"LastLineWithoutABreak", "[keying]\nkeys = Z", prefs({"Z"}, false),
+                    "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\n"},
+        RewriteCase{"LastLineCutAfterItsCarriageReturn", "[keying]\r\nkeys = Z\r", prefs({"Z"}, false),
+                    "[keying]\r\nkeys = Z\r\n\r\n[decoder]\r\nadaptive = false\r\n"},
+        RewriteCase{"OnlyADamagedLine", "[decoder]\nadaptive = perhaps # or not\n[keying]\nkeys = Z\n",
+                    prefs({"Z"}, false), "[decoder]\nadaptive = false\n[keying]\nkeys = Z\n"},
+        RewriteCase{"TheLineInForce", "[keying]\nkeys = A\nkeys = B\nkeys =\n[decoder]\nadaptive = on\n",
+                    prefs({"C"}, true), "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\n"},
+        RewriteCase{"SpacingAndBomKept", "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=Z  \n[decoder]\nadaptive=on\n",
+                    prefs({",", "Keypad ,"}, true),
+                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\n"},
+        // Entries under a damaged header are not ours: the section is added anew.
+        RewriteCase{
+            "DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
+            "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n\n[decoder]\nadaptive = true\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lines a rewrite may change: any naming one of our entries, in any letter case.
+bool isOurEntry(std::string line) {
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos;
+}
+
+// Every line of the user's that is not one of our entries survives any rewrite, and the
+// rewritten text says exactly what was wanted.
+TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
+    const std::string texts[] = {userFile, "", "[keying]\r\nkeys = A\r\n# c\r\n",
+                                 "[x]\ny = 1\n[decoder]\n; c\nadaptive=0", "[keying]\n[keying]\nkeys = Q\n"};
+    const Preferences wanteds[] = {defaults, prefs({"Mouse Left"}, false),
+                                   prefs({"Z", ",", "\"", " x"}, true),
+                                   prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false)};
+    for (const std::string& text : texts) {
+        const PreferencesText original(text);
+        for (const Preferences& wanted : wanteds) {
+            const std::string rewritten = original.render(wanted);
+            const PreferencesText again(rewritten);
+            EXPECT_EQ(again.values(), wanted) << rewritten;
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find('\n', start);
+                end = end == std::string::npos ? text.size() : end;
+                const std::string line = text.substr(start, end - start);
+                start = end + 1;
+                if (isOurEntry(line)) continue;
+                EXPECT_NE(rewritten.find(line), std::string::npos) << "lost: " << line << "\n" << rewritten;
+            }
+        }
+    }
+}
+
+// The same over files pieced together at random from the lines users and damage leave.
+TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
+    const std::string pieces[] = {"[keying]",
+                                  "[decoder]",
+                                  "[ KEYING ]",
+                                  "[other]",
+                                  "[bad",
+                                  "keys = X",
+                                  "keys =",
+                                  "keys = \"open",
+                                  "# c",
+                                  "; c",
+                                  "adaptive = no",
+                                  "adaptive = ??",
+                                  "ADAPTIVE=1",
+                                  "",
+                                  "  ",
+                                  "x = y",
+                                  "= z",
+                                  "junk",
+                                  "\xEF\xBB\xBF[keying]"};
+    const char* breaks[] = {"\n", "\r\n"};
+    const Preferences wanteds[] = {defaults, prefs({"Q"}, false), prefs({",", "\" x"}, true)};
+    std::mt19937 random(12345);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t i = 0, n = pick(8); i < n; ++i)
+            text += pieces[pick(std::size(pieces))] + breaks[pick(2)];
+        if (pick(3) == 0 && !text.empty()) text.pop_back();  // no line break at the end
+        const PreferencesText original(text);
+        for (const Preferences& wanted : wanteds) {
+            const std::string rewritten = original.render(wanted);
+            ASSERT_EQ(PreferencesText(rewritten).values(), wanted) << text << "\n=>\n" << rewritten;
+            // Every line that is not one of our entries is still there, in the same order.
+            std::size_t from = 0;
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                if (isOurEntry(line)) continue;
+                from = rewritten.find(line, from);
+                ASSERT_NE(from, std::string::npos) << "lost: " << line << "\n"
+                                                   << text << "\n=>\n"
+                                                   << rewritten;
+            }
+        }
+    }
+}
+
+// ---- the file ----------------------------------------------------------------------
+
+class PreferencesFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velkaro-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = (dir / "preferences.ini").string();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, ignored);
+        fs::remove_all(dir, ignored);
+    }
+    void write(const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
+    std::string read() const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Nothing but the file itself: no temporary file left behind.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(PreferencesFileTest, AMissingFileIsWrittenOnlyOnceSomethingChanges) {
+    PreferencesFile file(path);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
+    EXPECT_EQ(file.values(), defaults);
+    EXPECT_FALSE(file.changed(defaults));
+    EXPECT_EQ(file.save(defaults), PreferencesFile::SaveResult::unchanged);
+    EXPECT_FALSE(fs::exists(path));
+
+    const Preferences wanted = prefs({"Left Ctrl"}, false);
+    EXPECT_TRUE(file.changed(wanted));
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(PreferencesFile(path).values(), wanted);
+    EXPECT_EQ(file.values(), wanted) << "what was saved is what the file now holds";
+    EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
+
+    // Saving the same again does not touch the file: an edit made meanwhile stays.
+    write("# edited meanwhile\n");
+    EXPECT_FALSE(file.changed(wanted));
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(read(), "# edited meanwhile\n");
+}
+
+TEST_F(PreferencesFileTest, SavingKeepsTheUsersLines) {
+    write(userFile);
+    PreferencesFile file(path);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
+    Preferences wanted = file.values();
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::unchanged);
+    wanted.keys = {"Z"};
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    std::string expected = userFile;
+    expected.replace(expected.find("Left Ctrl, Z"), 12, "Z");
+    EXPECT_EQ(read(), expected);
+    // The next change starts from the text just written.
+    wanted.adaptive = false;
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    expected.replace(expected.find("adaptive = true"), 15, "adaptive = false");
+    EXPECT_EQ(read(), expected);
+}
+
+TEST_F(PreferencesFileTest, ADamagedFileGivesDefaultsAndIsMendedOnlyWhereNeeded) {
+    const std::string damaged = bytes("\xff\xfe[keying\0]\nkeys = \"\n[decoder]\nadaptive = 2\n");
+    write(damaged);
+    PreferencesFile file(path);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
+    EXPECT_EQ(file.values(), defaults);
+    EXPECT_EQ(file.save(defaults), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(read(), damaged);
+    EXPECT_EQ(file.save(prefs({"Z"}, false)), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(PreferencesFile(path).values(), prefs({"Z"}, false));
+    EXPECT_EQ(read().substr(0, 20), damaged.substr(0, 20)) << "the user's lines before it are kept";
+}
+
+// A file that is there but cannot be read might hold anything: it is never replaced.
+TEST_F(PreferencesFileTest, AFileThatCannotBeReadGivesDefaultsAndIsLeftAlone) {
+    fs::create_directory(path);  // opens, but every read fails
+    PreferencesFile file(path);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
+    EXPECT_EQ(file.values(), defaults);
+    EXPECT_EQ(file.save(prefs({"X"}, true)), PreferencesFile::SaveResult::failed);
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(PreferencesFileTest, AFileWeMayNotReadIsLeftAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+    write("[keying]\nkeys = Q\n");
+    fs::permissions(path, fs::perms::none);
+    PreferencesFile file(path);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
+    EXPECT_EQ(file.values(), defaults);
+    EXPECT_EQ(file.save(prefs({"X"}, true)), PreferencesFile::SaveResult::failed);
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_EQ(read(), "[keying]\nkeys = Q\n");
+}
+
+TEST_F(PreferencesFileTest, AFailedSaveIsTriedAgainNextTime) {
+    const std::string inMissingFolder = (dir / "config" / "preferences.ini").string();
+    PreferencesFile file(inMissingFolder);
+    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
+    const Preferences wanted = prefs({"Mouse Right"}, true);
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::failed);
+    EXPECT_TRUE(file.changed(wanted)) << "nothing was written, so it still differs";
+    fs::create_directory(dir / "config");
+    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(PreferencesFile(inMissingFolder).values(), wanted);
+}
+
+}  // namespace
