@@ -6,16 +6,20 @@ void FrameInput::beginFrame() {
     buttonsBefore_ = buttonsNow_;
     events_ = kit::inputEvents();
 
-    // A key or button that went down in this frame counts as held, even if it is already up again.
-    std::array<bool, keyCodes> wentDown{};
+    // Keys follow their own events, so a frame costs nothing for the keys nobody touches.
     int buttonsWentDown = 0;
     for (const kit::InputEvent& e : events_) {
-        if (e.kind == kit::InputKind::keyDown && inRange(e.code))
-            wentDown[static_cast<std::size_t>(e.code)] = true;
+        if (inRange(e.code) && e.kind == kit::InputKind::keyDown)
+            down_[static_cast<std::size_t>(e.code)] = true;
+        if (inRange(e.code) && e.kind == kit::InputKind::keyUp)
+            down_[static_cast<std::size_t>(e.code)] = false;
         if (e.kind == kit::InputKind::buttonDown) buttonsWentDown |= known(e.code);
     }
-    for (std::size_t code = 0; code < keyCodes; ++code)
-        heldNow_[code] = wentDown[code] || kit::isKeyDown(static_cast<int>(code)) == 1;
+    // A key that went down in this frame counts as held, even if it is already up again.
+    heldNow_ = down_;
+    for (const kit::InputEvent& e : events_)
+        if (inRange(e.code) && e.kind == kit::InputKind::keyDown)
+            heldNow_[static_cast<std::size_t>(e.code)] = true;
 
     buttonsNow_ = (buttonsWentDown | kit::getMouseButtons()) & buttonCodes;
     kit::getMousePosition(mouseX_, mouseY_);

@@ -51,6 +51,7 @@ private:
         return one ? button : 0;
     }
 
+    std::array<bool, keyCodes> down_{};  // after the events so far
     std::array<bool, keyCodes> heldNow_{};
     std::array<bool, keyCodes> heldBefore_{};
     int buttonsNow_ = 0;  // bits of kit::mouseLeft | mouseMiddle | mouseRight
