@@ -26,14 +26,26 @@ constexpr int deviceFrames = 128;
 
 // Where millis() times land in the output: frame = ms * framesPerMs + offset. The offset is
 // taken at each callback (the buffer being written starts `lead` frames from now) and kept
-// while it stays within `driftFrames`, so callback jitter never moves a span.
-constexpr double framesPerMs = sdlkit::Mixer::sampleRate / 1000.0;
-constexpr double driftFrames = 3.0 * framesPerMs;
+// while it stays within `driftMs`, so callback jitter never moves a span.
+constexpr double nominalFramesPerMs = sdlkit::Mixer::sampleRate / 1000.0;
+constexpr double driftMs = 3.0;
+// A device whose clock strays further than this from real time over a second or more (SDL's
+// disk driver paces itself loosely) gets spans at its own rate, so they keep their lengths
+// against each other; any real card is within it and keeps the exact nominal rate.
+constexpr double rateTolerance = 0.01;
+constexpr double rateWindowMs = 1000.0;
+constexpr double rateWarmUpMs = 300.0;  // past the device's first fill, which runs ahead
 
 struct SoundState {
     sdlkit::Mixer mixer;
     double offset = 0.0;  // output frame minus framesPerMs * ms, for unwrapped ms
+    double framesPerMs = nominalFramesPerMs;
     bool mapped = false;
+    double firstCallbackMs = 0.0;  // where the device's own rate is measured from
+    std::int64_t firstCallbackFrames = 0;
+    bool called = false;
+    bool rateKnown = false;
+    double openedMs = 0.0;
     double perfToMs = 0.0;       // performance counter to ms ...
     double perfOriginMs = 0.0;   // ... on the clock SDL_GetTicks64 counts
     std::vector<float> scratch;  // one device buffer of mono mix
@@ -69,20 +81,43 @@ void startClock(SoundState& s) {
     // SDL_GetTicks64 truncates: its ms began on average half a ms before.
     s.perfOriginMs = perf - (static_cast<double>(SDL_GetTicks64()) + 0.5);
     s.mapped = false;
+    s.called = false;
+    s.rateKnown = false;
+    s.framesPerMs = nominalFramesPerMs;
+    s.openedMs = nowMs(s);
+}
+
+// The device's frames per real ms, once, when a second of callbacks tells it.
+void measureRate(SoundState& s, double now) {
+    if (s.rateKnown || now - s.openedMs < rateWarmUpMs) return;
+    if (!s.called) {
+        s.called = true;
+        s.firstCallbackMs = now;
+        s.firstCallbackFrames = s.mixer.renderedFrames();
+        return;
+    }
+    const double elapsed = now - s.firstCallbackMs;
+    if (elapsed < rateWindowMs) return;
+    const double rate = static_cast<double>(s.mixer.renderedFrames() - s.firstCallbackFrames) / elapsed;
+    s.framesPerMs = std::abs(rate / nominalFramesPerMs - 1.0) < rateTolerance ? nominalFramesPerMs : rate;
+    s.rateKnown = true;
 }
 
 // Under the device lock: what the mapping says now, so the buffer being written is never
 // asked to start a span in its past. A device buffer and a half ahead of the render point.
-double currentOffset(const SoundState& s) {
+double currentOffset(const SoundState& s, double now) {
     const double lead = 1.5 * s.spec.samples;
-    return static_cast<double>(s.mixer.renderedFrames()) + lead - nowMs(s) * framesPerMs;
+    return static_cast<double>(s.mixer.renderedFrames()) + lead - now * s.framesPerMs;
 }
 
 // Runs on SDL's audio thread with the device lock held.
 void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
     SoundState& s = *static_cast<SoundState*>(user);
-    const double offset = currentOffset(s);
-    if (!s.mapped || std::abs(offset - s.offset) > driftFrames) {
+    const double now = nowMs(s);
+    const double rateBefore = s.framesPerMs;
+    measureRate(s, now);
+    const double offset = currentOffset(s, now);
+    if (!s.mapped || s.framesPerMs != rateBefore || std::abs(offset - s.offset) > driftMs * s.framesPerMs) {
         s.offset = offset;
         s.mapped = true;
     }
@@ -263,9 +298,9 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     const Uint64 ticks = SDL_GetTicks64();
     const double wrapped = static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks)));
     const double start = static_cast<double>(ticks) + std::remainder(startMs - wrapped, 4294967296.0);
-    const double offset = s.mapped ? s.offset : currentOffset(s);
-    const auto first = static_cast<std::int64_t>(std::llround(start * framesPerMs + offset));
-    s.mixer.addSpan(handle, first, std::llround(lengthMs * framesPerMs));
+    const double offset = s.mapped ? s.offset : currentOffset(s, nowMs(s));
+    const auto first = static_cast<std::int64_t>(std::llround(start * s.framesPerMs + offset));
+    s.mixer.addSpan(handle, first, std::llround(lengthMs * s.framesPerMs));
 }
 
 void cancelSoundSpans(int handle) {
