@@ -20,6 +20,7 @@ constexpr double leadInMs = 1000.0;  // the first mark reaches the line this lon
 constexpr double frameMs = 1000.0 / framesPerSecond;
 constexpr double scheduleAheadMs = 2.0 * frameMs;  // marks reaching the line before then are given
 constexpr double driftMs = 4.0;                    // frames this far off the anchor re-anchor it
+constexpr double stallMs = 250.0;                  // this far off, the schedule starts again
 
 // Tape column and character ticks.
 constexpr int markLeftX = 293;
@@ -134,9 +135,9 @@ void RandomSendMode::scheduleDemo(const ModeFrame& frame) {
             anchorMs_ = now;
             framesSinceAnchor_ = 0;
         }
-        // Off by more than a frame (a stall, a clock that jumped), the spans given no longer
-        // match the tape: start again from the line.
-        if (std::abs(drift) > frameMs) {
+        // Off by a real stall (or a clock that jumped), the spans given no longer match the
+        // tape: start again from the line. A busy machine's late frames only re-anchor.
+        if (std::abs(drift) > stallMs) {
             frame.tone.cancelDemo();
             fresh = true;
         }

@@ -215,8 +215,8 @@ private:
 
         // The demo sounds only for a running text, and a lit mark of it has its span: one that
         // covers this frame's time or the frame before (the span ends as the mark's top reaches
-        // the line, at most a frame before the mark goes dark), give or take the few ms the
-        // schedule may drift from the frames before it re-anchors.
+        // the line, at most a frame before the mark goes dark), give or take what the schedule
+        // may drift from the frames before it starts again from the line.
         const std::vector<SentMark>& sent = send->sentMarks();
         const bool anyLit = std::any_of(sent.begin(), sent.end(), [](const SentMark& m) { return m.lit; });
         const SideTone& tone = app.tone();
@@ -226,8 +226,9 @@ private:
             fail(std::string("a demo span is pending with demo ") + (app.demoOn() ? "on" : "off") +
                  ", running " + (app.sendRunning() ? "yes" : "no"));
         if (demoRuns && anyLit) {
-            constexpr double slackMs =
-                2 * 1000.0 / 60.0 + 5.0;  // checked after the frame, its clock moved on
+            // Checked after the frame (its clock moved on); a clock jump short of a stall
+            // (250 ms) only re-anchors the schedule, so the span may lie that far back.
+            constexpr double slackMs = 2 * 1000.0 / 60.0 + 5.0 + 250.0;
             const bool covered = std::any_of(
                 tone.demoSpans().begin(), tone.demoSpans().end(),
                 [&](const DemoSpan& s) { return s.startMs <= now + 5.0 && s.endMs() > now - slackMs; });
