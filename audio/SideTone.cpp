@@ -1,6 +1,10 @@
 // The side tone's voices, gates and tuning.
 #include "audio/SideTone.h"
 
+#include <vector>
+
+#include "platform/kit.h"
+
 namespace {
 
 // One 440 Hz sample at 44100 Hz per waveform, in Waveform order.
@@ -24,9 +28,14 @@ int SideTone::playbackRate() const { return static_cast<int>(hz_ / sampleHz * sa
 
 void SideTone::setWaveform(Waveform waveform) {
     if (kit::isSoundPlaying(voice_.handle) == 1) kit::stopSound(voice_.handle);
+    kit::cancelSoundSpans(voice_.handle);
     voice_ = voiceOf(waveform);
     kit::setSoundFrequency(voice_.handle, playbackRate());
-    sync();
+    setUserGate(user_);
+    // The demo goes on in the new waveform: its spans move over to the new voice.
+    const double now = kit::millis();
+    for (const DemoSpan& span : demo_)
+        if (span.endMs() > now) kit::playSoundSpan(voice_.handle, span.startMs, span.lengthMs);
 }
 
 void SideTone::setPitch(int hz) {
@@ -34,16 +43,39 @@ void SideTone::setPitch(int hz) {
     kit::setSoundFrequency(voice_.handle, playbackRate());
 }
 
-void SideTone::setGates(bool user, bool demo) {
-    user_ = user;
-    demo_ = demo;
-    sync();
-}
-
-void SideTone::sync() {
-    if (wanted()) {
+void SideTone::setUserGate(bool open) {
+    user_ = open;
+    if (user_) {
         if (kit::isSoundPlaying(voice_.handle) == 0) kit::playSoundLoop(voice_.handle);
     } else if (kit::isSoundPlaying(voice_.handle) == 1) {
         kit::stopSound(voice_.handle);
     }
 }
+
+void SideTone::scheduleDemo(double startMs, double lengthMs) {
+    // Spans a few seconds over are history: the list stays a handful long.
+    constexpr double keptMs = 2000.0;
+    const double now = kit::millis();
+    std::erase_if(demo_, [now](const DemoSpan& s) { return s.endMs() < now - keptMs; });
+    demo_.push_back(DemoSpan{startMs, lengthMs});
+    kit::playSoundSpan(voice_.handle, startMs, lengthMs);
+}
+
+void SideTone::cancelDemo() {
+    kit::cancelSoundSpans(voice_.handle);
+    demo_.clear();
+}
+
+bool SideTone::demoSoundingAt(double ms) const {
+    for (const DemoSpan& s : demo_)
+        if (ms >= s.startMs && ms < s.endMs()) return true;
+    return false;
+}
+
+bool SideTone::demoPendingAfter(double ms) const {
+    for (const DemoSpan& s : demo_)
+        if (s.endMs() > ms) return true;
+    return false;
+}
+
+bool SideTone::wanted() const { return user_ || demoPendingAfter(kit::millis()); }

@@ -1,13 +1,22 @@
-// The one owner of the side tone. Two gates open it: the user's key and the
-// random-send demo. The tone sounds while either gate is open, in the chosen
-// waveform and pitch; every change takes effect at once.
+// The one owner of the side tone. The user's key opens a gate: the tone sounds while
+// it is held. The random-send demo schedules timed spans on the audio clock instead, so
+// its marks and gaps keep their lengths to the sample whatever the frames do. The tone
+// sounds while either wants it, in the chosen waveform and pitch.
 #pragma once
 
 #include <array>
 #include <filesystem>
+#include <vector>
 
 #include "core/Assets.h"
 #include "core/Settings.h"
+
+// One demo mark: from startMs for lengthMs on the millis() clock.
+struct DemoSpan {
+    double startMs;
+    double lengthMs;
+    double endMs() const { return startMs + lengthMs; }
+};
 
 class SideTone {
 public:
@@ -21,16 +30,27 @@ public:
     void setWaveform(Waveform waveform);
     void setPitch(int hz);
 
-    void openUserGate() { setGates(true, demo_); }
-    void closeUserGate() { setGates(false, demo_); }
-    void openDemoGate() { setGates(user_, true); }
-    void closeDemoGate() { setGates(user_, false); }
-    // Closes both gates: a held key sounds again only at its next press.
-    void silence() { setGates(false, false); }
+    void openUserGate() { setUserGate(true); }
+    void closeUserGate() { setUserGate(false); }
+    // Sounds the demo from startMs for lengthMs (millis() clock), given a little ahead.
+    void scheduleDemo(double startMs, double lengthMs);
+    // Drops every demo span; one sounding stops at once.
+    void cancelDemo();
+    // Closes the user's gate and cancels the demo: a held key sounds again only at its
+    // next press.
+    void silence() {
+        setUserGate(false);
+        cancelDemo();
+    }
 
     bool userGateOpen() const { return user_; }
-    bool demoGateOpen() const { return demo_; }
-    bool wanted() const { return user_ || demo_; }
+    // The demo spans given since the last cancel (those long over are forgotten).
+    const std::vector<DemoSpan>& demoSpans() const { return demo_; }
+    // Whether a demo span covers `ms`, or is still to come after it.
+    bool demoSoundingAt(double ms) const;
+    bool demoPendingAfter(double ms) const;
+    // The key's gate open, or a demo span sounding or still to come.
+    bool wanted() const;
 
     SoundId voice() const { return voice_; }
     SoundId voiceOf(Waveform waveform) const { return voices_[static_cast<std::size_t>(waveform)]; }
@@ -38,14 +58,13 @@ public:
     int playbackRate() const;
 
 private:
-    void setGates(bool user, bool demo);
-    // Starts or stops the voice to match the gates; a voice already sounding goes on
-    // untouched, so a held tone loops seamlessly.
-    void sync();
+    // Starts or stops the voice's loop to match the user's gate; a voice already sounding
+    // goes on untouched, so a held tone loops seamlessly.
+    void setUserGate(bool open);
 
     std::array<SoundId, waveformCount> voices_{};
     SoundId voice_;
     int hz_ = 440;
     bool user_ = false;
-    bool demo_ = false;
+    std::vector<DemoSpan> demo_;
 };

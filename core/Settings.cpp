@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr double framesPerSecond = 60.0;
-
 int clampInt(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 }  // namespace

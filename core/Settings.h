@@ -40,5 +40,8 @@ Waveform wrapWaveform(int index);
 int clampToneHz(int hz);
 int clampSpeedCpm(int cpm);
 
+// The tapes move by the frame; the frames run at this rate.
+constexpr double framesPerSecond = 60.0;
+
 // Pixels a dot takes on a tape moving `drawSpeed` pixels a frame at 60 frames a second.
 double dotPixels(double dotMs, double drawSpeed);

@@ -2,6 +2,9 @@
 // keyed marks, scrolling, restart, stop and rescaling.
 #include "modes/RandomSendMode.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "morse/MorseCode.h"
 #include "platform/kit.h"
 
@@ -14,6 +17,10 @@ constexpr int groupSize = 5;           // characters per group
 constexpr int characterGapSlots = 3;
 constexpr int groupGapSlots = 7;
 constexpr double leadInMs = 1000.0;  // the first mark reaches the line this long after play
+constexpr double frameMs = 1000.0 / framesPerSecond;
+constexpr double scheduleAheadMs = 2.0 * frameMs;  // marks reaching the line before then are given
+constexpr double driftMs = 4.0;                    // frames this far off the anchor re-anchor it
+constexpr double stallMs = 250.0;                  // this far off, the schedule starts again
 
 // Tape column and character ticks.
 constexpr int markLeftX = 293;
@@ -71,6 +78,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
     if (restartPending_) {
         restartPending_ = false;
         running_ = false;
+        dropSchedule();
         frame.tone.silence();
         keyed_.clear();
         moveTextTo(startBottom_);
@@ -81,6 +89,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
     const bool atEnd = !sent_.empty() && sent_.back().top >= bottomEdgeY;
     if (atEnd) {
         running_ = false;
+        dropSchedule();
         if (!atEnd_) frame.tone.silence();
     }
     atEnd_ = atEnd;
@@ -101,20 +110,54 @@ void RandomSendMode::update(const ModeFrame& frame) {
 }
 
 void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
-    bool anyLit = false;
     for (SentMark& m : sent_) {
         m.top += frame.drawSpeed;
         m.bottom += frame.drawSpeed;
         m.lit = onLine(m);
-        anyLit = anyLit || m.lit;
     }
-    // The demo sounds exactly while a mark is on the line, also a mark that was on it
-    // when the text was paused.
-    if (!frame.demoOn) return;
-    if (anyLit) {
-        frame.tone.openDemoGate();
+    if (frame.demoOn) {
+        scheduleDemo(frame);
     } else {
-        frame.tone.closeDemoGate();
+        dropSchedule();  // turned on later, it starts afresh from the line
+    }
+}
+
+// The tape stands where it is at this frame's ideal time and runs drawSpeed pixels a frame,
+// so each mark's time on the line follows from its edges: exactly its slots times dotMs.
+// A mark on the line when the tape set off (a resume) sounds its rest from that moment.
+void RandomSendMode::scheduleDemo(const ModeFrame& frame) {
+    const double now = frame.nowMs;
+    bool fresh = !anchored_;
+    if (anchored_) {
+        ++framesSinceAnchor_;
+        const double drift = now - (anchorMs_ + framesSinceAnchor_ * frameMs);
+        if (std::abs(drift) > driftMs) {
+            anchorMs_ = now;
+            framesSinceAnchor_ = 0;
+        }
+        // Off by a real stall (or a clock that jumped), the spans given no longer match the
+        // tape: start again from the line. A busy machine's late frames only re-anchor.
+        if (std::abs(drift) > stallMs) {
+            frame.tone.cancelDemo();
+            fresh = true;
+        }
+    }
+    if (fresh) {
+        anchored_ = true;
+        anchorMs_ = now;
+        framesSinceAnchor_ = 0;
+        nextToSchedule_ = 0;
+        while (nextToSchedule_ < sent_.size() && sent_[nextToSchedule_].top > readingLineY) ++nextToSchedule_;
+    }
+    const double frameTime = anchorMs_ + framesSinceAnchor_ * frameMs;
+    const double pixelsPerMs = frame.drawSpeed / frameMs;
+    for (; nextToSchedule_ < sent_.size(); ++nextToSchedule_) {
+        const SentMark& m = sent_[nextToSchedule_];
+        const double start = frameTime + (readingLineY - m.bottom) / pixelsPerMs;
+        if (start >= frameTime + scheduleAheadMs) break;
+        const double end = frameTime + (readingLineY - m.top) / pixelsPerMs;
+        const double from = framesSinceAnchor_ == 0 ? std::max(start, frameTime) : start;
+        if (end > from) frame.tone.scheduleDemo(from, end - from);
     }
 }
 
@@ -134,6 +177,7 @@ void RandomSendMode::shift(double amount, SideTone& tone) {
     if (amount != 0.0) {
         scrollOffset_ += amount;
         running_ = false;
+        dropSchedule();
         tone.silence();
         updateLit();
     }
@@ -160,6 +204,7 @@ void RandomSendMode::clearText() {
 }
 
 void RandomSendMode::playPause(const SendLayout& layout, std::mt19937& random, SideTone& tone) {
+    dropSchedule();
     if (running_) {
         running_ = false;
     } else {
@@ -171,6 +216,7 @@ void RandomSendMode::playPause(const SendLayout& layout, std::mt19937& random, S
 
 void RandomSendMode::stop(SideTone& tone) {
     running_ = false;
+    dropSchedule();
     tone.silence();
     keyed_.clear();
     clearText();
@@ -179,6 +225,7 @@ void RandomSendMode::stop(SideTone& tone) {
 void RandomSendMode::requestRestart(SideTone& tone) {
     restartPending_ = true;
     running_ = false;
+    dropSchedule();
     tone.silence();
 }
 
@@ -225,6 +272,7 @@ void RandomSendMode::appendCharacter(const MorseCode& code, double dot) {
 void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout& layout, SideTone& tone) {
     restartPending_ = false;
     running_ = false;
+    dropSchedule();
     tone.silence();
     keyed_.clear();
     nextY_ = firstBottom(layout);

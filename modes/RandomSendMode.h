@@ -63,6 +63,9 @@ public:
 private:
     void appendCharacter(const MorseCode& code, double dotPixels);
     void advanceSentMarks(const ModeFrame& frame);
+    void scheduleDemo(const ModeFrame& frame);
+    // Every pause, scroll, restart and rescale ends the demo's schedule.
+    void dropSchedule() { anchored_ = false; }
     void shift(double amount, SideTone& tone);
     void moveTextTo(double bottom);
     void updateLit();
@@ -78,4 +81,11 @@ private:
     double nextY_ = 0.0;
     double startBottom_ = 0.0;
     double scrollOffset_ = 0.0;
+
+    // The demo's clock: this frame's time on an ideal 60 frames a second from the anchor,
+    // so frame jitter never reaches the tone. Re-anchored only when the frames drift off.
+    bool anchored_ = false;
+    double anchorMs_ = 0.0;
+    int framesSinceAnchor_ = 0;
+    std::size_t nextToSchedule_ = 0;  // the first sent mark not yet given to the tone
 };

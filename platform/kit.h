@@ -158,6 +158,12 @@ void stopSound(int handle);
 int isSoundPlaying(int handle);
 // Playback sample rate in Hz; takes effect at once, also while playing.
 void setSoundFrequency(int handle, int hz);
+// Sounds the voice from startMs for lengthMs, both on the millis() clock, to the output
+// sample; a span already begun sounds its rest. It adds to playSoundLoop: the voice sounds
+// while either wants it. Spans are meant to be given a few ms ahead.
+void playSoundSpan(int handle, double startMs, double lengthMs);
+// Drops every span of the voice; one sounding fades out at once.
+void cancelSoundSpans(int handle);
 
 // ---- input and time ------------------------------------------------------------
 

@@ -108,6 +108,12 @@ const std::vector<DrawOp>& drawLog() { return st().log; }
 void clearDrawLog() { st().log.clear(); }
 int currentTarget() { return st().target; }
 int presentCount() { return st().presents; }
+bool SoundState::spanAt(double ms) const {
+    for (const SoundSpan& span : spans)
+        if (!span.cancelled && ms >= span.startMs && ms < span.endMs()) return true;
+    return false;
+}
+
 const SoundState& sound(int handle) {
     static const SoundState none{};
     auto it = st().sounds.find(handle);
@@ -260,6 +266,19 @@ int isSoundPlaying(int handle) {
 void setSoundFrequency(int handle, int hz) {
     auto it = st().sounds.find(handle);
     if (it != st().sounds.end()) it->second.frequency = hz;
+}
+
+void playSoundSpan(int handle, double startMs, double lengthMs) {
+    auto it = st().sounds.find(handle);
+    if (it != st().sounds.end()) it->second.spans.push_back(headless::SoundSpan{startMs, lengthMs});
+}
+void cancelSoundSpans(int handle) {
+    auto it = st().sounds.find(handle);
+    if (it == st().sounds.end()) return;
+    ++it->second.timesCancelled;
+    // A span already over stays as it sounded.
+    for (headless::SoundSpan& span : it->second.spans)
+        if (span.endMs() > st().clock) span.cancelled = true;
 }
 
 int isKeyDown(int code) { return st().keys.count(code) ? 1 : 0; }

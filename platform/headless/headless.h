@@ -26,6 +26,14 @@ struct DrawOp {
     std::string text;  // text and formattedText (formatted result)
 };
 
+// A timed span given to playSoundSpan; cancelled when cancelSoundSpans came before its end.
+struct SoundSpan {
+    double startMs;
+    double lengthMs;
+    bool cancelled = false;
+    double endMs() const { return startMs + lengthMs; }
+};
+
 struct SoundState {
     bool loaded = false;
     std::string path;
@@ -33,6 +41,10 @@ struct SoundState {
     int frequency = 44100;
     int timesStarted = 0;
     int timesStopped = 0;
+    std::vector<SoundSpan> spans;  // every span given, in order
+    int timesCancelled = 0;
+    // Spans not cancelled that cover `ms`.
+    bool spanAt(double ms) const;
 };
 
 // Back to a fresh kit: no images, sounds, fonts, keys, clock at 0, empty log.

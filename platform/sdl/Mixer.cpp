@@ -34,6 +34,7 @@ void Mixer::play(int voice) {
     Voice* v = find(voice);
     if (!v) return;
     v->wanted = true;
+    if (v->spanHeld) return;  // a span already sounds it: the loop joins in seamlessly
     if (v->ramp == 0) {
         v->position = 0.0;
         v->restart = false;
@@ -63,22 +64,64 @@ void Mixer::setRate(int voice, double hz) {
     if (Voice* v = find(voice)) v->step = std::max(0.0, hz) / sampleRate;
 }
 
+void Mixer::addSpan(int voice, std::int64_t start, std::int64_t frames) {
+    Voice* v = find(voice);
+    if (!v || frames <= 0) return;
+    dropEndedSpans(*v, rendered_);
+    if (v->spanCount == maxSpans) {
+        std::move(v->spans.begin() + 1, v->spans.end(), v->spans.begin());
+        --v->spanCount;
+    }
+    v->spans[static_cast<std::size_t>(v->spanCount++)] = Span{start, start + frames};
+}
+
+void Mixer::cancelSpans(int voice) {
+    if (Voice* v = find(voice)) v->spanCount = 0;
+}
+
+int Mixer::spanCount(int voice) const {
+    const Voice* v = find(voice);
+    return v ? v->spanCount : 0;
+}
+
+bool Mixer::spanned(const Voice& v, std::int64_t frame) {
+    for (int i = 0; i < v.spanCount; ++i) {
+        const Span& s = v.spans[static_cast<std::size_t>(i)];
+        if (frame >= s.start && frame < s.end) return true;
+    }
+    return false;
+}
+
+void Mixer::dropEndedSpans(Voice& v, std::int64_t before) {
+    int kept = 0;
+    for (int i = 0; i < v.spanCount; ++i)
+        if (v.spans[static_cast<std::size_t>(i)].end > before)
+            v.spans[static_cast<std::size_t>(kept++)] = v.spans[static_cast<std::size_t>(i)];
+    v.spanCount = kept;
+}
+
 void Mixer::render(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
     for (Voice& v : voices_)
-        if (!v.samples.empty() && (v.wanted || v.ramp > 0)) renderVoice(v, out, frames);
+        if (!v.samples.empty() && (v.wanted || v.ramp > 0 || v.spanCount > 0)) renderVoice(v, out, frames);
     for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    rendered_ += frames;
+    for (Voice& v : voices_) dropEndedSpans(v, rendered_);
 }
 
 void Mixer::renderVoice(Voice& v, float* out, int frames) const {
     const std::size_t length = v.samples.size();
     const double lengthReal = static_cast<double>(length);
     for (int i = 0; i < frames; ++i) {
-        const bool rising = v.wanted && !v.restart;
-        if (!rising && v.ramp == 0) {
-            if (!v.restart) return;  // faded out: silent until played again
-            v.restart = false;       // faded out for a restart: from the top, fading in
+        if (v.restart && v.ramp == 0) {
+            v.restart = false;  // faded out for a restart: from the top, fading in
             v.position = 0.0;
+        }
+        v.spanHeld = v.spanCount > 0 && spanned(v, rendered_ + i);
+        const bool rising = (v.wanted || v.spanHeld) && !v.restart;
+        if (!rising && v.ramp == 0) {
+            v.position = 0.0;  // silent: the next tone starts from the top
+            continue;
         }
         // The sample between two stored ones, the last joined to the first across the loop.
         const std::size_t index = static_cast<std::size_t>(v.position);
@@ -89,7 +132,7 @@ void Mixer::renderVoice(Voice& v, float* out, int frames) const {
 
         v.position += v.step;
         if (v.position >= lengthReal) v.position = std::fmod(v.position, lengthReal);
-        if (v.wanted && !v.restart) {
+        if (rising) {
             if (v.ramp < rampFrames) ++v.ramp;
         } else if (v.ramp > 0) {
             --v.ramp;

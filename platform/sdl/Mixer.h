@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace sdlkit {
@@ -14,6 +15,8 @@ public:
     static constexpr int sampleRate = 44100;
     // 4 ms: long enough that a 440 Hz tone starts without a click, short enough to feel instant.
     static constexpr int rampFrames = 176;
+    // Timed spans a voice holds at once; the demo schedules a frame or two ahead.
+    static constexpr int maxSpans = 16;
 
     Mixer();
 
@@ -36,12 +39,29 @@ public:
     // Playback sample rate in Hz: the sample advances hz / sampleRate per output frame.
     void setRate(int voice, double hz);
 
+    // Sounds the voice from output frame `start` for `frames` frames (counted as render
+    // counts them), besides whatever play/stop want. A span already begun sounds its rest;
+    // with every slot taken the oldest span gives way.
+    void addSpan(int voice, std::int64_t start, std::int64_t frames);
+    // Forgets the voice's spans: a span sounding fades out at once.
+    void cancelSpans(int voice);
+    int spanCount(int voice) const;
+    // Output frames rendered so far: the position of the next frame render writes.
+    std::int64_t renderedFrames() const { return rendered_; }
+
     // Mixes `frames` mono frames into out (overwriting it), clipped to -1..1.
     void render(float* out, int frames);
 
 private:
+    struct Span {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
     struct Voice {
         std::vector<float> samples;
+        std::array<Span, maxSpans> spans{};
+        int spanCount = 0;
+        bool spanHeld = false;  // the last frame rendered was inside a span
         double position = 0.0;
         double step = 1.0;
         int ramp = 0;          // 0 silent .. rampFrames full level
@@ -52,9 +72,12 @@ private:
     Voice* find(int voice);
     const Voice* find(int voice) const;
     void renderVoice(Voice& v, float* out, int frames) const;
+    static bool spanned(const Voice& v, std::int64_t frame);
+    static void dropEndedSpans(Voice& v, std::int64_t before);
 
     std::vector<Voice> voices_;
     std::array<float, rampFrames + 1> rampGain_{};
+    std::int64_t rendered_ = 0;
 };
 
 }  // namespace sdlkit

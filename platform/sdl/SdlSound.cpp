@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,8 +24,30 @@ namespace {
 // measured some 4 ms later from key to tone, at half the audio thread's wake-ups.
 constexpr int deviceFrames = 128;
 
+// Where millis() times land in the output: frame = ms * framesPerMs + offset. The offset is
+// taken at each callback (the buffer being written starts `lead` frames from now) and kept
+// while it stays within `driftMs`, so callback jitter never moves a span.
+constexpr double nominalFramesPerMs = sdlkit::Mixer::sampleRate / 1000.0;
+constexpr double driftMs = 3.0;
+// A device whose clock strays further than this from real time over a second or more (SDL's
+// disk driver paces itself loosely) gets spans at its own rate, so they keep their lengths
+// against each other; any real card is within it and keeps the exact nominal rate.
+constexpr double rateTolerance = 0.01;
+constexpr double rateWindowMs = 1000.0;
+constexpr double rateWarmUpMs = 300.0;  // past the device's first fill, which runs ahead
+
 struct SoundState {
     sdlkit::Mixer mixer;
+    double offset = 0.0;  // output frame minus framesPerMs * ms, for unwrapped ms
+    double framesPerMs = nominalFramesPerMs;
+    bool mapped = false;
+    double firstCallbackMs = 0.0;  // where the device's own rate is measured from
+    std::int64_t firstCallbackFrames = 0;
+    bool called = false;
+    bool rateKnown = false;
+    double openedMs = 0.0;
+    double perfToMs = 0.0;       // performance counter to ms ...
+    double perfOriginMs = 0.0;   // ... on the clock SDL_GetTicks64 counts
     std::vector<float> scratch;  // one device buffer of mono mix
     SDL_AudioSpec spec{};        // what the device granted
     bool audioUp = false;
@@ -48,9 +71,56 @@ void writeFrames(const float* mono, int frames, int channels, Sample* out) {
     }
 }
 
+double nowMs(const SoundState& s) {
+    return static_cast<double>(SDL_GetPerformanceCounter()) * s.perfToMs - s.perfOriginMs;
+}
+
+void startClock(SoundState& s) {
+    s.perfToMs = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double perf = static_cast<double>(SDL_GetPerformanceCounter()) * s.perfToMs;
+    // SDL_GetTicks64 truncates: its ms began on average half a ms before.
+    s.perfOriginMs = perf - (static_cast<double>(SDL_GetTicks64()) + 0.5);
+    s.mapped = false;
+    s.called = false;
+    s.rateKnown = false;
+    s.framesPerMs = nominalFramesPerMs;
+    s.openedMs = nowMs(s);
+}
+
+// The device's frames per real ms, once, when a second of callbacks tells it.
+void measureRate(SoundState& s, double now) {
+    if (s.rateKnown || now - s.openedMs < rateWarmUpMs) return;
+    if (!s.called) {
+        s.called = true;
+        s.firstCallbackMs = now;
+        s.firstCallbackFrames = s.mixer.renderedFrames();
+        return;
+    }
+    const double elapsed = now - s.firstCallbackMs;
+    if (elapsed < rateWindowMs) return;
+    const double rate = static_cast<double>(s.mixer.renderedFrames() - s.firstCallbackFrames) / elapsed;
+    s.framesPerMs = std::abs(rate / nominalFramesPerMs - 1.0) < rateTolerance ? nominalFramesPerMs : rate;
+    s.rateKnown = true;
+}
+
+// Under the device lock: what the mapping says now, so the buffer being written is never
+// asked to start a span in its past. A device buffer and a half ahead of the render point.
+double currentOffset(const SoundState& s, double now) {
+    const double lead = 1.5 * s.spec.samples;
+    return static_cast<double>(s.mixer.renderedFrames()) + lead - now * s.framesPerMs;
+}
+
 // Runs on SDL's audio thread with the device lock held.
 void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
     SoundState& s = *static_cast<SoundState*>(user);
+    const double now = nowMs(s);
+    const double rateBefore = s.framesPerMs;
+    measureRate(s, now);
+    const double offset = currentOffset(s, now);
+    if (!s.mapped || s.framesPerMs != rateBefore || std::abs(offset - s.offset) > driftMs * s.framesPerMs) {
+        s.offset = offset;
+        s.mapped = true;
+    }
     const int channels = s.spec.channels;
     const bool isFloat = s.spec.format == AUDIO_F32SYS;
     const int frameBytes = channels * (isFloat ? 4 : 2);
@@ -166,6 +236,7 @@ void openSound() {
         return;
     }
     s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
+    startClock(s);
     s.device = AudioDevice(id);
     SDL_PauseAudioDevice(id, 0);
 }
@@ -217,6 +288,24 @@ int isSoundPlaying(int handle) {
 void setSoundFrequency(int handle, int hz) {
     auto lock = lockMixer();
     ss().mixer.setRate(handle, hz);
+}
+
+void playSoundSpan(int handle, double startMs, double lengthMs) {
+    SoundState& s = ss();
+    if (!s.device) return;  // silent: nothing would ever render the span
+    auto lock = lockMixer();
+    // millis() wraps at 32 bits: take the start nearest the unwrapped now.
+    const Uint64 ticks = SDL_GetTicks64();
+    const double wrapped = static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks)));
+    const double start = static_cast<double>(ticks) + std::remainder(startMs - wrapped, 4294967296.0);
+    const double offset = s.mapped ? s.offset : currentOffset(s, nowMs(s));
+    const auto first = static_cast<std::int64_t>(std::llround(start * s.framesPerMs + offset));
+    s.mixer.addSpan(handle, first, std::llround(lengthMs * s.framesPerMs));
+}
+
+void cancelSoundSpans(int handle) {
+    auto lock = lockMixer();
+    ss().mixer.cancelSpans(handle);
 }
 
 }  // namespace kit

@@ -1,10 +1,13 @@
 // The mixer rendered offline: pitch follows the playback rate, the loop joins without a
-// jump, start and stop ramp without a click, and a rate change takes effect at once.
+// jump, start and stop ramp without a click, a rate change takes effect at once, and
+// timed spans sound for exactly their frames, alone or under the user's loop.
 #include "platform/sdl/Mixer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -207,6 +210,124 @@ TEST_F(MixerTest, UnknownAndRemovedVoicesAreIgnored) {
     EXPECT_FALSE(mixer.hasVoice(voice));
     EXPECT_EQ(render(mixer, 10).back(), 0.0f);
     EXPECT_NE(mixer.addVoice(tone440()), voice) << "numbers are not reused";
+}
+
+// ---- timed spans ---------------------------------------------------------------------
+
+// A level sample: the output is the voice's gain itself, so a span's length reads off it.
+class SpanTest : public ::testing::Test {
+protected:
+    static constexpr float level = 0.5f;
+    // Renders in device-sized blocks, as the audio callback does.
+    std::vector<float> renderBlocks(int frames, int block = 128) {
+        std::vector<float> out(static_cast<std::size_t>(frames));
+        for (int at = 0; at < frames; at += block)
+            mixer.render(out.data() + at, std::min(block, frames - at));
+        return out;
+    }
+    // Frames at half the level or more: a ramp's half point lies rampFrames / 2 into it at
+    // either end, so a span of n frames gives n of them.
+    static int loudFrames(const std::vector<float>& out, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+        int n = 0;
+        for (std::size_t i = from; i < std::min(to, out.size()); ++i) n += out[i] >= level / 2 ? 1 : 0;
+        return n;
+    }
+
+    Mixer mixer;
+    int voice = mixer.addVoice(std::vector<float>(100, level));
+};
+
+struct SpanCase {
+    const char* name;
+    std::int64_t start;
+    std::int64_t frames;
+};
+
+class SpanLengthTest : public SpanTest, public ::testing::WithParamInterface<SpanCase> {};
+
+TEST_P(SpanLengthTest, SoundsExactlyItsFrames) {
+    const SpanCase c = GetParam();
+    mixer.addSpan(voice, c.start, c.frames);
+    const std::vector<float> out = renderBlocks(static_cast<int>(c.start + c.frames) + 2000);
+    EXPECT_NEAR(loudFrames(out), c.frames, 1);
+    const auto first = std::find_if(out.begin(), out.end(), [](float v) { return v > 0.0f; }) - out.begin();
+    EXPECT_EQ(first, c.start + 1) << "the fade-in begins at the span's first frame";
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_EQ(mixer.spanCount(voice), 0) << "a span over is dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SpanLengthTest,
+                         ::testing::Values(SpanCase{"Dot20ms", 1000, 882}, SpanCase{"Dash60ms", 777, 2646},
+                                           SpanCase{"Dot200ms", 64, 8820},
+                                           SpanCase{"InsideOneBlock", 130, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Shorter than two ramps, a span does not reach full level but still sounds, and is over
+// within a ramp of its end.
+TEST_F(SpanTest, AShortSpanSoundsQuieterRatherThanVanishing) {
+    mixer.addSpan(voice, 500, Mixer::rampFrames);
+    const std::vector<float> out = renderBlocks(2000);
+    const float peak = *std::max_element(out.begin(), out.end());
+    EXPECT_GT(peak, 0.9f * level);
+    mixer.addSpan(voice, 2500, Mixer::rampFrames / 4);
+    const std::vector<float> shorter = renderBlocks(2000);
+    const float shortPeak = *std::max_element(shorter.begin(), shorter.end());
+    EXPECT_GT(shortPeak, 0.05f * level);
+    EXPECT_LT(shortPeak, 0.5f * level);
+    EXPECT_TRUE(std::all_of(shorter.begin() + 500 + Mixer::rampFrames / 2, shorter.end(),
+                            [](float v) { return v == 0.0f; }));
+}
+
+// At 300 characters a minute (20 ms dots) a dot, a one-dot gap and a dot stay two tones
+// with true silence between them.
+TEST_F(SpanTest, AOneDotGapStaysSilentAt20msDots) {
+    constexpr int dot = 882;
+    mixer.addSpan(voice, 1000, dot);
+    mixer.addSpan(voice, 1000 + 2 * dot, dot);
+    const std::vector<float> out = renderBlocks(1000 + 4 * dot);
+    EXPECT_NEAR(loudFrames(out, 0, 1000 + 3 * dot / 2), dot, 1);
+    EXPECT_NEAR(loudFrames(out, 1000 + 3 * dot / 2), dot, 1);
+    const auto silent = std::count(out.begin() + 1000 + dot, out.begin() + 1000 + 2 * dot, 0.0f);
+    EXPECT_GE(silent, dot - Mixer::rampFrames);
+}
+
+// A span that began before it was given sounds its rest; one over is ignored.
+TEST_F(SpanTest, ALateSpanSoundsItsRest) {
+    renderBlocks(1000);
+    mixer.addSpan(voice, 900, 600);
+    mixer.addSpan(voice, 100, 200);
+    const std::vector<float> out = renderBlocks(2000);
+    EXPECT_NEAR(loudFrames(out), 500, 1);  // from the first frame rendered after it came
+}
+
+TEST_F(SpanTest, CancelFadesOutAtOnce) {
+    mixer.addSpan(voice, 0, 10000);
+    renderBlocks(2000);
+    mixer.cancelSpans(voice);
+    EXPECT_EQ(mixer.spanCount(voice), 0);
+    const std::vector<float> out = renderBlocks(Mixer::rampFrames + 100);
+    EXPECT_LT(out[1], level);
+    for (int i = 1; i <= Mixer::rampFrames; ++i) EXPECT_LE(out[i], out[i - 1]);
+    EXPECT_EQ(out[Mixer::rampFrames], 0.0f);
+    EXPECT_EQ(out.back(), 0.0f);
+}
+
+// The tone sounds while either the user's loop or a span wants it: a key pressed inside a
+// span neither restarts nor dips it, a key let go inside one does not cut it, and a span
+// ending under a held key does not cut the key.
+TEST_F(SpanTest, UserLoopAndSpanSoundTogether) {
+    mixer.addSpan(voice, 0, 2000);
+    renderBlocks(1000);
+    mixer.play(voice);
+    std::vector<float> out = renderBlocks(3000);  // the span ends at 1000 in here, the key holds
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == level; }));
+    mixer.addSpan(voice, mixer.renderedFrames() + 500, 1000);
+    renderBlocks(700);
+    mixer.stop(voice);  // let go inside the span: it sounds on until its end
+    out = renderBlocks(1000);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 800, [](float v) { return v == level; }));
+    EXPECT_EQ(out.back(), 0.0f);
+    EXPECT_FALSE(mixer.isPlaying(voice));
 }
 
 }  // namespace

@@ -177,9 +177,19 @@ private:
         if (sound.frequency != tone.playbackRate())
             fail("tone frequency " + std::to_string(sound.frequency) + ", rate " +
                  std::to_string(tone.playbackRate()));
-        if (sound.playing != tone.wanted())
-            fail(std::string("the voice is ") + (sound.playing ? "playing" : "silent") + " with the gates " +
-                 (tone.wanted() ? "open" : "closed"));
+        if (sound.playing != tone.userGateOpen())
+            fail(std::string("the voice's loop is ") + (sound.playing ? "playing" : "silent") +
+                 " with the user's gate " + (tone.userGateOpen() ? "open" : "closed"));
+        // Every demo span the tone still expects to sound is live in the kit, on this voice.
+        const double now = kit::millis();
+        for (const DemoSpan& d : tone.demoSpans()) {
+            if (d.endMs() <= now) continue;
+            const bool live =
+                std::any_of(sound.spans.begin(), sound.spans.end(), [&d](const headless::SoundSpan& s) {
+                    return !s.cancelled && s.startMs == d.startMs && s.lengthMs == d.lengthMs;
+                });
+            if (!live) fail("a demo span the tone expects is not live in the kit's voice");
+        }
         for (int w = 0; w < waveformCount; ++w) {
             const SoundId other = tone.voiceOf(static_cast<Waveform>(w));
             if (other != tone.voice() && other.valid() && headless::sound(other.handle).playing)
@@ -194,7 +204,8 @@ private:
         if (!send) {
             if (!app.sendEditable()) fail("sendEditable false outside random send");
             if (app.sendRunning()) fail("a transmission runs outside random send");
-            if (app.tone().demoGateOpen()) fail("the demo gate is open outside random send");
+            if (app.tone().demoPendingAfter(kit::millis()))
+                fail("a demo span is pending outside random send");
             return;
         }
         if (app.sendEditable() == send->hasText()) fail("sendEditable does not follow whether a text exists");
@@ -202,14 +213,27 @@ private:
         if (send->restartPending()) fail("a restart still pending after the frame that asked for it");
         if (!send->keyedMarks().empty() && !send->hasText()) fail("keyed marks without a text");
 
-        // The demo sounds exactly while a lit mark is on the line of a running text.
+        // The demo sounds only for a running text, and a lit mark of it has its span: one that
+        // covers this frame's time or the frame before (the span ends as the mark's top reaches
+        // the line, at most a frame before the mark goes dark), give or take what the schedule
+        // may drift from the frames before it starts again from the line.
         const std::vector<SentMark>& sent = send->sentMarks();
         const bool anyLit = std::any_of(sent.begin(), sent.end(), [](const SentMark& m) { return m.lit; });
-        const bool demoWanted = app.demoOn() && app.sendRunning() && anyLit;
-        if (app.tone().demoGateOpen() != demoWanted)
-            fail(std::string("demo gate ") + (app.tone().demoGateOpen() ? "open" : "closed") + " with demo " +
-                 (app.demoOn() ? "on" : "off") + ", running " + (app.sendRunning() ? "yes" : "no") +
-                 ", a lit mark " + (anyLit ? "yes" : "no"));
+        const SideTone& tone = app.tone();
+        const double now = kit::millis();
+        const bool demoRuns = app.demoOn() && app.sendRunning();
+        if (!demoRuns && tone.demoPendingAfter(now))
+            fail(std::string("a demo span is pending with demo ") + (app.demoOn() ? "on" : "off") +
+                 ", running " + (app.sendRunning() ? "yes" : "no"));
+        if (demoRuns && anyLit) {
+            // Checked after the frame (its clock moved on); a clock jump short of a stall
+            // (250 ms) only re-anchors the schedule, so the span may lie that far back.
+            constexpr double slackMs = 2 * 1000.0 / 60.0 + 5.0 + 250.0;
+            const bool covered = std::any_of(
+                tone.demoSpans().begin(), tone.demoSpans().end(),
+                [&](const DemoSpan& s) { return s.startMs <= now + 5.0 && s.endMs() > now - slackMs; });
+            if (!covered) fail("a lit mark of the running demo has no span over this frame");
+        }
         checkShownText(app, *send);
     }
 
@@ -418,7 +442,7 @@ private:
         runLength_ = sending ? runLength_ + 1 : 0;
         seen_.framesSending += sending;
         seen_.longestSend = std::max(seen_.longestSend, runLength_);
-        seen_.framesDemoSounding += a.tone().demoGateOpen();
+        seen_.framesDemoSounding += a.tone().demoSoundingAt(kit::millis());
         if (const RandomSendMode* send = a.modeAs<RandomSendMode>()) {
             const std::size_t n = send->sentMarks().size();
             if (n > 0 && lastSentCount_ == 0) ++seen_.texts;

@@ -224,7 +224,7 @@ TEST(Lifecycle, ConstructionLoadsFontAndStartsQuiet) {
     EXPECT_EQ(app.mode(), Mode::oscillator);
     EXPECT_NE(app.modeAs<OscillatorMode>(), nullptr);
     EXPECT_FALSE(app.tone().userGateOpen());
-    EXPECT_FALSE(app.tone().demoGateOpen());
+    EXPECT_TRUE(app.tone().demoSpans().empty());
     EXPECT_FALSE(app.sendRunning());
     EXPECT_TRUE(app.sendEditable());
     EXPECT_FALSE(app.demoOn());

@@ -165,37 +165,37 @@ bool runUntil(AppHarness& h, Done done, int limit = 600) {
     return false;
 }
 
-// The random-send demo opens its own gate while a mark is on the line; the voice
-// starts and stops in that same frame.
-TEST_F(KeyingTest, DemoGateSoundsTheMarksOnTheLineWithinTheFrame) {
+// The random-send demo sounds through timed spans of the same voice, never through the
+// user's loop: the loop is neither started nor stopped by it.
+TEST_F(KeyingTest, DemoSpansSoundTheMarksWithoutTouchingTheLoop) {
     h.app().setMode(Mode::randomSend);
     h.app().apply({ActionKind::toggleDemo});
     h.app().apply({ActionKind::playPause});
     const SideTone& gates = h.app().tone();
-    ASSERT_TRUE(runUntil(h, [&] { return gates.demoGateOpen(); }));
-    EXPECT_TRUE(tone().playing);
+    ASSERT_TRUE(runUntil(h, [&] { return gates.demoSoundingAt(kit::millis()); }));
+    EXPECT_TRUE(tone().spanAt(kit::millis()));
     EXPECT_FALSE(gates.userGateOpen());
-    h.frames(1);
-    EXPECT_EQ(tone().timesStarted, 1) << "a sounding voice is not started again";
-    ASSERT_TRUE(runUntil(h, [&] { return !gates.demoGateOpen(); }));
-    EXPECT_FALSE(tone().playing);
-    EXPECT_EQ(tone().timesStopped, 1);
+    ASSERT_TRUE(runUntil(h, [&] { return !gates.demoSoundingAt(kit::millis()); }));
+    EXPECT_FALSE(tone().spanAt(kit::millis()));
+    EXPECT_EQ(tone().timesStarted, 0);
+    EXPECT_EQ(tone().timesStopped, 0);
 }
 
-// Changed on purpose: a demo mark ending closes only the demo gate, so the user's held
-// key sounds on (the old program silenced it).
+// Changed on purpose: a demo mark ending ends only its span, so the user's held key
+// sounds on (the old program silenced it).
 TEST_F(KeyingTest, ADemoMarkEndingLeavesAHeldKeySounding) {
     h.app().setMode(Mode::randomSend);
     h.app().apply({ActionKind::toggleDemo});
     h.app().apply({ActionKind::playPause});
     const SideTone& gates = h.app().tone();
-    ASSERT_TRUE(runUntil(h, [&] { return gates.demoGateOpen(); }));
-    ASSERT_TRUE(runUntil(h, [&] { return !gates.demoGateOpen(); }));
+    auto demoNow = [&] { return gates.demoSoundingAt(kit::millis()); };
+    ASSERT_TRUE(runUntil(h, demoNow));
+    ASSERT_TRUE(runUntil(h, [&] { return !demoNow(); }));
     zFrame(true);
     ASSERT_TRUE(tone().playing);
     const int started = tone().timesStarted;
-    ASSERT_TRUE(runUntil(h, [&] { return gates.demoGateOpen(); }));
-    ASSERT_TRUE(runUntil(h, [&] { return !gates.demoGateOpen(); }));
+    ASSERT_TRUE(runUntil(h, demoNow));
+    ASSERT_TRUE(runUntil(h, [&] { return !demoNow(); }));
     EXPECT_TRUE(gates.userGateOpen());
     EXPECT_TRUE(tone().playing);
     EXPECT_EQ(tone().timesStarted, started);

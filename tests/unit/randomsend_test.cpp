@@ -1,6 +1,7 @@
 // The random-send mode run frame by frame: the text's pool and layout, its run down
 // across the reading line with lit marks and the demo tone, keyed marks, scrolling,
 // restart, stop, the end of the text, rescaling, and the drawing-speed hand-over.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <deque>
@@ -72,7 +73,15 @@ protected:
     const headless::SoundState& voice() { return headless::sound(app().tone().voice().handle); }
     // The head plus every keyed mark, and nothing else, is counted.
     void expectCountExact() { EXPECT_EQ(app().tapeMarkCount(), 1 + static_cast<int>(keyed().size())); }
-    void frames(int n) { harness->frames(n); }
+    // Runs n frames, noting the clock each one ran at.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            lastFrameMs = kit::millis();
+            harness->frames(1);
+        }
+    }
+    const std::vector<headless::SoundSpan>& spans() { return voice().spans; }
+    std::int32_t lastFrameMs = 0;
     // Runs until the text has run off the window by itself; false if it never did.
     bool runToEnd() {
         for (int frame = 0; frame < 20000 && app().sendRunning(); ++frame) frames(1);
@@ -268,33 +277,44 @@ TEST_P(ReachTest, FirstMarkReachesTheLineInThe60thFrame) {
 INSTANTIATE_TEST_SUITE_P(DrawingSpeeds, ReachTest, ::testing::Values(1.0, 2.0));
 
 // The dot of "Ａ" is lit from frame 60 (bottom on the line) to 78 (top on the line),
-// its dash from 96 to 150; with demo the tone sounds exactly then.
+// its dash from 96 to 150; with demo each sounds as a span from the moment its lower edge
+// reaches the line for exactly its length (300 ms a dot at 20 cpm), given a frame or two
+// before it starts. The user's loop is never touched.
 TEST_F(RandomSendTest, LitMarksSoundTheDemoTone) {
     start(config(2, 1.0, 20, 1.0));
     act(ActionKind::toggleDemo);
     playFromA();
-    const int startedBefore = voice().timesStarted;
     struct Step {
         int frame;
-        bool dotLit, dashLit, playing;
-        int started;
+        bool dotLit, dashLit;
+        std::size_t spansGiven;
     };
-    const Step steps[] = {{59, false, false, false, 0}, {60, true, false, true, 1},
-                          {78, true, false, true, 1},   {79, false, false, false, 1},
-                          {95, false, false, false, 1}, {96, false, true, true, 2},
-                          {150, false, true, true, 2},  {151, false, false, false, 2}};
+    // Each span is given two frames ahead of its start: the dot at 59, the dash at 95.
+    const Step steps[] = {{1, false, false, 0},  {58, false, false, 0}, {59, false, false, 1},
+                          {60, true, false, 1},  {78, true, false, 1},  {79, false, false, 1},
+                          {94, false, false, 1}, {95, false, false, 2}, {96, false, true, 2},
+                          {150, false, true, 2}, {151, false, false, 2}};
     int frame = 0;
+    double firstFrameMs = 0.0;
     for (const Step& step : steps) {
         frames(step.frame - frame);
+        if (frame == 0) firstFrameMs = lastFrameMs;
         frame = step.frame;
         SCOPED_TRACE("frame " + std::to_string(frame));
         EXPECT_EQ(marks()[0].lit, step.dotLit);
         EXPECT_EQ(marks()[1].lit, step.dashLit);
-        EXPECT_EQ(app().tone().demoGateOpen(), step.playing);
+        EXPECT_EQ(spans().size(), step.spansGiven);
         EXPECT_FALSE(app().tone().userGateOpen());
-        EXPECT_EQ(voice().playing, step.playing);
-        EXPECT_EQ(voice().timesStarted - startedBefore, step.started);
+        EXPECT_FALSE(voice().playing);
     }
+    const double frameMs = 1000.0 / 60.0;
+    ASSERT_EQ(spans().size(), 2u);
+    EXPECT_NEAR(spans()[0].startMs, firstFrameMs + 59 * frameMs, 0.01);
+    EXPECT_NEAR(spans()[0].lengthMs, 300.0, 0.01);
+    EXPECT_NEAR(spans()[1].startMs, firstFrameMs + 95 * frameMs, 0.01);
+    EXPECT_NEAR(spans()[1].lengthMs, 900.0, 0.01);
+    EXPECT_EQ(voice().timesStarted, 0);
+    EXPECT_FALSE(spans()[0].cancelled || spans()[1].cancelled);
 }
 
 TEST_F(RandomSendTest, WithoutDemoLitMarksStaySilent) {
@@ -304,6 +324,7 @@ TEST_F(RandomSendTest, WithoutDemoLitMarksStaySilent) {
     EXPECT_TRUE(marks()[0].lit);
     EXPECT_FALSE(app().tone().wanted());
     EXPECT_FALSE(voice().playing);
+    EXPECT_TRUE(spans().empty());
 }
 
 TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
@@ -450,11 +471,11 @@ TEST_F(RandomSendTest, DemoAndKeyNeverCutEachOther) {
     frames(69);  // inside the dot (lit in frames 60..78)
     headless::pressKey(kit::key::z);
     frames(1);
-    EXPECT_TRUE(app().tone().demoGateOpen());
+    EXPECT_TRUE(app().tone().demoSoundingAt(lastFrameMs));
     EXPECT_TRUE(app().tone().userGateOpen());
     frames(9);  // frame 79: the dot has left the line
     EXPECT_FALSE(marks()[0].lit);
-    EXPECT_FALSE(app().tone().demoGateOpen());
+    EXPECT_FALSE(app().tone().demoSoundingAt(lastFrameMs));
     EXPECT_TRUE(voice().playing) << "the demo's mark ending cut the held key";
     headless::releaseKey(kit::key::z);
     frames(6);  // frame 85, in the gap
@@ -467,14 +488,16 @@ TEST_F(RandomSendTest, DemoAndKeyNeverCutEachOther) {
     headless::releaseKey(kit::key::z);
     frames(1);  // frame 106
     EXPECT_FALSE(app().tone().userGateOpen());
-    EXPECT_TRUE(voice().playing) << "the key let go cut the demo's mark";
-    frames(44);  // frame 150
-    EXPECT_TRUE(voice().playing);
-    frames(1);
     EXPECT_FALSE(voice().playing);
-    // One start for the dot, one for the dash; the overlaps never restarted the voice.
+    EXPECT_TRUE(voice().spanAt(lastFrameMs)) << "the key let go cut the demo's mark";
+    frames(43);  // frame 149
+    EXPECT_TRUE(voice().spanAt(lastFrameMs));
+    frames(2);  // frame 151: the span ended as the dash's top reached the line
+    EXPECT_FALSE(voice().spanAt(lastFrameMs));
+    // The loop follows the key alone (two presses); the demo's spans were never cut.
     EXPECT_EQ(voice().timesStarted - startedBefore, 2);
     EXPECT_EQ(voice().timesStopped - stoppedBefore, 2);
+    for (const headless::SoundSpan& span : spans()) EXPECT_FALSE(span.cancelled);
 }
 
 // ---- scrolling, restart, stop, end -------------------------------------------------------
@@ -829,37 +852,204 @@ INSTANTIATE_TEST_SUITE_P(
                       LitCase{"WheelBack", Move::wheelBack, false}),
     [](const ::testing::TestParamInfo<LitCase>& info) { return std::string(info.param.name); });
 
-// Paused in the middle of the lit dash and resumed: the demo sounds the rest of the
-// dash (it used to stay silent until the next mark) and stops as the dash leaves the line.
+// Paused in the middle of the lit dash and resumed: the pause cuts the dash's span, and
+// resuming sounds the rest of the dash from the resuming frame, exactly as long as the
+// dash still takes to leave the line (frames 111..150 of the running text: 39 frames).
 TEST_F(RandomSendTest, ResumedInsideALitMarkTheDemoSoundsItsRest) {
     start(config(2, 1.0, 20, 1.0));
     act(ActionKind::toggleDemo);
     playFromA();
     frames(110);  // the dash is lit in frames 96..150
     ASSERT_TRUE(marks()[1].lit);
-    ASSERT_TRUE(voice().playing);
+    ASSERT_EQ(spans().size(), 2u);
 
     h().tap(kit::key::space);
     ASSERT_FALSE(app().sendRunning());
-    EXPECT_FALSE(voice().playing);
+    EXPECT_TRUE(spans()[1].cancelled);
+    EXPECT_FALSE(spans()[0].cancelled) << "a span already over stays";
     EXPECT_TRUE(marks()[1].lit);
     frames(10);
-    EXPECT_FALSE(voice().playing);
+    EXPECT_EQ(spans().size(), 2u) << "nothing is given while paused";
 
     headless::pressKey(kit::key::space);
-    int sounding = 0;
-    for (int frame = 1; frame <= 60 && marks()[1].lit; ++frame) {
+    frames(1);
+    headless::releaseKey(kit::key::space);
+    ASSERT_TRUE(app().sendRunning());
+    ASSERT_EQ(spans().size(), 3u);
+    EXPECT_NEAR(spans()[2].startMs, lastFrameMs, 0.01);
+    EXPECT_NEAR(spans()[2].lengthMs, 39 * 1000.0 / 60.0, 0.01);
+    EXPECT_EQ(voice().timesStarted, 0);
+}
+
+// ---- the demo's schedule -------------------------------------------------------------
+
+struct ScheduleCase {
+    int cpm;
+    double drawSpeed;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.cpm << " cpm at " << c.drawSpeed; }
+
+class ScheduleTest : public RandomSendTest, public ::testing::WithParamInterface<ScheduleCase> {};
+
+// However the frames fall, every mark sounds exactly its slots times dotMs and every gap
+// keeps its slots too (the frame-locked demo made marks a frame longer, gaps a frame
+// shorter, and lost marks at 300 cpm). Each span starts as its mark's lower edge reaches
+// the line: after the frame before it is first lit, no later than that frame.
+TEST_P(ScheduleTest, SpansKeepEveryLengthAndGap) {
+    const ScheduleCase c = GetParam();
+    start(config(2, 1.0, c.cpm, c.drawSpeed));
+    act(ActionKind::toggleDemo);
+    act(ActionKind::playPause);
+    const double dotMs = app().settings().dotMs();
+    const double dotPx = dotPixels(dotMs, c.drawSpeed);
+    std::vector<double> firstLitAt(marks().size(), -1.0), frameBefore(marks().size(), -1.0);
+    double previousFrameMs = kit::millis() - 17.0;
+    const int run = 360 * std::max(1, 60 / c.cpm);  // a dozen marks or more
+    for (int frame = 0; frame < run; ++frame) {
         frames(1);
-        if (frame == 1) headless::releaseKey(kit::key::space);
-        ASSERT_TRUE(app().sendRunning());
-        SCOPED_TRACE("frame " + std::to_string(frame) + " after resuming");
-        EXPECT_EQ(app().tone().demoGateOpen(), marks()[1].lit);
-        EXPECT_EQ(voice().playing, marks()[1].lit);
-        sounding += voice().playing ? 1 : 0;
+        for (std::size_t i = 0; i < marks().size(); ++i)
+            if (marks()[i].lit && firstLitAt[i] < 0) {
+                firstLitAt[i] = lastFrameMs;
+                frameBefore[i] = previousFrameMs;
+            }
+        previousFrameMs = lastFrameMs;
     }
-    EXPECT_FALSE(marks()[1].lit);
-    EXPECT_FALSE(voice().playing);
-    EXPECT_EQ(sounding, 40);  // frames 111..150 of the running text
+    const std::vector<headless::SoundSpan>& given = spans();
+    ASSERT_GE(given.size(), 8u);
+    ASSERT_LE(given.size(), marks().size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        SCOPED_TRACE("mark " + std::to_string(i));
+        const SentMark& m = marks()[i];
+        const double slots = (m.bottom - m.top) / dotPx;
+        EXPECT_NEAR(slots, std::round(slots), 1e-6);
+        EXPECT_NEAR(given[i].lengthMs, std::round(slots) * dotMs, 0.01);
+        EXPECT_FALSE(given[i].cancelled);
+        if (firstLitAt[i] >= 0) {
+            EXPECT_GT(given[i].startMs, frameBefore[i] - 1.0);
+            EXPECT_LE(given[i].startMs, firstLitAt[i] + 1.0);
+        }
+        if (i + 1 < given.size()) {
+            const double gapSlots = std::round((m.top - marks()[i + 1].bottom) / dotPx);
+            EXPECT_NEAR(given[i + 1].startMs - given[i].endMs(), gapSlots * dotMs, 0.01);
+        }
+    }
+    // Each mark once: the last one given is about to reach the line, the next one is not.
+    EXPECT_LT(given.back().startMs, lastFrameMs + 2 * 1000.0 / 60.0 + 1.0);
+    if (given.size() < marks().size()) {
+        EXPECT_LT(firstLitAt[given.size()], 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ScheduleTest,
+                         ::testing::Values(ScheduleCase{60, 1.0}, ScheduleCase{60, 4.0},
+                                           ScheduleCase{150, 1.0}, ScheduleCase{150, 2.5},
+                                           ScheduleCase{300, 1.0}, ScheduleCase{300, 3.0},
+                                           ScheduleCase{300, 10.0}, ScheduleCase{5, 1.0}),
+                         [](const auto& info) {
+                             const ScheduleCase& c = info.param;
+                             return std::to_string(c.cpm) + "cpmAt" +
+                                    std::to_string(static_cast<int>(c.drawSpeed * 10));
+                         });
+
+enum class Cut { pause, stop, restart, wheel, rescale, leave, demoOff };
+
+struct CutCase {
+    const char* name;
+    Cut cut;
+};
+
+class CutTest : public RandomSendTest, public ::testing::WithParamInterface<CutCase> {};
+
+// Whatever stops the tape or the demo in the middle of a sounding dash cuts its span at
+// once, and nothing more is given until the tape runs again.
+TEST_P(CutTest, CutsTheSoundingSpanAtOnce) {
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    frames(110);  // the dash is lit in frames 96..150
+    ASSERT_TRUE(voice().spanAt(kit::millis()));
+    switch (GetParam().cut) {
+        case Cut::pause:
+            act(ActionKind::playPause);
+            break;
+        case Cut::stop:
+            act(ActionKind::stop);
+            break;
+        case Cut::restart:
+            act(ActionKind::restart);
+            break;
+        case Cut::wheel:
+            headless::turnWheel(1);
+            frames(1);
+            break;
+        case Cut::rescale:
+            act(ActionKind::drawSpeedStep, +1);
+            break;
+        case Cut::leave:
+            act(ActionKind::modeStep, +1);
+            break;
+        case Cut::demoOff:
+            act(ActionKind::toggleDemo);
+            break;
+    }
+    const std::size_t given = spans().size();
+    EXPECT_FALSE(voice().spanAt(kit::millis()));
+    EXPECT_FALSE(app().tone().wanted());
+    for (const headless::SoundSpan& span : spans())
+        if (span.endMs() > kit::millis()) {
+            EXPECT_TRUE(span.cancelled);
+        }
+    frames(120);
+    EXPECT_EQ(spans().size(), given);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutTest,
+                         ::testing::Values(CutCase{"Pause", Cut::pause}, CutCase{"Stop", Cut::stop},
+                                           CutCase{"Restart", Cut::restart}, CutCase{"Wheel", Cut::wheel},
+                                           CutCase{"Rescale", Cut::rescale}, CutCase{"Leave", Cut::leave},
+                                           CutCase{"DemoOff", Cut::demoOff}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frame a few ms late re-anchors the schedule: the marks given after it keep their
+// lengths and gaps. A long stall starts the schedule again from the line, the mark on it
+// sounding its rest from the stalled frame.
+TEST_F(RandomSendTest, LateFramesMoveOnlyLaterMarks) {
+    start(config(2, 1.0, 60, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    frames(70);
+    const std::size_t before = spans().size();
+    ASSERT_GE(before, 1u);
+    headless::advanceClock(10);
+    frames(60);
+    ASSERT_GT(spans().size(), before + 2);
+    const double dotPx = dotPixels(100.0, 1.0);
+    for (std::size_t i = before; i < spans().size(); ++i) {
+        const SentMark& m = marks()[i];
+        EXPECT_FALSE(spans()[i].cancelled);
+        EXPECT_NEAR(spans()[i].lengthMs, std::round((m.bottom - m.top) / dotPx) * 100.0, 0.01);
+        if (i + 1 < spans().size()) {
+            const double gapSlots = std::round((m.top - marks()[i + 1].bottom) / dotPx);
+            EXPECT_NEAR(spans()[i + 1].startMs - spans()[i].endMs(), gapSlots * 100.0, 0.01);
+        }
+    }
+}
+
+TEST_F(RandomSendTest, ALongStallSoundsTheRestOfTheMarkOnTheLine) {
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    frames(110);  // the dash is lit in frames 96..150
+    ASSERT_TRUE(marks()[1].lit);
+    headless::advanceClock(2000);
+    const int cancelledBefore = voice().timesCancelled;
+    frames(1);  // frame 111
+    ASSERT_TRUE(marks()[1].lit);
+    EXPECT_EQ(voice().timesCancelled, cancelledBefore + 1);
+    ASSERT_EQ(spans().size(), 3u);
+    EXPECT_NEAR(spans()[2].startMs, lastFrameMs, 0.01);
+    EXPECT_NEAR(spans()[2].lengthMs, 39 * 1000.0 / 60.0, 0.01);
 }
 
 // ---- drawing speed ------------------------------------------------------------------------

@@ -18,10 +18,12 @@ struct FreshKit {
 class SideToneTest : public ::testing::Test {
 protected:
     const headless::SoundState& voice(Waveform w) { return headless::sound(tone.voiceOf(w).handle); }
-    // How many voices the kit is playing: a tone never sounds two at once.
+    // Whether the kit sounds the voice now: its loop, or a demo span over this moment.
+    bool sounding(Waveform w) { return voice(w).playing || voice(w).spanAt(kit::millis()); }
+    // How many voices the kit is sounding: a tone never sounds two at once.
     int playingVoices() {
         int n = 0;
-        for (int i = 0; i < waveformCount; ++i) n += voice(static_cast<Waveform>(i)).playing ? 1 : 0;
+        for (int i = 0; i < waveformCount; ++i) n += sounding(static_cast<Waveform>(i)) ? 1 : 0;
         return n;
     }
 
@@ -31,8 +33,9 @@ protected:
 
 char bit(bool b) { return b ? '1' : '0'; }
 
-// Gate operations, one a step: 'U'/'u' open/close the user's gate, 'D'/'d' the demo's,
-// 's' silence.
+// Operations, one a step: 'U'/'u' open/close the user's gate, 'D' schedules a demo span
+// over this moment and 'd' cancels the demo, 's' silence. The demo never touches the loop,
+// which follows the user's gate alone (started/stopped count the loop's starts and stops).
 struct GateCase {
     const char* name;
     const char* steps;
@@ -59,18 +62,20 @@ TEST_P(Gates, SoundWhileEitherIsOpen) {
                 tone.closeUserGate();
                 break;
             case 'D':
-                tone.openDemoGate();
+                tone.scheduleDemo(kit::millis(), 100.0);
                 break;
             case 'd':
-                tone.closeDemoGate();
+                tone.cancelDemo();
                 break;
             default:
                 tone.silence();
         }
         user += bit(tone.userGateOpen());
-        demo += bit(tone.demoGateOpen());
-        playing += bit(voice(Waveform::sine).playing);
-        EXPECT_EQ(tone.wanted(), tone.userGateOpen() || tone.demoGateOpen());
+        const bool demoNow = tone.demoSoundingAt(kit::millis());
+        demo += bit(demoNow);
+        playing += bit(sounding(Waveform::sine));
+        EXPECT_EQ(voice(Waveform::sine).spanAt(kit::millis()), demoNow);
+        EXPECT_EQ(tone.wanted(), tone.userGateOpen() || demoNow);
     }
     EXPECT_EQ(user, c.user);
     EXPECT_EQ(demo, c.demo);
@@ -87,23 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"DemoEndsUnderTheUsersKey", "UDdu", "1110", "0100", "1110", 1, 1},
                       GateCase{"UserLetsGoUnderTheDemo", "DUud", "0100", "1110", "1110", 1, 1},
                       GateCase{"SilenceClosesBoth", "UDsU", "1101", "0100", "1101", 2, 1},
-                      GateCase{"DemoAlone", "DdDd", "0000", "1010", "1010", 2, 2}),
+                      GateCase{"DemoAlone", "DdDd", "0000", "1010", "1010", 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SideToneTest, WaveformChangeWhileSoundingSwitchesVoicesAtOnce) {
     tone.setPitch(330);
-    tone.openDemoGate();
+    tone.scheduleDemo(kit::millis(), 100.0);
     tone.setWaveform(Waveform::square);
-    EXPECT_FALSE(voice(Waveform::sine).playing);
-    EXPECT_EQ(voice(Waveform::sine).timesStopped, 1);
-    EXPECT_TRUE(voice(Waveform::square).playing);
+    EXPECT_FALSE(sounding(Waveform::sine));
+    EXPECT_EQ(voice(Waveform::sine).timesCancelled, 1);
+    EXPECT_TRUE(sounding(Waveform::square));
     EXPECT_EQ(tone.voice(), tone.voiceOf(Waveform::square));
     // The new voice takes the pitch already set.
     EXPECT_EQ(voice(Waveform::square).frequency, 33075);
     tone.setWaveform(Waveform::narrowPulse);
     EXPECT_EQ(playingVoices(), 1);
-    EXPECT_TRUE(voice(Waveform::narrowPulse).playing);
-    tone.closeDemoGate();
+    EXPECT_TRUE(sounding(Waveform::narrowPulse));
+    tone.cancelDemo();
     EXPECT_EQ(playingVoices(), 0);
 }
 
