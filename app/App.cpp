@@ -22,13 +22,19 @@ Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 App::App(const std::filesystem::path& base, unsigned randomSeed)
-    : base_(base), assets_(Assets::load(base)), tone_(base), random_(randomSeed) {
+    : base_(base),
+      assets_(Assets::load(base)),
+      tone_(base),
+      random_(randomSeed),
+      preferencesFile_((base / paths::preferencesFile).string()) {
     loadSettings();
+    loadPreferences();
     panel_ = std::make_unique<ControlPanel>(*this);
 }
 
 App::~App() {
     saveSettings();
+    savePreferences();
     panel_.reset();
     modeState_.emplace<OscillatorMode>();
     Assets::releaseAll();
@@ -56,6 +62,16 @@ bool App::saveSettings() const {
     return false;
 }
 
+void App::loadPreferences() {
+    // A damaged or missing file reads as the defaults; the file itself is left as it is.
+    preferences_ = preferencesFile_.values();
+    key_ = StraightKey(parseKeyBindings(preferences_.keys).sources);
+}
+
+bool App::savePreferences() {
+    return preferencesFile_.save(preferences_) != PreferencesFile::SaveResult::failed;
+}
+
 double App::drawSpeed() const {
     return mode_ == Mode::randomSend ? settings_.sendDrawSpeed : settings_.drawSpeed;
 }
@@ -77,12 +93,15 @@ int App::tapeMarkCount() const {
     return 0;
 }
 
-void App::takeInput() { input_.beginFrame(); }
+void App::takeInput() {
+    input_.beginFrame();
+    key_.update(input_);
+}
 
 void App::update() {
     // Only the key's edges move the user's gate, so an action may silence a held key.
-    const bool keyPressed = input_.pressed(kit::key::z);
-    const bool keyReleased = input_.released(kit::key::z);
+    const bool keyPressed = key_.pressed();
+    const bool keyReleased = key_.released();
     if (keyPressed) {
         tone_.openUserGate();
     } else if (keyReleased) {

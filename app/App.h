@@ -10,8 +10,10 @@
 
 #include "audio/SideTone.h"
 #include "core/Assets.h"
+#include "core/Preferences.h"
 #include "core/Settings.h"
 #include "input/FrameInput.h"
+#include "input/KeyBindings.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -22,6 +24,7 @@
 // Where the program keeps its files, under its data folder.
 namespace paths {
 inline constexpr const char* settingsFile = "config/config.dat";
+inline constexpr const char* preferencesFile = "config/preferences.ini";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
 
@@ -32,7 +35,7 @@ public:
     // Loads pictures, tone samples and settings from under `base` ("" = the working
     // folder); writes a settings file with the defaults when there is none.
     App(const std::filesystem::path& base, unsigned randomSeed);
-    // Saves the settings.
+    // Saves the settings, and the preferences when they changed.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -45,6 +48,9 @@ public:
     void draw();
     // Writes config/config.dat; false when it could not be written.
     bool saveSettings() const;
+    // Writes config/preferences.ini when the preferences differ from the file's; false when
+    // that failed.
+    bool savePreferences();
 
     // BoardModel.
     const Settings& settings() const override { return settings_; }
@@ -59,6 +65,8 @@ public:
 
     // Narrow views for the frame loop, tests and benchmarks.
     const FrameInput& input() const { return input_; }
+    const StraightKey& straightKey() const { return key_; }
+    const Preferences& preferences() const { return preferences_; }
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
     const ControlPanel& panel() const { return *panel_; }
@@ -81,6 +89,7 @@ private:
     SendLayout sendLayout() const { return {settings_, dotMs(), dotPixels()}; }
     void setDrawSpeed(double speed);
     void loadSettings();
+    void loadPreferences();
 
     std::filesystem::path base_;
     Settings settings_;
@@ -88,6 +97,9 @@ private:
     SideTone tone_;
     std::mt19937 random_;
     FrameInput input_;
+    PreferencesFile preferencesFile_;
+    Preferences preferences_;  // what the program wants the file to hold
+    StraightKey key_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;
     bool demoOn_ = false;
