@@ -98,21 +98,52 @@ void App::takeInput() {
     key_.update(input_);
 }
 
+bool App::runKeyChooser() {
+    if (!chooser_.isOpen()) {
+        if (!input_.pressed(kit::key::f2)) return false;
+        chooser_.open(formatList(bindingNames(key_.sources())));
+        return true;
+    }
+    const KeyChooser::Step step = chooser_.update(input_);
+    if (step.outcome == KeyChooser::Outcome::chosen) {
+        key_ = StraightKey({step.source});
+        key_.update(input_);
+        preferences_.keys = bindingNames(key_.sources());
+        // Saved now, not only at shut-down: the choice survives a crash.
+        savePreferences();
+    }
+    return true;
+}
+
 void App::update() {
+    // While F2's prompt is open no key or button does anything else; the key as the gate
+    // and the modes see it is up, and the modes go on with no input at all.
+    static const FrameInput noInput;
+    const bool choosing = runKeyChooser();
+    const bool keyDown = !choosing && key_.held();
+    const bool keyPressed = keyDown && !keyDown_;
+    const bool keyReleased = !keyDown && keyDown_;
+    keyDown_ = keyDown;
+    // A key still held as the prompt closes (the chosen key's own press) waits for its next press.
+    if (choosing && !chooser_.isOpen()) keyDown_ = key_.held();
     // Only the key's edges move the user's gate, so an action may silence a held key.
-    const bool keyPressed = key_.pressed();
-    const bool keyReleased = key_.released();
     if (keyPressed) {
         tone_.openUserGate();
     } else if (keyReleased) {
         tone_.closeUserGate();
     }
 
-    panel_->update(input_, *this);
+    if (!choosing) panel_->update(input_, *this);
 
     // Read after the board: a mode it just entered runs in this same frame.
-    const ModeFrame frame{input_,     settings_,   drawSpeed(), kit::millis(),
-                          keyPressed, keyReleased, demoOn_,     tone_};
+    const ModeFrame frame{choosing ? noInput : input_,
+                          settings_,
+                          drawSpeed(),
+                          kit::millis(),
+                          keyPressed,
+                          keyReleased,
+                          demoOn_,
+                          tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 }
 
@@ -124,6 +155,7 @@ void App::draw() {
                modeState_);
     kit::drawImage(boardX, 0, assets_.board.handle, true);
     panel_->draw(assets_, *this);
+    chooser_.draw();
 }
 
 void App::setMode(Mode target) {

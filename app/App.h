@@ -8,6 +8,7 @@
 #include <random>
 #include <variant>
 
+#include "app/KeyChooser.h"
 #include "audio/SideTone.h"
 #include "core/Assets.h"
 #include "core/Preferences.h"
@@ -42,7 +43,7 @@ public:
 
     // Takes this frame's input from the kit (after kit::processMessages).
     void takeInput();
-    // One frame's logic: straight key and tone, board, mode.
+    // One frame's logic: F2's prompt, straight key and tone, board, mode.
     void update();
     // One frame's picture (without presenting it); the note page takes this frame's ink.
     void draw();
@@ -66,6 +67,9 @@ public:
     // Narrow views for the frame loop, tests and benchmarks.
     const FrameInput& input() const { return input_; }
     const StraightKey& straightKey() const { return key_; }
+    // F2's prompt is open: it takes every key and button press.
+    bool choosingKey() const { return chooser_.isOpen(); }
+    const KeyChooser& keyChooser() const { return chooser_; }
     const Preferences& preferences() const { return preferences_; }
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
@@ -90,6 +94,8 @@ private:
     void setDrawSpeed(double speed);
     void loadSettings();
     void loadPreferences();
+    // F2's prompt; true while it keeps the keys to itself in this frame.
+    bool runKeyChooser();
 
     std::filesystem::path base_;
     Settings settings_;
@@ -100,6 +106,8 @@ private:
     PreferencesFile preferencesFile_;
     Preferences preferences_;  // what the program wants the file to hold
     StraightKey key_;
+    bool keyDown_ = false;  // the straight key as the gate and the modes last saw it
+    KeyChooser chooser_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;
     bool demoOn_ = false;

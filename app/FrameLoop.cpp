@@ -46,7 +46,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
 bool FrameLoop::runFrame() {
     if (kit::processMessages() != 0) return false;
     app_->takeInput();
-    if (app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
+    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
     app_->update();
     app_->draw();
     countFrameForFps();
