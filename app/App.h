@@ -94,6 +94,9 @@ private:
     void setDrawSpeed(double speed);
     void loadSettings();
     void loadPreferences();
+    // The kit's input watch: the straight key's own events open and close the user's gate at
+    // once, without waiting for the frame.
+    void watchInput(const kit::InputEvent& e);
     // F2's prompt; true while it keeps the keys to itself in this frame.
     bool runKeyChooser();
 
@@ -106,7 +109,11 @@ private:
     PreferencesFile preferencesFile_;
     Preferences preferences_;  // what the program wants the file to hold
     StraightKey key_;
-    bool keyDown_ = false;  // the straight key as the gate and the modes last saw it
+    bool keyDown_ = false;           // the straight key as the gate and the modes last saw it
+    std::vector<bool> watchedDown_;  // per source of key_, by the watched events
+    bool watchOpened_ = false;
+    bool keyPressedNow_ = false;  // a tap between frames inks its frame though its tone is over       // the
+                                  // watch opened the gate for a press the frame has yet to see
     KeyChooser chooser_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;
