@@ -2,6 +2,7 @@
 // the one place where the board's actions change the program.
 #include "app/App.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/SettingsFile.h"
@@ -22,13 +23,21 @@ Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 App::App(const std::filesystem::path& base, unsigned randomSeed)
-    : base_(base), assets_(Assets::load(base)), tone_(base), random_(randomSeed) {
+    : base_(base),
+      assets_(Assets::load(base)),
+      tone_(base),
+      random_(randomSeed),
+      preferencesFile_((base / paths::preferencesFile).string()) {
     loadSettings();
+    loadPreferences();
     panel_ = std::make_unique<ControlPanel>(*this);
+    kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
 
 App::~App() {
+    kit::setInputWatch({});
     saveSettings();
+    savePreferences();
     panel_.reset();
     modeState_.emplace<OscillatorMode>();
     Assets::releaseAll();
@@ -56,6 +65,44 @@ bool App::saveSettings() const {
     return false;
 }
 
+void App::loadPreferences() {
+    // A damaged or missing file reads as the defaults; the file itself is left as it is.
+    preferences_ = preferencesFile_.values();
+    key_ = StraightKey(parseKeyBindings(preferences_.keys).sources);
+    watchedDown_.assign(key_.sources().size(), false);
+}
+
+void App::watchInput(const kit::InputEvent& e) {
+    if (chooser_.isOpen()) return;
+    const bool down = e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
+    const bool isKey = e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::keyUp;
+    const KeySource source{isKey ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
+    const auto& sources = key_.sources();
+    const auto found = std::ranges::find(sources, source);
+    if (found == sources.end()) return;
+    const auto index = static_cast<std::size_t>(found - sources.begin());
+    const bool anyBefore = std::ranges::find(watchedDown_, true) != watchedDown_.end();
+    if (down) {
+        if (watchedDown_[index]) return;
+        // The same rule as the frame's: a mouse button keys only from over the practice area.
+        int x = 0, y = 0;
+        kit::getMousePosition(x, y);
+        if (!isKey && !overPracticeArea(x)) return;
+        watchedDown_[index] = true;
+        if (!anyBefore) {
+            tone_.openUserGate();
+            watchOpened_ = true;
+        }
+    } else if (watchedDown_[index]) {
+        watchedDown_[index] = false;
+        if (std::ranges::find(watchedDown_, true) == watchedDown_.end()) tone_.closeUserGate();
+    }
+}
+
+bool App::savePreferences() {
+    return preferencesFile_.save(preferences_) != PreferencesFile::SaveResult::failed;
+}
+
 double App::drawSpeed() const {
     return mode_ == Mode::randomSend ? settings_.sendDrawSpeed : settings_.drawSpeed;
 }
@@ -77,34 +124,82 @@ int App::tapeMarkCount() const {
     return 0;
 }
 
-void App::takeInput() { input_.beginFrame(); }
+void App::takeInput() {
+    input_.beginFrame();
+    key_.update(input_);
+}
+
+bool App::runKeyChooser() {
+    if (!chooser_.isOpen()) {
+        if (!input_.pressed(kit::key::f2)) return false;
+        chooser_.open(formatList(bindingNames(key_.sources())));
+        return true;
+    }
+    const KeyChooser::Step step = chooser_.update(input_);
+    if (step.outcome == KeyChooser::Outcome::chosen) {
+        key_ = StraightKey({step.source});
+        key_.update(input_);
+        // Held as it was chosen: the watch waits for its next press, as the frame does.
+        watchedDown_.assign(1, key_.held());
+        preferences_.keys = bindingNames(key_.sources());
+        // Saved now, not only at shut-down: the choice survives a crash.
+        savePreferences();
+    }
+    return true;
+}
 
 void App::update() {
-    // Only the key's edges move the user's gate, so an action may silence a held key.
-    const bool keyPressed = input_.pressed(kit::key::z);
-    const bool keyReleased = input_.released(kit::key::z);
-    if (keyPressed) {
+    // While F2's prompt is open no key or button does anything else; the key as the gate
+    // and the modes see it is up, and the modes go on with no input at all.
+    static const FrameInput noInput;
+    const bool choosing = runKeyChooser();
+    const bool keyDown = !choosing && key_.held();
+    const bool keyPressed = keyDown && !keyDown_;
+    const bool keyReleased = !keyDown && keyDown_;
+    keyDown_ = keyDown;
+    // A key still held as the prompt closes (the chosen key's own press) waits for its next press.
+    if (choosing && !chooser_.isOpen()) keyDown_ = key_.held();
+    // Only the key's edges move the user's gate, so an action may silence a held key. A press
+    // the watch already sounded (and maybe ended) is not sounded again.
+    if (keyPressed && !watchOpened_) {
         tone_.openUserGate();
     } else if (keyReleased) {
         tone_.closeUserGate();
     }
+    watchOpened_ = false;
+    keyPressedNow_ = keyPressed;
+    // A source up for the frame is up for the watch too (a release lost with the focus).
+    const auto& sources = key_.sources();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const bool held = sources[i].kind == KeySource::Kind::key ? input_.held(sources[i].code)
+                                                                  : input_.buttonHeld(sources[i].code);
+        if (!held) watchedDown_[i] = false;
+    }
 
-    panel_->update(input_, *this);
+    if (!choosing) panel_->update(input_, *this);
 
     // Read after the board: a mode it just entered runs in this same frame.
-    const ModeFrame frame{input_,     settings_,   drawSpeed(), kit::millis(),
-                          keyPressed, keyReleased, demoOn_,     tone_};
+    const ModeFrame frame{choosing ? noInput : input_,
+                          settings_,
+                          drawSpeed(),
+                          kit::millis(),
+                          keyPressed,
+                          keyReleased,
+                          demoOn_,
+                          tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 }
 
 void App::draw() {
     kit::drawImage(0, 0, assets_.background.handle, true);
-    std::visit(Overloaded{[](OscillatorMode&) {}, [this](NoteMode& note) { note.draw(tone_.userGateOpen()); },
+    std::visit(Overloaded{[](OscillatorMode&) {},
+                          [this](NoteMode& note) { note.draw(tone_.userGateOpen() || keyPressedNow_); },
                           [](TapeMode& tape) { tape.draw(); },
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);
     kit::drawImage(boardX, 0, assets_.board.handle, true);
     panel_->draw(assets_, *this);
+    chooser_.draw();
 }
 
 void App::setMode(Mode target) {

@@ -8,10 +8,13 @@
 #include <random>
 #include <variant>
 
+#include "app/KeyChooser.h"
 #include "audio/SideTone.h"
 #include "core/Assets.h"
+#include "core/Preferences.h"
 #include "core/Settings.h"
 #include "input/FrameInput.h"
+#include "input/KeyBindings.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -22,6 +25,7 @@
 // Where the program keeps its files, under its data folder.
 namespace paths {
 inline constexpr const char* settingsFile = "config/config.dat";
+inline constexpr const char* preferencesFile = "config/preferences.ini";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
 
@@ -32,19 +36,22 @@ public:
     // Loads pictures, tone samples and settings from under `base` ("" = the working
     // folder); writes a settings file with the defaults when there is none.
     App(const std::filesystem::path& base, unsigned randomSeed);
-    // Saves the settings.
+    // Saves the settings, and the preferences when they changed.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
     // Takes this frame's input from the kit (after kit::processMessages).
     void takeInput();
-    // One frame's logic: straight key and tone, board, mode.
+    // One frame's logic: F2's prompt, straight key and tone, board, mode.
     void update();
     // One frame's picture (without presenting it); the note page takes this frame's ink.
     void draw();
     // Writes config/config.dat; false when it could not be written.
     bool saveSettings() const;
+    // Writes config/preferences.ini when the preferences differ from the file's; false when
+    // that failed.
+    bool savePreferences();
 
     // BoardModel.
     const Settings& settings() const override { return settings_; }
@@ -59,6 +66,11 @@ public:
 
     // Narrow views for the frame loop, tests and benchmarks.
     const FrameInput& input() const { return input_; }
+    const StraightKey& straightKey() const { return key_; }
+    // F2's prompt is open: it takes every key and button press.
+    bool choosingKey() const { return chooser_.isOpen(); }
+    const KeyChooser& keyChooser() const { return chooser_; }
+    const Preferences& preferences() const { return preferences_; }
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
     const ControlPanel& panel() const { return *panel_; }
@@ -81,6 +93,12 @@ private:
     SendLayout sendLayout() const { return {settings_, dotMs(), dotPixels()}; }
     void setDrawSpeed(double speed);
     void loadSettings();
+    void loadPreferences();
+    // The kit's input watch: the straight key's own events open and close the user's gate at
+    // once, without waiting for the frame.
+    void watchInput(const kit::InputEvent& e);
+    // F2's prompt; true while it keeps the keys to itself in this frame.
+    bool runKeyChooser();
 
     std::filesystem::path base_;
     Settings settings_;
@@ -88,6 +106,15 @@ private:
     SideTone tone_;
     std::mt19937 random_;
     FrameInput input_;
+    PreferencesFile preferencesFile_;
+    Preferences preferences_;  // what the program wants the file to hold
+    StraightKey key_;
+    bool keyDown_ = false;           // the straight key as the gate and the modes last saw it
+    std::vector<bool> watchedDown_;  // per source of key_, by the watched events
+    bool watchOpened_ = false;
+    bool keyPressedNow_ = false;  // a tap between frames inks its frame though its tone is over       // the
+                                  // watch opened the gate for a press the frame has yet to see
+    KeyChooser chooser_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;
     bool demoOn_ = false;

@@ -46,7 +46,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
 bool FrameLoop::runFrame() {
     if (kit::processMessages() != 0) return false;
     app_->takeInput();
-    if (app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
+    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
     app_->update();
     app_->draw();
     countFrameForFps();
@@ -80,12 +80,13 @@ void FrameLoop::countFrameForFps() {
 
 // Xlib ends the process through exit() when the display goes away (server gone, window
 // destroyed by another client). Tearing the App down then would call into a half-dead
-// kit, so only the settings are written, as the normal shut-down would write them, and
+// kit, so only the settings and preferences are written, as the normal shut-down would, and
 // the App is let go.
 void FrameLoop::saveOnAbnormalExit() {
     FrameLoop* loop = liveLoop;
     if (!loop || !loop->app_) return;
     loop->app_->saveSettings();
+    loop->app_->savePreferences();
     static_cast<void>(loop->app_.release());
     liveLoop = nullptr;
 }

@@ -1,6 +1,7 @@
 // The one clickable element of the board: a box around a centre and its look
 // (normal, light under the mouse, dark while held or selected). A click fires when
-// the left button comes up over the button after going down over it.
+// the left button comes up over the button after going down over it; a press that began
+// elsewhere and was dragged over it does nothing.
 #pragma once
 
 #include "core/Assets.h"
@@ -25,5 +26,5 @@ private:
     int halfWidth_;
     int halfHeight_;
     Look look_ = Look::normal;
-    bool pressed_ = false;
+    bool armed_ = false;  // the left button went down over the button and is still held
 };

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,13 @@ struct InputEvent {
 // The keyboard's auto-repeat, keys the system cannot identify and other mouse buttons
 // (side buttons) are left out.
 const std::vector<InputEvent>& inputEvents();
+
+// A function told of each key and button event as it arrives, before any frame sees it:
+// on the main thread, from inside presentFrame's wait (the headless kit: from the call that
+// made the event), with the event's own time; the same events still reach the next
+// processMessages, in order. It may read getMousePosition, which is the event's place for a
+// button. An empty function stops the telling.
+void setInputWatch(std::function<void(const InputEvent&)> watch);
 
 // 1 while the key (a kit::key code) is held, else 0.
 int isKeyDown(int code);

@@ -3,6 +3,7 @@
 // keyboard, mouse, wheel and clock from the test script (headless.h).
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -34,6 +35,7 @@ struct State {
     int defaultFontSize = 16;
     std::vector<kit::InputEvent> pending;  // gathered since the last processMessages
     std::vector<kit::InputEvent> events;   // what the last processMessages handed out
+    std::function<void(const kit::InputEvent&)> watch;
 };
 
 State& st() {
@@ -49,6 +51,12 @@ void record(headless::Op op, int handle, int x1, int y1, int x2, int y2, kit::Co
 }
 
 int newHandle() { return st().nextHandle++; }
+
+// An event happens now: the watcher hears of it at once, the frame at the next processMessages.
+void happen(const kit::InputEvent& e) {
+    st().pending.push_back(e);
+    if (st().watch) st().watch(e);
+}
 
 // ASCII only, as SDL compares key names.
 bool sameNameNoCase(std::string_view a, std::string_view b) {
@@ -70,10 +78,10 @@ void reset() {
 }
 void pressKey(int code) {
     // A key already held sends no second down event, like a keyboard without auto-repeat.
-    if (st().keys.insert(code).second) st().pending.push_back({kit::InputKind::keyDown, code, st().clock});
+    if (st().keys.insert(code).second) happen({kit::InputKind::keyDown, code, st().clock});
 }
 void releaseKey(int code) {
-    if (st().keys.erase(code) != 0) st().pending.push_back({kit::InputKind::keyUp, code, st().clock});
+    if (st().keys.erase(code) != 0) happen({kit::InputKind::keyUp, code, st().clock});
 }
 void releaseAllKeys() {
     while (!st().keys.empty()) releaseKey(*st().keys.begin());
@@ -87,11 +95,10 @@ void setMouseButtons(int buttons) {
     for (int button : {kit::mouseLeft, kit::mouseMiddle, kit::mouseRight}) {
         const bool wasDown = (s.mouseButtons & button) != 0;
         const bool down = (buttons & button) != 0;
-        if (down != wasDown)
-            s.pending.push_back(
-                {down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, button, s.clock});
+        if (down == wasDown) continue;
+        s.mouseButtons ^= button;
+        happen({down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, button, s.clock});
     }
-    s.mouseButtons = buttons;
 }
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
@@ -146,6 +153,8 @@ int processMessages() {
     return s.quit ? 1 : 0;
 }
 const std::vector<InputEvent>& inputEvents() { return st().events; }
+
+void setInputWatch(std::function<void(const InputEvent&)> watch) { st().watch = std::move(watch); }
 void presentFrame() {
     State& s = st();
     ++s.presents;

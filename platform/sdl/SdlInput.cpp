@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,6 +60,9 @@ struct InputState {
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
     // Key and button changes the last processMessages gathered.
     std::vector<kit::InputEvent> events;
+    // Events taken while presentFrame waited, for the next processMessages.
+    std::vector<SDL_Event> taken;
+    std::function<void(const kit::InputEvent&)> watch;
     bool handlersInstalled = false;
     struct sigaction previousInt {};
     struct sigaction previousTerm {};
@@ -74,24 +78,33 @@ void onWheel(const SDL_MouseWheelEvent& wheel) {
     is().wheel += notches;
 }
 
-void onKey(const SDL_KeyboardEvent& key) {
-    // Auto-repeat is no new press: a held key gives one down and one up.
-    if (key.repeat != 0) return;
-    const int code = key.keysym.scancode;
-    if (!isKeyCode(code)) return;
-    const kit::InputKind kind = key.type == SDL_KEYDOWN ? kit::InputKind::keyDown : kit::InputKind::keyUp;
-    is().events.push_back({kind, code, eventTime(key.timestamp)});
+// The kit's event for a key or button event that the program hears of, else none.
+std::optional<kit::InputEvent> inputEventOf(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        const SDL_KeyboardEvent& key = event.key;
+        // Auto-repeat is no new press: a held key gives one down and one up.
+        if (key.repeat != 0) return std::nullopt;
+        const int code = key.keysym.scancode;
+        if (!isKeyCode(code)) return std::nullopt;
+        const kit::InputKind kind = key.type == SDL_KEYDOWN ? kit::InputKind::keyDown : kit::InputKind::keyUp;
+        return kit::InputEvent{kind, code, eventTime(key.timestamp)};
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        const std::optional<int> code = buttonOf(event.button.button);
+        if (!code) return std::nullopt;
+        const kit::InputKind kind =
+            event.type == SDL_MOUSEBUTTONDOWN ? kit::InputKind::buttonDown : kit::InputKind::buttonUp;
+        return kit::InputEvent{kind, *code, eventTime(event.button.timestamp)};
+    }
+    return std::nullopt;
 }
 
-void onButton(const SDL_MouseButtonEvent& button) {
-    InputState& s = is();
-    s.mouseX = button.x;
-    s.mouseY = button.y;
-    const std::optional<int> code = buttonOf(button.button);
-    if (!code) return;
-    const kit::InputKind kind =
-        button.type == SDL_MOUSEBUTTONDOWN ? kit::InputKind::buttonDown : kit::InputKind::buttonUp;
-    s.events.push_back({kind, *code, eventTime(button.timestamp)});
+void onKeyOrButton(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        is().mouseX = event.button.x;
+        is().mouseY = event.button.y;
+    }
+    if (const std::optional<kit::InputEvent> e = inputEventOf(event)) is().events.push_back(*e);
 }
 
 void onEvent(const SDL_Event& event) {
@@ -126,11 +139,9 @@ void onEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            onKey(event.key);
-            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            onButton(event.button);
+            onKeyOrButton(event);
             break;
         case SDL_MOUSEWHEEL:
             onWheel(event.wheel);
@@ -160,9 +171,32 @@ void openInput() {
     s.handlersInstalled = true;
 }
 
+bool waitForInput(Uint32 ms) {
+    InputState& s = is();
+    if (!renderer()) return false;
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, static_cast<int>(ms))) return false;
+    do {
+        s.taken.push_back(event);
+        // The pointer's place follows at once, so the watcher reads a button's own place;
+        // processMessages sets it again to the same values.
+        if (event.type == SDL_MOUSEMOTION) {
+            s.mouseX = event.motion.x;
+            s.mouseY = event.motion.y;
+        } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+            s.mouseX = event.button.x;
+            s.mouseY = event.button.y;
+        }
+        if (s.watch)
+            if (const std::optional<kit::InputEvent> e = inputEventOf(event)) s.watch(*e);
+    } while (SDL_PollEvent(&event));
+    return true;
+}
+
 void closeInput() {
     InputState& s = is();
     s.events.clear();
+    s.taken.clear();
     if (!s.handlersInstalled) return;
     sigaction(SIGINT, &s.previousInt, nullptr);
     sigaction(SIGTERM, &s.previousTerm, nullptr);
@@ -176,6 +210,8 @@ namespace kit {
 int processMessages() {
     InputState& s = is();
     s.events.clear();
+    for (const SDL_Event& event : s.taken) onEvent(event);
+    s.taken.clear();
     if (sdlkit::renderer()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) onEvent(event);
@@ -185,6 +221,8 @@ int processMessages() {
 }
 
 const std::vector<InputEvent>& inputEvents() { return is().events; }
+
+void setInputWatch(std::function<void(const InputEvent&)> watch) { is().watch = std::move(watch); }
 
 int isKeyDown(int code) {
     if (!isKeyCode(code) || !sdlkit::renderer()) return 0;

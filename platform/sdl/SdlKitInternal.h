@@ -30,6 +30,9 @@ void closeSound();
 // Input: quit requests and signal handlers.
 void openInput();
 void closeInput();
+// Waits up to ms for events and takes every one that came, for the next processMessages,
+// telling the input watch of keys and buttons as they come; false when none came in time.
+bool waitForInput(Uint32 ms);
 
 // The one line on standard error for a file that could not be loaded.
 void reportMissing(const char* kind, const std::string& path);

@@ -116,10 +116,16 @@ void waitForFrameTime() {
         s.nextDeadline = now + period;
         return;
     }
-    if (now < s.nextDeadline) {
-        const Uint64 ticks = s.nextDeadline - now;
-        const auto wait = std::chrono::nanoseconds(ticks * 1'000'000'000ull / frequency);
-        std::this_thread::sleep_for(wait);
+    // The wait listens for input, so the straight key's events reach the watch as they come;
+    // the last part of a millisecond, which SDL cannot wait for, is slept.
+    for (Uint64 at = now; at < s.nextDeadline; at = SDL_GetPerformanceCounter()) {
+        const Uint64 ticks = s.nextDeadline - at;
+        const Uint64 wholeMs = ticks * 1000 / frequency;
+        if (wholeMs == 0) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(ticks * 1'000'000'000ull / frequency));
+            break;
+        }
+        sdlkit::waitForInput(static_cast<Uint32>(wholeMs));
     }
     s.nextDeadline += period;
 }

@@ -595,6 +595,81 @@ def case_sanitizer_reports(exe, build, keep):
             check(report.startswith(first), f"report {report!r}, wanted it from {first!r}")
 
 
+PROMPT_AREA = (60, 240, 540, 360)  # the middle of the practice area, where F2's prompt stands
+
+
+def preferences_path(program):
+    return os.path.join(program.folder, "config", "preferences.ini")
+
+
+def one_tone(p, held, what):
+    segments = h.tone_segments(p.audio_samples())
+    check(len(segments) == 1, f"{what}: wanted one tone, found "
+          f"{[(round(ms(a)), round(ms(b))) for a, b in segments]} ms")
+    start, end = segments[0]
+    length = ms(end - start)
+    check(0.5 * held * 1000 <= length <= 1.8 * held * 1000,
+          f"{what}: tone lasted {length:.0f} ms for a key held {held * 1000:.0f} ms")
+
+
+def case_key_chosen_with_f2(exe, build, keep):
+    """F2, then Right Ctrl: Right Ctrl keys the tone and the tape, Z no longer does."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        next_mode(p, 2)
+        before = p.screenshot("before-f2").region(*PROMPT_AREA)
+        p.press("F2")
+        time.sleep(0.3)
+        prompt = p.screenshot("prompt")
+        check(prompt.region(*PROMPT_AREA) != before, "F2 showed no prompt")
+        check(any(h.is_black(prompt.pixel(x, y)) for x in range(60, 540) for y in range(250, 300)),
+              "the prompt has no dark text")
+        # A key with a job is refused: the prompt stays.
+        p.press("space")
+        time.sleep(0.3)
+        check(p.screenshot("refused").region(*PROMPT_AREA) != before, "Space closed the prompt")
+        p.press("Control_R")
+        time.sleep(0.3)
+        check(p.screenshot("chosen").region(*PROMPT_AREA) == before, "the prompt stayed after Right Ctrl")
+        check(not h.tone_segments(p.audio_samples()), "choosing the key sounded the tone")
+        p.hold("z", 0.4)
+        time.sleep(0.3)
+        check(not h.tone_segments(p.audio_samples()), "Z still keys after choosing Right Ctrl")
+        held = p.hold("Control_R", 0.6)
+        time.sleep(0.4)
+        shot = p.screenshot("keyed")
+        check(tape_runs(shot, 299) and tape_runs(shot, 300), "Right Ctrl left no mark on the tape")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        one_tone(p, held, "Right Ctrl")
+        with open(preferences_path(p)) as f:
+            text = f.read()
+        check(re.search(r"^keys = Right Ctrl$", text, re.M), f"preferences.ini holds {text!r}")
+
+
+def case_mouse_key(exe, build, keep):
+    """keys = Mouse Left: a press over the practice area sounds, a board button still clicks, silently."""
+    with h.Display() as display:
+        program = h.Program(exe, build, display, keep=keep)
+        with open(preferences_path(program), "w") as f:
+            f.write("[keying]\nkeys = Mouse Left\n")
+        with program as p:
+            p.move(300, 300)
+            time.sleep(0.2)
+            p.x.button(1, True)
+            t0 = time.monotonic()
+            time.sleep(0.6)
+            p.x.button(1, False)
+            held = time.monotonic() - t0
+            time.sleep(0.4)
+            p.click(*WAVEFORM_RIGHT)
+            p.move(300, 150)
+            time.sleep(0.5)
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            one_tone(p, held, "Mouse Left")
+            with open(p.config_path) as f:
+                waveform = f.read().split("\n")[2]
+            check(waveform == "1", f"the waveform button's click did not count: waveform {waveform}")
+
+
 CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
@@ -612,6 +687,8 @@ CASES = {
     "no_assets": case_no_assets,
     "no_display": case_no_display,
     "missing_picture": case_missing_picture,
+    "key_chosen_with_f2": case_key_chosen_with_f2,
+    "mouse_key": case_mouse_key,
 }
 NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 

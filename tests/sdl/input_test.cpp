@@ -1,10 +1,13 @@
 // Input, quit requests, start-up failure and the clock of the SDL kit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/KeyNames.h"
@@ -429,3 +432,53 @@ TEST(SdlKitStart, FailsWithoutAUsableFont) {
     EXPECT_EQ(SDL_WasInit(0), 0u) << "nothing left open";
     kit::shutdown();
 }
+
+namespace {
+
+// The frame's wait listens for input: key and button events reach the watch before
+// presentFrame returns, and the next processMessages still hands out all of them in order.
+TEST_F(SdlKitTest, TheFrameWaitTellsTheWatchAndKeepsEveryEventForTheNextFrame) {
+    using kit::InputKind;
+    std::vector<kit::InputEvent> watched;
+    std::vector<std::pair<int, int>> places;
+    kit::setInputWatch([&](const kit::InputEvent& e) {
+        watched.push_back(e);
+        int x = 0, y = 0;
+        kit::getMousePosition(x, y);
+        places.emplace_back(x, y);
+    });
+    kit::processMessages();
+    kit::presentFrame();  // the pace starts here; the next present waits
+
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z), 100);
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z, true), 101);  // auto-repeat: nobody hears it
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 50, 60), 102);
+    queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_Z), 103);
+    // Pushed from another thread while the main one waits in presentFrame.
+    std::thread later([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        queueAt(buttonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 70, 80), 104);
+    });
+    const std::vector<kit::InputEvent> expected{
+        {InputKind::keyDown, kit::key::z, 100},
+        {InputKind::buttonDown, kit::mouseLeft, 102},
+        {InputKind::keyUp, kit::key::z, 103},
+        {InputKind::buttonUp, kit::mouseLeft, 104},
+    };
+    // A loaded machine may push the last one after this frame's wait: then the next one's.
+    for (int frame = 0; frame < 100 && watched.size() < expected.size(); ++frame) kit::presentFrame();
+    later.join();
+    EXPECT_EQ(watched, expected);
+    ASSERT_EQ(places.size(), 4u);
+    EXPECT_EQ(places[1], std::pair(50, 60)) << "a button's watch reads the button's own place";
+    EXPECT_EQ(places[3], std::pair(70, 80));
+
+    kit::processMessages();
+    EXPECT_EQ(events(), expected);
+    int x = 0, y = 0;
+    kit::getMousePosition(x, y);
+    EXPECT_EQ(std::pair(x, y), std::pair(70, 80));
+    kit::setInputWatch({});
+}
+
+}  // namespace

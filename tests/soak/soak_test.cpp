@@ -196,7 +196,8 @@ private:
                 fail("waveform " + std::to_string(w) + "'s voice sounds, not the chosen one's");
         }
         // Only the key's press opens the user's gate; its release or an action closes it.
-        if (tone.userGateOpen() && !app.input().held(kit::key::z)) fail("the user's gate is open with Z up");
+        if (tone.userGateOpen() && !app.straightKey().held())
+            fail("the user's gate is open with the straight key up");
     }
 
     void checkTransmission(const App& app) {
@@ -288,8 +289,8 @@ private:
             if (along * (m.end - m.start) < -1e-6) fail(std::string(name) + ": a mark of negative length");
             if (m.open && i != 0) fail(std::string(name) + ": an open mark that is not the newest");
         }
-        if (!marks.empty() && marks.front().open && !app.input().held(kit::key::z))
-            fail(std::string(name) + ": a mark still open with Z up");
+        if (!marks.empty() && marks.front().open && !app.straightKey().held())
+            fail(std::string(name) + ": a mark still open with the straight key up");
     }
 
     // The open keyed mark's end stays where the key went down and moves only when the

@@ -2,13 +2,12 @@
 // working folder (so each test has its own config/config.dat).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/App.h"
 #include "app/FrameLoop.h"
@@ -38,12 +37,19 @@ public:
     void writeSettings(const std::string& text) const {
         std::ofstream(dir_ / "config" / "config.dat", std::ios::binary) << text;
     }
-    std::string readSettings() const {
-        std::ifstream in(dir_ / "config" / "config.dat", std::ios::binary);
+    std::string readSettings() const { return read("config.dat"); }
+    void writePreferences(const std::string& text) const {
+        std::ofstream(dir_ / "config" / "preferences.ini", std::ios::binary) << text;
+    }
+    std::string readPreferences() const { return read("preferences.ini"); }
+    bool hasPreferences() const { return fs::exists(dir_ / "config" / "preferences.ini"); }
+
+private:
+    std::string read(const char* name) const {
+        std::ifstream in(dir_ / "config" / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
     fs::path previous_;
     fs::path dir_;
 };
@@ -55,9 +61,12 @@ class AppHarness {
 public:
     // settings: contents of config/config.dat before start-up; nullptr leaves none.
     // seed: the random generator's seed, so a test knows which text it gets.
-    explicit AppHarness(const char* settings = nullptr, unsigned seed = 1) {
+    // preferences: contents of config/preferences.ini before start-up; nullptr leaves none.
+    explicit AppHarness(const char* settings = nullptr, unsigned seed = 1,
+                        const char* preferences = nullptr) {
         headless::reset();
         if (settings) folder.writeSettings(settings);
+        if (preferences) folder.writePreferences(preferences);
         started_ = loop.startUp("", seed);
     }
     ~AppHarness() { stop(); }

@@ -209,7 +209,8 @@ TEST(Lifecycle, QuitRequestEndsTheLoopWithoutAFrame) {
     EXPECT_FALSE(h.loop.runFrame());
     EXPECT_EQ(headless::presentCount(), presents);
     EXPECT_FALSE(h.app().input().held(kit::key::z));
-    EXPECT_FALSE(h.app().tone().wanted());
+    // The key sounds from its own event, frame or none; the frame that never ran saw nothing.
+    EXPECT_TRUE(h.app().tone().wanted());
     headless::releaseAllKeys();
     h.stop();
     EXPECT_FALSE(h.loop.started());

@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"PressHoldRelease", "01110", "01110", "01000", "00001", "01110"},
                       EdgeCase{"SingleFrameTaps", "10101", "10101", "10101", "01010", "10101"},
                       EdgeCase{"HeldFromTheFirstFrame", "1111", "1111", "1000", "0000", "1111"},
-                      // A tap quicker than a frame still sounds, for that one frame (the old
-                      // program, sampling the key once a frame, lost it).
-                      EdgeCase{"TapBetweenFrames", "0t00", "0100", "0100", "0010", "0100"}),
+                      // A tap quicker than a frame is held for that one frame (the old program,
+                      // sampling the key once a frame, lost it); it sounded between its own
+                      // events, so no frame finds the gate open.
+                      EdgeCase{"TapBetweenFrames", "0t00", "0100", "0100", "0010", "0000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyingTest, HeldKeyLoopsOneSampleStartedOnce) {

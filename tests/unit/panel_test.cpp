@@ -106,7 +106,7 @@ void PrintTo(const LatchCase& c, std::ostream* os) { *os << c.name; }
 
 class ClickLatch : public ::testing::TestWithParam<LatchCase> {};
 
-TEST_P(ClickLatch, FiresOnceOnReleaseInsideAfterAHoldInside) {
+TEST_P(ClickLatch, FiresOnceOnReleaseInsideAfterAPressInside) {
     AppHarness h;
     int frame = 0;
     for (const MouseStep& s : GetParam().steps) {
@@ -135,7 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {780, 436, 0, 1}}},
         LatchCase{"LeftTheBoxWhileHeld", {{780, 436, held, 0}, {700, 436, held, 0}, {700, 436, 0, 0}}},
         LatchCase{"ReleasedJustOutside", {{780, 436, held, 0}, {792, 436, 0, 0}}},
-        LatchCase{"EnteredWhileHeld", {{700, 436, held, 0}, {780, 436, held, 0}, {780, 436, 0, 1}}},
+        // A press that began elsewhere (the straight key on the left button, say) only passes over.
+        LatchCase{"EnteredWhileHeld", {{700, 436, held, 0}, {780, 436, held, 0}, {780, 436, 0, 0}}},
+        LatchCase{"DraggedFromThePracticeArea",
+                  {{300, 436, held, 0},
+                   {500, 436, held, 0},
+                   {780, 436, held, 0},
+                   {780, 436, 0, 0},
+                   {780, 436, 0, 0}}},
+        LatchCase{"DraggedInThenAFreshClick",
+                  {{300, 436, held, 0},
+                   {780, 436, held, 0},
+                   {780, 436, 0, 0},
+                   {780, 436, held, 0},
+                   {780, 436, 0, 1}}},
         LatchCase{"LeftAndCameBack",
                   {{780, 436, held, 0}, {700, 436, held, 0}, {785, 440, held, 0}, {785, 440, 0, 1}}},
         LatchCase{"RightButton", {{780, 436, 2, 0}, {780, 436, 0, 0}}},

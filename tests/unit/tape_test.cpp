@@ -98,19 +98,22 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TapeHoldTest,
 
 // A press and release that both fall between two frames count as one held frame: the
 // tap leaves the same mark as Z held for one frame and sounds the tone for that frame.
-TEST_F(TapeTest, QuickKeyTapBetweenFramesMarksAndSoundsOneFrame) {
+TEST_F(TapeTest, QuickKeyTapBetweenFramesMarksOneFrameAndSoundsBetweenItsEvents) {
     setDrawSpeed(2.5);
     const int voice = h.app().tone().voice().handle;
     const int started = headless::sound(voice).timesStarted;
     const int stopped = headless::sound(voice).timesStopped;
 
     headless::pressKey(kit::key::z);
+    EXPECT_TRUE(headless::sound(voice).playing);
     headless::releaseKey(kit::key::z);
+    EXPECT_FALSE(headless::sound(voice).playing);
     h.frames(1);
     ASSERT_EQ(marks().size(), 1u);
     EXPECT_DOUBLE_EQ(marks()[0].start, 590.0 - 2.5);
     EXPECT_TRUE(marks()[0].open);
-    EXPECT_TRUE(headless::sound(voice).playing);
+    // The frame that sees the tap does not sound it again.
+    EXPECT_FALSE(headless::sound(voice).playing);
     EXPECT_EQ(headless::sound(voice).timesStarted, started + 1);
 
     const std::vector<headless::DrawOp> rows = markRows(h.drawnFrame());

@@ -1,0 +1,42 @@
+// The prompt F2 opens over the practice area: the next key or mouse button pressed becomes
+// the straight key. Escape cancels; a key that already has a job is refused, its reason
+// shown, and the prompt stays open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/FrameInput.h"
+#include "input/KeyBindings.h"
+
+class KeyChooser {
+public:
+    enum class Outcome : std::uint8_t { waiting, chosen, cancelled };
+    struct Step {
+        Outcome outcome = Outcome::waiting;
+        KeySource source{};  // the choice, when chosen
+    };
+
+    bool isOpen() const { return open_; }
+    // currentKey: the straight key's name now, shown in the prompt.
+    void open(std::string currentKey);
+    // Goes through this frame's presses oldest first until one decides; closes the prompt
+    // when one does.
+    Step update(const FrameInput& in);
+    // The box with its texts, over the practice area.
+    void draw() const;
+
+    // Why the last press was refused; empty when none was.
+    const std::string& refusal() const { return refusal_; }
+
+    static constexpr const char* prompt = "電鍵に使うキーかマウスボタンを押してください（Escで取消）";
+
+private:
+    bool open_ = false;
+    std::string current_;
+    std::string refusal_;
+};
+
+// The text broken into lines no wider than maxWidth in the default font, between characters.
+std::vector<std::string> wrapText(const std::string& text, int maxWidth);

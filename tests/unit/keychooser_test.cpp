@@ -1,0 +1,192 @@
+// F2's prompt through whole frames: a key or mouse button chosen becomes the only straight
+// key and is saved; Escape cancels; keys with a job are refused with their reason, the
+// prompt staying open; nothing else reacts while it is open.
+#include <ostream>
+#include <string>
+
+#include "core/SettingsFile.h"
+#include "tests/unit/Harness.h"
+
+namespace {
+
+// The defaults, as the program writes them.
+constexpr const char* settingsFile = "10\n10.000000\n0\n110\n5\n1.000000\n1\n0\n0\n1\n1\n";
+
+bool drewText(const std::vector<headless::DrawOp>& log, const std::string& text) {
+    for (const headless::DrawOp& op : log)
+        if ((op.op == headless::Op::formattedText || op.op == headless::Op::text) && op.text == text)
+            return true;
+    return false;
+}
+
+class KeyChooserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.started());
+        h.app().setMode(Mode::tape);
+    }
+    void TearDown() override { headless::releaseAllKeys(); }
+
+    void openPrompt() {
+        h.tap(kit::key::f2);
+        ASSERT_TRUE(h.app().choosingKey());
+    }
+    const headless::SoundState& toneOf() { return headless::sound(h.app().tone().voice().handle); }
+    bool sounding() { return h.app().tone().wanted() && toneOf().playing; }
+    // A key held for a frame: whether it sounded, and whether a mark was left.
+    bool keys(int code) {
+        const int marks = h.app().tapeMarkCount();
+        headless::pressKey(code);
+        h.frames(1);
+        const bool sounded = sounding();
+        headless::releaseKey(code);
+        h.frames(1);
+        return sounded && !sounding() && h.app().tapeMarkCount() == marks + 1;
+    }
+
+    AppHarness h{settingsFile};
+};
+
+TEST_F(KeyChooserTest, ChosenKeyIsTheOnlyStraightKeyAndItsOwnPressDoesNotSound) {
+    openPrompt();
+    EXPECT_TRUE(drewText(h.drawnFrame(), KeyChooser::prompt));
+    headless::pressKey(kit::key::lctrl);
+    h.frames(1);
+    EXPECT_FALSE(h.app().choosingKey());
+    h.frames(3);  // still held after the choice
+    EXPECT_FALSE(sounding());
+    headless::releaseKey(kit::key::lctrl);
+    EXPECT_FALSE(drewText(h.drawnFrame(), KeyChooser::prompt));
+
+    EXPECT_TRUE(keys(kit::key::lctrl));
+    EXPECT_FALSE(keys(kit::key::z));
+    EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Left Ctrl"});
+}
+
+TEST_F(KeyChooserTest, MouseLeftChosenKeysOverThePracticeArea) {
+    openPrompt();
+    headless::moveMouse(300, 300);
+    headless::setMouseButtons(kit::mouseLeft);
+    h.frames(1);
+    EXPECT_FALSE(h.app().choosingKey());
+    headless::setMouseButtons(0);
+    h.frames(1);
+    EXPECT_FALSE(sounding());
+
+    headless::setMouseButtons(kit::mouseLeft);
+    h.frames(1);
+    EXPECT_TRUE(sounding());
+    headless::setMouseButtons(0);
+    h.frames(1);
+    EXPECT_FALSE(sounding());
+    EXPECT_FALSE(keys(kit::key::z));
+    EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Mouse Left"});
+}
+
+struct RefusedCase {
+    const char* name;
+    int code;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public KeyChooserTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, ReasonShownPromptOpenNothingElseReacts) {
+    const int code = GetParam().code;
+    const Settings before = h.app().settings();
+    const int marks = h.app().tapeMarkCount();
+    openPrompt();
+    headless::pressKey(code);
+    const auto& log = h.drawnFrame();
+    EXPECT_TRUE(h.app().choosingKey());
+    EXPECT_EQ(h.app().keyChooser().refusal(), std::string(jobOf(code)->reason));
+    EXPECT_TRUE(drewText(log, h.app().keyChooser().refusal()));
+    EXPECT_TRUE(drewText(log, KeyChooser::prompt));
+    // Not even F5's readout.
+    for (const headless::DrawOp& op : log) EXPECT_EQ(op.text.rfind("FPS=", 0), std::string::npos);
+    headless::releaseKey(code);
+    h.frames(30);
+    EXPECT_TRUE(h.app().choosingKey());
+    EXPECT_EQ(formatSettings(h.app().settings().toValues()), formatSettings(before.toValues()));
+    EXPECT_EQ(h.app().mode(), Mode::tape);
+    EXPECT_EQ(h.app().tapeMarkCount(), marks);
+
+    // The next usable key is taken; the refused one never keys.
+    h.tap(kit::key::rctrl);
+    EXPECT_FALSE(h.app().choosingKey());
+    EXPECT_TRUE(keys(kit::key::rctrl));
+    EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Right Ctrl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Refused,
+    ::testing::Values(RefusedCase{"Space", kit::key::space}, RefusedCase{"B", kit::key::b},
+                      RefusedCase{"Left", kit::key::left}, RefusedCase{"Up", kit::key::up},
+                      RefusedCase{"PageDown", kit::key::pageDown}, RefusedCase{"Home", kit::key::home},
+                      RefusedCase{"F5", kit::key::f5}, RefusedCase{"KeypadPlus", kit::key::keypadPlus},
+                      RefusedCase{"F2", kit::key::f2}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KeyChooserTest, EscapeCancelsAndLeavesTheKeyAndTheFile) {
+    openPrompt();
+    h.tap(kit::key::escape);
+    EXPECT_FALSE(h.app().choosingKey());
+    EXPECT_FALSE(drewText(h.drawnFrame(), KeyChooser::prompt));
+    EXPECT_TRUE(keys(kit::key::z));
+    h.stop();
+    EXPECT_FALSE(h.folder.hasPreferences());
+}
+
+TEST_F(KeyChooserTest, AKeyHeldAsThePromptOpensFallsSilentAndItsMarkCloses) {
+    headless::pressKey(kit::key::z);
+    h.frames(2);
+    ASSERT_TRUE(sounding());
+    headless::pressKey(kit::key::f2);
+    h.frames(1);
+    EXPECT_TRUE(h.app().choosingKey());
+    EXPECT_FALSE(sounding());
+    EXPECT_FALSE(h.app().modeAs<TapeMode>()->hasOpenMark());
+}
+
+TEST_F(KeyChooserTest, TheChoiceSurvivesARestartAndTheSettingsAreUntouched) {
+    openPrompt();
+    h.tap(kit::key::rctrl);
+    // Written at once, before shut-down.
+    EXPECT_NE(h.folder.readPreferences().find("keys = Right Ctrl"), std::string::npos);
+    h.stop();
+    EXPECT_EQ(h.folder.readSettings(), settingsFile);
+
+    headless::reset();
+    ASSERT_TRUE(h.loop.startUp("", 1));
+    h.app().setMode(Mode::tape);
+    EXPECT_TRUE(keys(kit::key::rctrl));
+    EXPECT_FALSE(keys(kit::key::z));
+    h.loop.shutDown();
+    EXPECT_EQ(h.folder.readSettings(), settingsFile);
+}
+
+TEST(KeyChooserFile, AUsersOwnLinesSurviveAChoice) {
+    const std::string text = "# my key\n[keying]\nkeys = Tab\n\n[decoder]\nadaptive = no\n";
+    AppHarness h(settingsFile, 1, text.c_str());
+    h.tap(kit::key::f2);
+    h.tap(kit::key::ralt);
+    h.stop();
+    EXPECT_EQ(h.folder.readPreferences(),
+              "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\n");
+}
+
+TEST(WrapText, BreaksBetweenCharactersWithinTheWidth) {
+    headless::reset();
+    const int w = headless::charWidth;
+    EXPECT_EQ(wrapText("電鍵キー", 2 * w), (std::vector<std::string>{"電鍵", "キー"}));
+    EXPECT_EQ(wrapText("abcde", 2 * w), (std::vector<std::string>{"ab", "cd", "e"}));
+    // After a particle or a comma when there is one in the line's second half.
+    EXPECT_EQ(wrapText("あいうをえおか", 5 * w), (std::vector<std::string>{"あいうを", "えおか"}));
+    EXPECT_EQ(wrapText("あいう、えおかき", 6 * w), (std::vector<std::string>{"あいう、", "えおかき"}));
+    EXPECT_EQ(wrapText("をあいうえおか", 5 * w), (std::vector<std::string>{"をあいうえ", "おか"}));
+    // Narrower than a character: one a line, nothing lost.
+    EXPECT_EQ(wrapText("電鍵", 1), (std::vector<std::string>{"電", "鍵"}));
+    EXPECT_TRUE(wrapText("", 100).empty());
+}
+
+}  // namespace
