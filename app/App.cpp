@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int boardX = 600;
 constexpr double drawSpeedStep = 0.5;
 constexpr int saveAttempts = 2;
 
@@ -197,7 +196,8 @@ void App::draw() {
                           [](TapeMode& tape) { tape.draw(); },
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);
-    kit::drawImage(boardX, 0, assets_.board.handle, true);
+    kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
+                   true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
     chooser_.draw();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/KeyBindings.h"
 #include "morse/MorseCode.h"
 #include "platform/kit.h"
 
@@ -34,7 +35,6 @@ constexpr int rightTickToX = 307;
 constexpr int labelX = 267;
 constexpr int labelRise = 25;
 constexpr int keyedAlpha = 128;
-constexpr int boardX = 600;
 
 constexpr kit::Colour litGreen = 0x00FF00;
 
@@ -318,5 +318,5 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
         kit::setBlendMode(kit::blendNone, keyedAlpha);
     }
     const int lineY = static_cast<int>(readingLineY);
-    kit::drawLine(0, lineY, boardX, lineY, black, 1);
+    kit::drawLine(0, lineY, practiceAreaWidth, lineY, black, 1);
 }
