@@ -3,6 +3,8 @@
 # a PulseAudio server of our own with a null sink. For each program: launch to window
 # mapped (median of 5), idle CPU over 10 s, key-to-tone and release-to-silence over 30
 # presses (Z for us, Space in xcwcp's "Receive Keyed CW" mode) and peak resident memory.
+# Then ours alone: the first tone after 10 s of silence (QUIET_PRESSES presses, default 6),
+# and the demo's marks and gaps recorded from the null sink at 60, 150 and 300 chars/min.
 # Run on demand, never by the tests:   bench/measure.sh [build folder, default build/]
 # It installs what it needs (as root, through apt-get) and builds its tools with cc.
 set -euo pipefail
@@ -10,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 presses="${PRESSES:-30}"
 
-needs=(pulseaudio pulseaudio-utils xcwcp libpulse-dev libx11-dev libxtst-dev xvfb xdotool)
+needs=(pulseaudio pulseaudio-utils xcwcp libpulse-dev libx11-dev libxtst-dev xvfb xdotool python3)
 missing=()
 for p in "${needs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if ((${#missing[@]})); then
@@ -116,4 +118,36 @@ for line in "$ours" "$peer"; do
   printf '%-8s %10s %9s %-22s %-22s %9.1f\n' "$name" "$launch" "$idle" "$tmed ($tmin-$tmax)" \
     "$rmed ($rmin-$rmax)" "$(awk -v k="$hwm" 'BEGIN {print k / 1024}')"
   ((missed == 0)) || echo "  ($name: $missed presses gave no tone)"
+done
+
+# The first tone after the program has been quiet for 10 s (its sound device closed).
+quiet_line() {
+  local out pid
+  out="$("$tmp/launchmap" --keep -- "$build/velkaro")"
+  pid="${out#* }"
+  started+=("$pid")
+  sleep 2
+  "$tmp/keytone" --pid "$pid" --key z --gap 10000 --presses "${QUIET_PRESSES:-6}"
+  kill "$pid"
+}
+quiet="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio quiet_line)"
+read -r _ qmed qmin qmax _ rmed rmin rmax _ missed <<<"$quiet"
+echo
+echo "velkaro, first tone after 10 s of silence: key-to-tone $qmed ms ($qmin-$qmax), release $rmed ms ($rmin-$rmax)"
+((missed == 0)) || echo "  ($missed presses gave no tone)"
+
+# The demo's Morse at three speeds: a sine at 440 Hz, random send, demo on, play.
+echo
+echo "demo (random send), recorded from the null sink in real time:"
+printf '%-10s %8s %7s %7s %14s %16s\n' "chars/min" "dot ms" marks gaps "worst error ms" "within 2 ms"
+for cpm in 60 150 300; do
+  printf '2\n1.000000\n0\n440\n%d\n1.000000\n0\n0\n0\n0\n0\n' "$cpm" >"$work/config/config.dat"
+  out="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio "$tmp/launchmap" --keep -- "$build/velkaro")"
+  pid="${out#* }"
+  started+=("$pid")
+  sleep 1
+  line="$(python3 "$root/bench/tools/demotiming.py" --pid "$pid" --cpm "$cpm" --seconds "${DEMO_SECONDS:-12}")"
+  kill "$pid"
+  read -r c dot marks gaps worst within all <<<"$line"
+  printf '%-10s %8s %7s %7s %14s %16s\n' "$c" "$dot" "$marks" "$gaps" "$worst" "$within of $all"
 done

@@ -3,7 +3,9 @@
  * Prints the delay from each press to the first loud sample and from each release to
  * silence (the sample after the last loud one), as median, minimum and maximum in ms.
  *   keytone (--pid PID | --title TEXT) [--key KEYSYM] [--presses N] [--hold MS]
- *           [--device SOURCE] [--threshold LEVEL]                                        */
+ *           [--gap MS] [--device SOURCE] [--threshold LEVEL]
+ * --gap: the silence before each press (default 300 to 500 ms, at random); a long gap
+ * measures the first tone after the program has been quiet for that long.               */
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <pthread.h>
@@ -113,12 +115,14 @@ int main(int argc, char** argv) {
     const char* keyName = "z";
     int presses = 30;
     double holdMs = 250.0;
+    double gapMs = 0.0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--pid")) pid = (pid_t)atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--title")) title = argv[i + 1];
         else if (!strcmp(argv[i], "--key")) keyName = argv[i + 1];
         else if (!strcmp(argv[i], "--presses")) presses = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--hold")) holdMs = atof(argv[i + 1]);
+        else if (!strcmp(argv[i], "--gap")) gapMs = atof(argv[i + 1]);
         else if (!strcmp(argv[i], "--device")) device = argv[i + 1];
         else if (!strcmp(argv[i], "--threshold")) threshold = atoi(argv[i + 1]);
     }
@@ -169,7 +173,8 @@ int main(int argc, char** argv) {
     srand(7);
     /* One press first to wake the sound path; it is not counted. */
     for (int i = -1; i < presses; ++i) {
-        sleepMs(300.0 + rand() % 200); /* a random phase against the program's frames */
+        /* a random phase against the program's frames */
+        sleepMs((gapMs > 0.0 && i >= 0 ? gapMs - 300.0 : 300.0) + rand() % 200);
         XTestFakeKeyEvent(d, key, True, 0);
         XFlush(d);
         const double pressed = nowMs();

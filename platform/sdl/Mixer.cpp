@@ -84,6 +84,15 @@ int Mixer::spanCount(int voice) const {
     return v ? v->spanCount : 0;
 }
 
+bool Mixer::quiet() const {
+    for (const Voice& v : voices_) {
+        if (v.wanted || v.ramp > 0) return false;
+        for (int i = 0; i < v.spanCount; ++i)
+            if (v.spans[static_cast<std::size_t>(i)].end > rendered_) return false;
+    }
+    return true;
+}
+
 bool Mixer::spanned(const Voice& v, std::int64_t frame) {
     for (int i = 0; i < v.spanCount; ++i) {
         const Span& s = v.spans[static_cast<std::size_t>(i)];

@@ -46,6 +46,8 @@ public:
     // Forgets the voice's spans: a span sounding fades out at once.
     void cancelSpans(int voice);
     int spanCount(int voice) const;
+    // Nothing sounds and nothing is waiting to: no voice playing or fading, no span ahead.
+    bool quiet() const;
     // Output frames rendered so far: the position of the next frame render writes.
     std::int64_t renderedFrames() const { return rendered_; }
 

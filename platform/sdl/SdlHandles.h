@@ -59,6 +59,12 @@ public:
 
     SDL_AudioDeviceID id() const { return id_; }
     explicit operator bool() const { return id_ != 0; }
+    // Gives the device up without closing it: the caller closes it.
+    SDL_AudioDeviceID release() {
+        const SDL_AudioDeviceID id = id_;
+        id_ = 0;
+        return id;
+    }
     void close() {
         if (id_ != 0) SDL_CloseAudioDevice(id_);
         id_ = 0;

@@ -26,6 +26,8 @@ void closeText();
 // Sound: opens the device if it can (silence otherwise); closing frees every voice.
 void openSound();
 void closeSound();
+// Once a frame: closes the device after a while with nothing to play.
+void idleSound();
 
 // Input: quit requests and signal handlers.
 void openInput();

@@ -1,5 +1,7 @@
 // Sound: the SDL audio device fed by our own Mixer, WAV loading into mono float voices,
-// and the kit's sound functions. The mixer is touched only under the device lock.
+// and the kit's sound functions. The mixer is touched only under its own lock, which the
+// audio callback holds while it renders. While nothing sounds for a while the device is
+// closed, so the program idles without an audio thread; the next tone opens it again.
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -36,7 +40,13 @@ constexpr double rateTolerance = 0.01;
 constexpr double rateWindowMs = 1000.0;
 constexpr double rateWarmUpMs = 300.0;  // past the device's first fill, which runs ahead
 
+// SDL 2 keeps its audio thread writing a buffer every period even when paused (2.9 ms here,
+// some 4 % of a core). After this long with nothing sounding or scheduled the device is
+// closed instead; reopening it for the next tone takes 3 to 6 ms with PulseAudio.
+constexpr double idleCloseMs = 1500.0;
+
 struct SoundState {
+    std::mutex mixing;  // guards everything below up to the device; the callback holds it
     sdlkit::Mixer mixer;
     double offset = 0.0;  // output frame minus framesPerMs * ms, for unwrapped ms
     double framesPerMs = nominalFramesPerMs;
@@ -50,7 +60,15 @@ struct SoundState {
     double perfOriginMs = 0.0;   // ... on the clock SDL_GetTicks64 counts
     std::vector<float> scratch;  // one device buffer of mono mix
     SDL_AudioSpec spec{};        // what the device granted
+    double lastHeardMs = 0.0;  // when the mixer last had something to play
     bool audioUp = false;
+    // Only drivers that play in real time are closed when idle: the disk driver would start
+    // its file again on reopening, and the dummy driver costs nothing.
+    bool idleCloses = false;
+    double idleAfterMs = idleCloseMs;
+    bool suspended = false;  // closed for idleness: the next tone reopens it
+    bool reopenFailed = false;
+    std::jthread closer;  // closes an idle device off the main thread (SDL may take a while)
     sdlkit::AudioDevice device;  // last member: closed first, before what its callback uses
 };
 
@@ -113,7 +131,9 @@ double currentOffset(const SoundState& s, double now) {
 // Runs on SDL's audio thread with the device lock held.
 void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
     SoundState& s = *static_cast<SoundState*>(user);
+    const std::lock_guard lock(s.mixing);
     const double now = nowMs(s);
+    if (!s.mixer.quiet()) s.lastHeardMs = now;
     const double rateBefore = s.framesPerMs;
     measureRate(s, now);
     const double offset = currentOffset(s, now);
@@ -218,7 +238,33 @@ std::vector<float> readWav(const std::string& path) {
     return samples;
 }
 
-sdlkit::AudioLock lockMixer() { return sdlkit::AudioLock(ss().device.id()); }
+std::unique_lock<std::mutex> lockMixer() { return std::unique_lock(ss().mixing); }
+
+// Opens the device and starts it; false (with SDL's error set) when none opens.
+bool startDevice(SoundState& s) {
+    const SDL_AudioDeviceID id = openDevice(s);
+    if (id == 0) return false;
+    {
+        const std::lock_guard lock(s.mixing);
+        s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
+        startClock(s);
+        s.lastHeardMs = nowMs(s);
+    }
+    s.device = sdlkit::AudioDevice(id);
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+}
+
+// Main thread, before anything that must be heard: a device closed for idleness opens again.
+void wake(SoundState& s) {
+    if (!s.suspended) return;
+    if (s.closer.joinable()) s.closer.join();  // one device at a time renders the mixer
+    s.suspended = false;
+    if (startDevice(s) || s.reopenFailed) return;
+    s.reopenFailed = true;  // said once; each later tone tries again quietly
+    s.suspended = true;
+    reportSilent(SDL_GetError());
+}
 
 }  // namespace
 
@@ -230,19 +276,37 @@ void openSound() {
     // Without a device the mixer still keeps every voice's state: the program runs silent.
     const AlsaMuted muted;
     if (!s.audioUp) s.audioUp = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    const SDL_AudioDeviceID id = s.audioUp ? openDevice(s) : 0;
-    if (id == 0) {
+    if (!s.audioUp || !startDevice(s)) {
         reportSilent(SDL_GetError());
         return;
     }
-    s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
-    startClock(s);
-    s.device = AudioDevice(id);
-    SDL_PauseAudioDevice(id, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const std::string name = driver ? driver : "";
+    s.idleCloses = name != "disk" && name != "dummy";
+    s.idleAfterMs = idleCloseMs;
+}
+
+void idleSound() {
+    SoundState& s = ss();
+    if (!s.device || !s.idleCloses) return;
+    {
+        const std::lock_guard lock(s.mixing);
+        if (!s.mixer.quiet() || nowMs(s) - s.lastHeardMs < s.idleAfterMs) return;
+    }
+    const SDL_AudioDeviceID id = s.device.release();
+    s.suspended = true;
+    if (s.closer.joinable()) s.closer.join();
+    s.closer = std::jthread([id] {
+        SDL_PauseAudioDevice(id, 1);
+        SDL_CloseAudioDevice(id);
+    });
 }
 
 void closeSound() {
     SoundState& s = ss();
+    if (s.closer.joinable()) s.closer.join();
+    s.suspended = false;
+    s.reopenFailed = false;
     s.device.close();
     s.mixer.removeAll();
     if (s.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -269,6 +333,7 @@ void deleteAllSounds() {
 }
 
 void playSoundLoop(int handle) {
+    wake(ss());
     auto lock = lockMixer();
     ss().mixer.play(handle);
 }
@@ -292,6 +357,7 @@ void setSoundFrequency(int handle, int hz) {
 
 void playSoundSpan(int handle, double startMs, double lengthMs) {
     SoundState& s = ss();
+    wake(s);
     if (!s.device) return;  // silent: nothing would ever render the span
     auto lock = lockMixer();
     // millis() wraps at 32 bits: take the start nearest the unwrapped now.
@@ -313,6 +379,11 @@ void cancelSoundSpans(int handle) {
 namespace kit::sdltest {
 
 int audioBufferFrames() { return ss().device ? ss().spec.samples : 0; }
+void closeAudioWhenIdleFor(double ms) {
+    ss().idleCloses = true;
+    ss().idleAfterMs = ms;
+}
+bool audioDeviceOpen() { return static_cast<bool>(ss().device); }
 int audioChannels() { return ss().device ? ss().spec.channels : 0; }
 
 }  // namespace kit::sdltest

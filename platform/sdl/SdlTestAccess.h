@@ -20,5 +20,10 @@ int textCacheSize();
 int audioBufferFrames();
 // Channels of the open device (0 when silent).
 int audioChannels();
+// Closes the device after `ms` with nothing to play, whatever the driver (the dummy and
+// disk drivers are otherwise kept open); until the kit stops.
+void closeAudioWhenIdleFor(double ms);
+// Whether the device is open now (it is closed while idle, and when silent).
+bool audioDeviceOpen();
 
 }  // namespace kit::sdltest

@@ -230,6 +230,7 @@ void presentFrame() {
     // Present always shows the window, whatever surface is being drawn on.
     SDL_Texture* target = SDL_GetRenderTarget(r);
     if (target) SDL_SetRenderTarget(r, nullptr);
+    sdlkit::idleSound();
     waitForFrameTime();
     if (!unchanged) {
         SDL_RenderPresent(r);

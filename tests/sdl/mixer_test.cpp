@@ -312,6 +312,28 @@ TEST_F(SpanTest, CancelFadesOutAtOnce) {
     EXPECT_EQ(out.back(), 0.0f);
 }
 
+// The device may be closed only while the mixer is quiet: a playing loop, its fade-out and
+// a span still ahead all keep it busy; a span over or cancelled does not.
+TEST_F(SpanTest, QuietOnlyWhenNothingSoundsOrWaits) {
+    EXPECT_TRUE(mixer.quiet()) << "a fresh mixer";
+    mixer.play(voice);
+    EXPECT_FALSE(mixer.quiet()) << "a loop playing";
+    renderBlocks(1000);
+    mixer.stop(voice);
+    EXPECT_FALSE(mixer.quiet()) << "the loop's fade-out still sounds";
+    renderBlocks(Mixer::rampFrames + 1);
+    EXPECT_TRUE(mixer.quiet()) << "faded out";
+    mixer.addSpan(voice, mixer.renderedFrames() + 44100, 882);
+    EXPECT_FALSE(mixer.quiet()) << "a span a second ahead";
+    mixer.cancelSpans(voice);
+    EXPECT_TRUE(mixer.quiet()) << "the span cancelled before it began";
+    mixer.addSpan(voice, mixer.renderedFrames(), 500);
+    renderBlocks(500);
+    EXPECT_FALSE(mixer.quiet()) << "the span's own fade-out";
+    renderBlocks(Mixer::rampFrames + 1);
+    EXPECT_TRUE(mixer.quiet()) << "the span over";
+}
+
 // The tone sounds while either the user's loop or a span wants it: a key pressed inside a
 // span neither restarts nor dips it, a key let go inside one does not cut it, and a span
 // ending under a held key does not cut the key.

@@ -49,6 +49,41 @@ TEST_F(SdlKitTest, LoadedSoundPlaysAndStopsAsTheProgramSeesIt) {
     EXPECT_EQ(kit::isSoundPlaying(sound), -1);
 }
 
+// While nothing sounds the device is closed, so no audio thread runs; the next tone, or a
+// span to come, opens it again at once. (Real-time drivers only, unless a test asks.)
+TEST_F(SdlKitTest, IdleDeviceClosesAndTheNextToneOpensIt) {
+    const std::string wav = temp.file("sine.wav");
+    ASSERT_TRUE(sdltestutil::writeWav(wav, sine440()));
+    const int sound = kit::loadSound(wav);
+    ASSERT_GE(sound, 0);
+    kit::sdltest::closeAudioWhenIdleFor(40);
+    const auto framesFor = [](Uint64 ms) {
+        for (const Uint64 end = SDL_GetTicks64() + ms; SDL_GetTicks64() < end;) kit::presentFrame();
+    };
+
+    kit::playSoundLoop(sound);
+    framesFor(150);
+    EXPECT_TRUE(kit::sdltest::audioDeviceOpen()) << "a held tone keeps the device";
+    kit::stopSound(sound);
+    framesFor(300);
+    EXPECT_FALSE(kit::sdltest::audioDeviceOpen()) << "closed after a while with nothing to play";
+    EXPECT_EQ(kit::isSoundPlaying(sound), 0);
+
+    kit::playSoundLoop(sound);
+    EXPECT_TRUE(kit::sdltest::audioDeviceOpen()) << "the next tone opens it at once";
+    EXPECT_EQ(kit::isSoundPlaying(sound), 1);
+    kit::stopSound(sound);
+    framesFor(300);
+    ASSERT_FALSE(kit::sdltest::audioDeviceOpen());
+
+    kit::playSoundSpan(sound, kit::millis() + 400, 100);
+    EXPECT_TRUE(kit::sdltest::audioDeviceOpen()) << "a span to come opens it";
+    framesFor(250);
+    EXPECT_TRUE(kit::sdltest::audioDeviceOpen()) << "and keeps it open while the span waits";
+    framesFor(600);
+    EXPECT_FALSE(kit::sdltest::audioDeviceOpen()) << "the span over, it closes again";
+}
+
 TEST_F(SdlKitTest, SoundsOfOtherRatesLoad) {
     const std::string wav = temp.file("slow.wav");
     ASSERT_TRUE(sdltestutil::writeWav(wav, std::vector<std::int16_t>(22050, 1000), 22050));
