@@ -139,7 +139,7 @@ echo "velkaro, first tone after 10 s of silence: key-to-tone $qmed ms ($qmin-$qm
 # The demo's Morse at three speeds: a sine at 440 Hz, random send, demo on, play.
 echo
 echo "demo (random send), recorded from the null sink in real time:"
-printf '%-10s %8s %7s %7s %14s %16s\n' "chars/min" "dot ms" marks gaps "worst error ms" "within 2 ms"
+printf '%-10s %8s %7s %7s %14s %16s %9s\n' "chars/min" "dot ms" marks gaps "worst error ms" "within 2 ms" dropouts
 for cpm in 60 150 300; do
   printf '2\n1.000000\n0\n440\n%d\n1.000000\n0\n0\n0\n0\n0\n' "$cpm" >"$work/config/config.dat"
   out="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio "$tmp/launchmap" --keep -- "$build/velkaro")"
@@ -148,6 +148,6 @@ for cpm in 60 150 300; do
   sleep 1
   line="$(python3 "$root/bench/tools/demotiming.py" --pid "$pid" --cpm "$cpm" --seconds "${DEMO_SECONDS:-12}")"
   kill "$pid"
-  read -r c dot marks gaps worst within all <<<"$line"
-  printf '%-10s %8s %7s %7s %14s %16s\n' "$c" "$dot" "$marks" "$gaps" "$worst" "$within of $all"
+  read -r c dot marks gaps worst within all dropouts <<<"$line"
+  printf '%-10s %8s %7s %7s %14s %16s %9s\n' "$c" "$dot" "$marks" "$gaps" "$worst" "$within of $all" "$dropouts"
 done

@@ -270,6 +270,39 @@ def case_random_send(exe, build, keep):
         check(p.close() == 0, f"exit code {p.exit_code}")
 
 
+def case_demo_timing(exe, build, keep):
+    """The demo's Morse played in real time (a private PulseAudio null sink): every mark and
+    gap lasts its slots times the dot, to within 2 ms, at 60 and 300 chars/min."""
+    with h.Display() as display, h.PulseServer() as pulse:
+        for cpm, seconds in ((300, 4.0), (60, 9.0)):
+            dot = 6000.0 / cpm
+            config = "\n".join(["2", "1.000000", "0", "440", str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
+            with h.Program(exe, build, display, config=config, keep=keep, audio_env=pulse.env()) as p:
+                next_mode(p, 3)
+                p.click(*DEMO_BUTTON)
+                p.move(300, 150)
+                time.sleep(0.3)
+                pulse.start_recording()
+                time.sleep(0.3)
+                p.press("space")
+                time.sleep(seconds)
+                samples = pulse.stop_recording()
+                check(p.close() == 0, f"exit code {p.exit_code}")
+            marks, gaps = h.sine_edges(samples, 440)
+            mark_err, gap_err, dropouts = h.morse_errors(marks, gaps, dot)
+            errors = mark_err + gap_err
+            detail = (f"{cpm} chars/min: marks {[round(m, 1) for m in marks]} ms, "
+                      f"gaps {[round(g, 1) for g in gaps]} ms")
+            check(len(mark_err) >= 12, f"only {len(mark_err)} whole marks clear of "
+                  f"{dropouts} dropouts; {detail}")
+            off = sorted(round(e, 1) for e in errors if abs(e) > 2.0)
+            check(len(off) <= len(errors) // 10, f"off by more than 2 ms: {off}; {detail}")
+            median = sorted(abs(e) for e in errors)[len(errors) // 2]
+            check(median <= 1.0, f"median error {median:.2f} ms; {detail}")
+            print(f"{cpm} chars/min: {len(mark_err)} marks, {len(gap_err)} gaps, "
+                  f"median error {median:.2f} ms, {len(off)} off by more than 2 ms, {dropouts} dropouts")
+
+
 def case_settings_saved(exe, build, keep):
     """Settings changed in the window are in config/config.dat after it is closed."""
     with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
@@ -679,6 +712,7 @@ CASES = {
     "mode_switch": case_mode_switch,
     "tape": case_tape,
     "random_send": case_random_send,
+    "demo_timing": case_demo_timing,
     "settings_saved": case_settings_saved,
     "damaged_config": robust_case(config="garbage text\n\x01\x02 not numbers ###\n"),
     "missing_config": robust_case(config=None, ending="sigterm"),

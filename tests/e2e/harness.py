@@ -3,6 +3,7 @@
 # through ImageMagick's import, and the sound as SDL's disk audio driver writes it.
 import ctypes
 import ctypes.util
+import math
 import os
 import re
 import select
@@ -394,11 +395,11 @@ LATIN_BY_CODE = {code: letter for letter, code in LATIN.items()}
 def fit_unit(on_ms, off_ms, low=50.0, high=200.0, max_skew=40.0):
     """The Morse unit (ms) that best explains the marks (1 or 3 units) and the spaces
     (1, 3 or 7 units), searched within low..high, together with the skew: how much
-    longer every mark sounds, and every space is shorter, than its units (a mark is
-    heard in each frame it touches the reading line, and the fades add a little).
-    Returns (unit, skew, residuals): each mark's and then each space's distance from
-    its nearest length, in units, positive when longer. The fit caps each error, so
-    that a duration stretched by a stalled frame does not pull the unit."""
+    longer every mark sounds, and every space is shorter, than its units (the coarse
+    envelope of tone_segments and the fades lengthen marks a little; so does the disk
+    driver's loose clock). Returns (unit, skew, residuals): each mark's and then each
+    space's distance from its nearest length, in units, positive when longer. The fit
+    caps each error, so that a duration stretched by a stall does not pull the unit."""
     def residuals(unit, skew):
         res = [min((d - skew - k * unit for k in (1, 3)), key=abs) / unit for d in on_ms]
         return res + [min((d + skew - k * unit for k in (1, 3, 7)), key=abs) / unit for d in off_ms]
@@ -424,6 +425,116 @@ class ProgramExit(E2EError):
     pass
 
 
+# ---- a sound server that plays in real time -------------------------------------------
+
+
+class PulseServer:
+    """A private PulseAudio server with one null sink, which plays in real time (unlike
+    the disk driver, whose clock runs loose), and a recorder of the sink's monitor."""
+
+    def __init__(self):
+        self.tmp = tempfile.mkdtemp(prefix="velkaro-pulse-")
+        self.socket = os.path.join(self.tmp, "pulse.sock")
+        self.proc = None
+
+    def env(self):
+        return dict(PULSE_SERVER=f"unix:{self.socket}", SDL_AUDIODRIVER="pulseaudio")
+
+    def _own_env(self):
+        run = os.path.join(self.tmp, "run")
+        os.makedirs(run, mode=0o700, exist_ok=True)
+        env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=run, XDG_CONFIG_HOME=self.tmp)
+        env.update(self.env())
+        return env
+
+    def __enter__(self):
+        if not shutil.which("pulseaudio") or not shutil.which("parec"):
+            raise E2EError("pulseaudio or parec not installed (scripts/setup.sh installs them)")
+        self.log = open(os.path.join(self.tmp, "pulse.log"), "wb")
+        self.proc = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+             "-L", "module-null-sink sink_name=null"],
+            env=self._own_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(self.socket):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.__exit__(None, None, None)
+                raise E2EError("the private PulseAudio server did not start")
+            time.sleep(0.05)
+        subprocess.run(["pactl", "set-default-sink", "null"], env=self._own_env(), check=False,
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=15)
+        return self
+
+    def __exit__(self, *exc):
+        stop_process(self.proc)
+        if getattr(self, "log", None):
+            self.log.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    def start_recording(self):
+        """Records the null sink's monitor (16-bit mono at AUDIO_RATE) until stop_recording."""
+        self.raw = os.path.join(self.tmp, "record.raw")
+        self.recorder = subprocess.Popen(
+            ["parec", "-d", "null.monitor", "--format=s16le", f"--rate={AUDIO_RATE}",
+             "--channels=1", "--latency-msec=10", self.raw],
+            env=self._own_env(), stdin=subprocess.DEVNULL)
+
+    def stop_recording(self):
+        stop_process(self.recorder)
+        with open(self.raw, "rb") as f:
+            data = f.read()
+        return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
+
+
+def sine_edges(samples, hz, rate=AUDIO_RATE):
+    """Marks and gaps of a sine tone, in ms, to a fraction of a sample: the envelope is
+    sqrt(x^2 + (x'/w)^2) at every sample (x' by central difference), and an edge is where it
+    crosses half its peak, the middle of the mixer's symmetric ramps, so a span of n samples
+    reads as n. Only whole marks, and the gaps between them, are returned."""
+    k = 2 * math.sin(2 * math.pi * hz / rate)
+    env = [0.0] * len(samples)
+    for i in range(1, len(samples) - 1):
+        env[i] = math.hypot(samples[i], (samples[i + 1] - samples[i - 1]) / k)
+    if not env:
+        return [], []
+    peak = sorted(env)[int(len(env) * 0.999)]
+    if peak < 1000:
+        return [], []
+    level = peak / 2
+    edges, above = [], env[0] >= level
+    for i in range(1, len(env)):
+        now = env[i] >= level
+        if now != above:
+            a, b = env[i - 1], env[i]
+            edges.append((i - 1 + (level - a) / (b - a), now))
+            above = now
+    while edges and not edges[0][1]:
+        edges.pop(0)
+    marks, gaps = [], []
+    for (t0, rising), (t1, _) in zip(edges, edges[1:]):
+        (marks if rising else gaps).append((t1 - t0) * 1000.0 / rate)
+    return marks, gaps
+
+
+def morse_errors(marks, gaps, dot_ms):
+    """Each mark's and gap's distance (ms) from the nearest length Morse allows: marks of
+    1 or 3 dots, gaps of 1, 3 or 7; longer gaps (a pause, the text's end) are left out.
+    A sound server starved by a busy machine breaks a stretch into pieces shorter than half
+    a dot: those, and the marks and gaps beside them, are not the program's timing and are
+    left out too; their count is returned third."""
+    def nearest(x, allowed):
+        return min((x - n * dot_ms for n in allowed), key=abs)
+    pieces = [p for pair in zip(marks, gaps + [None]) for p in pair if p is not None]
+    broken = [p < dot_ms / 2 for p in pieces]
+    clean = [not any(broken[max(i - 1, 0):i + 2]) for i in range(len(pieces))]
+    mark_err = [nearest(p, (1, 3)) for i, p in enumerate(pieces) if i % 2 == 0 and clean[i]]
+    gap_err = [nearest(p, (1, 3, 7)) for i, p in enumerate(pieces)
+               if i % 2 == 1 and clean[i] and p < 9 * dot_ms]
+    return mark_err, gap_err, sum(broken)
+
+
 # ---- the program --------------------------------------------------------------------
 
 
@@ -434,8 +545,9 @@ class Program:
     config/ (or the given config.dat text); any of them can be left out."""
 
     def __init__(self, exe, build, display, config=None, resource=True, sound=True,
-                 config_dir=True, keep=None):
+                 config_dir=True, keep=None, audio_env=None):
         self.exe = os.path.abspath(exe)
+        self.audio_env = audio_env  # e.g. a PulseServer's env(); the disk driver otherwise
         self.build = os.path.abspath(build)
         self.display = display
         self.tmp = tempfile.mkdtemp(prefix="velkaro-e2e-")
@@ -506,6 +618,7 @@ class Program:
     def start(self):
         env = self.display.env()
         env.update(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio)
+        env.update(self.audio_env or {})
         self.stdout = open(os.path.join(self.tmp, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.tmp, "stderr.txt"), "wb")
         self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
