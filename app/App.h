@@ -111,9 +111,8 @@ private:
     StraightKey key_;
     bool keyDown_ = false;           // the straight key as the gate and the modes last saw it
     std::vector<bool> watchedDown_;  // per source of key_, by the watched events
-    bool watchOpened_ = false;
-    bool keyPressedNow_ = false;  // a tap between frames inks its frame though its tone is over       // the
-                                  // watch opened the gate for a press the frame has yet to see
+    bool watchOpened_ = false;    // the watch opened the gate for a press the frame has yet to see
+    bool keyPressedNow_ = false;  // a tap between frames inks its frame though its tone is over
     KeyChooser chooser_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;
