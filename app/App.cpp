@@ -19,6 +19,12 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// When this frame's press went down: its event's time, or `now` for a press without one.
+std::int32_t pressTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
+    const auto down = std::ranges::find_if(edges, [](const KeyEdge& e) { return e.down; });
+    return down != edges.end() ? down->timeMs : now;
+}
+
 }  // namespace
 
 App::App(const std::filesystem::path& base, unsigned randomSeed)
@@ -184,6 +190,7 @@ void App::update() {
                           kit::millis(),
                           keyPressed,
                           keyReleased,
+                          pressTime(key_.edges(), kit::millis()),
                           demoOn_,
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);

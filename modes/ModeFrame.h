@@ -14,6 +14,7 @@ struct ModeFrame {
     std::int32_t nowMs;
     bool keyPressed;  // the straight key's edges in this frame
     bool keyReleased;
+    std::int32_t keyDownMs;  // when the press went down, from its event (nowMs without one)
     bool demoOn;
     SideTone& tone;
 };

@@ -96,7 +96,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     if (running_) {
         advanceSentMarks(frame);
-        if (frame.keyPressed) keyed_.push_front(TapeMark{readingLineY, readingLineY, true});
+        if (frame.keyPressed) keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
         for (TapeMark& m : keyed_) {
             if (!m.open) m.end += frame.drawSpeed;  // the open mark's top stays on the line
             m.start += frame.drawSpeed;

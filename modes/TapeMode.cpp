@@ -62,7 +62,7 @@ void TapeMode::update(const ModeFrame& frame) {
         }
         if (frame.keyPressed) {
             if (marks_.size() >= markLimit) clear();
-            marks_.push_front(TapeMark{penX, penX, true});
+            marks_.push_front(TapeMark{penX, penX, true, frame.keyDownMs});
         }
         for (TapeMark& m : marks_) {
             // The open mark stays pinned to the pen at its right end.

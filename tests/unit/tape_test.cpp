@@ -129,6 +129,25 @@ TEST_F(TapeTest, QuickKeyTapBetweenFramesMarksOneFrameAndSoundsBetweenItsEvents)
     EXPECT_EQ(headless::sound(voice).timesStopped, stopped + 1);
 }
 
+// Each mark keeps when its press went down, from the key's event rather than the frame
+// that saw it, so what reads the keying can find its marks again.
+TEST_F(TapeTest, MarkKeepsItsPressTimeFromTheEvent) {
+    headless::advanceClock(5);
+    const std::int32_t pressedAt = kit::millis();
+    headless::pressKey(kit::key::z);
+    headless::advanceClock(9);  // the frame comes later
+    h.frames(3);
+    headless::releaseKey(kit::key::z);
+    h.frames(2);
+    headless::advanceClock(40);
+    const std::int32_t secondAt = kit::millis();
+    headless::pressKey(kit::key::z);
+    h.frames(2);
+    ASSERT_EQ(marks().size(), 2u);
+    EXPECT_EQ(marks()[1].downMs, pressedAt);
+    EXPECT_EQ(marks()[0].downMs, secondAt);
+}
+
 TEST_F(TapeTest, StopsOneSecondAfterLastKeyedFrameAndRunsAgainOnNextPress) {
     setDrawSpeed(1.0);
     headless::setAutoClock(false);
