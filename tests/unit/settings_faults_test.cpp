@@ -2,7 +2,6 @@
 // being a directory, a full disk and a process killed while saving. The program must
 // run on, and the file afterwards must be the old settings or the new ones, never a mix.
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/Child.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -95,18 +95,6 @@ bool runAndChangeSpeed(int expectedSpeedBefore) {
     return true;
 }
 
-// Runs body in a forked child; returns the child's wait status. body returns the exit code.
-template <typename Body>
-int inChild(Body body) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
-
 // After a fault, a plain run in the same folder must read whatever the file holds.
 void expectLoadsAgain(const std::string& text) {
     Program program;
@@ -162,9 +150,8 @@ TEST(SettingsFaults, ReadOnlyConfigFolder) {
     folder.writeSettings(oldText);
     fs::permissions(folder.path(), fs::perms(0755));
     fs::permissions(folder.path() / "config", fs::perms(0555));
-    const bool root = geteuid() == 0;
-    const int status = inChild([root] {
-        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 77;
+    const int status = inChild([] {
+        if (!giveUpRoot()) return 77;
         return runAndChangeSpeed(80) ? 0 : 1;
     });
     fs::permissions(folder.path() / "config", fs::perms(0755));

@@ -1,0 +1,86 @@
+// The practice history in config/history.db, an SQLite file: one row of `sessions` for
+// each finished session and its straight-key edges in `key_events`, so a session can be
+// decoded again later. Each session is written in one transaction on a write-ahead log,
+// so a crash loses at most the session still in progress and never leaves a half one.
+//
+// The store is opened for the whole run and holds the file's lock all that time, so a
+// second copy of the program cannot write between our sessions. A file that cannot be
+// opened, is in use by another copy, is damaged or does not hold our tables turns history
+// off for the run: one line on standard error, the file left exactly as it was, and every
+// method below a no-op.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Mode.h"
+
+struct sqlite3;
+
+enum class Alphabet { latin, kana };
+
+// One edge of the straight key, in ms from its session's start.
+struct SessionEvent {
+    std::int32_t tMs = 0;
+    bool down = false;
+
+    bool operator==(const SessionEvent&) const = default;
+};
+
+struct SessionRecord {
+    std::int64_t id = 0;    // the store's; 0 until saved
+    std::string startedAt;  // local time with its offset, 2026-12-13T20:01:02+09:00
+    std::string endedAt;
+    Mode mode = Mode::oscillator;
+    Alphabet alphabet = Alphabet::latin;
+    int speedCpm = 60;         // the speed setting
+    std::string decodedText;   // UTF-8
+    double trackedCpm = 0.0;   // the decoder's estimate at the end
+    int marks = 0;             // presses of the key
+    std::vector<SessionEvent> events;  // oldest first; empty in recentSessions()
+};
+
+// A time on the wall clock (ms since the Unix epoch) as local time with its offset,
+// to the second: 2026-12-13T20:01:02+09:00.
+std::string isoLocalTime(std::int64_t unixMs);
+
+class HistoryStore {
+public:
+    enum class State { on, cannotOpen, locked, damaged };
+
+    // Opens (or creates) the file at `path` and brings its tables up to date. Never
+    // fails: see state(). When history is off, the line for standard error is printed
+    // here and kept in problem().
+    explicit HistoryStore(const std::string& path);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    State state() const { return state_; }
+    bool on() const { return state_ == State::on; }
+    // Why history is off (or why the last save failed), as printed; empty when all is well.
+    const std::string& problem() const { return problem_; }
+
+    // Writes the session and its events in one transaction. Its new id, or 0 when history
+    // is off or the write failed (one line on standard error; nothing of it is kept). A
+    // file found damaged while writing turns history off.
+    std::int64_t save(const SessionRecord& record);
+
+    // The newest `count` sessions, of one mode or of all, newest first, without events.
+    std::vector<SessionRecord> recentSessions(int count, std::optional<Mode> mode = std::nullopt) const;
+    // A session's events, oldest first; none for an unknown id.
+    std::vector<SessionEvent> sessionEvents(std::int64_t sessionId) const;
+
+private:
+    void open();
+    void turnOff(State state, const std::string& why);
+    void report(const std::string& line) const;
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    State state_ = State::cannotOpen;
+    bool walExisted_ = false;
+    mutable std::string problem_;
+};

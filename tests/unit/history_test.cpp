@@ -1,0 +1,584 @@
+// config/history.db: sessions and their key events kept and read back; files that
+// cannot be used (damaged, someone else's, locked, unreachable) turn history off with one
+// line and are left byte for byte as they were; a crash or a full disk loses at most the
+// session being written.
+#include "core/History.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/unit/Child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs SQL on the file through a plain connection of its own, as another tool would.
+void runSql(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(code, SQLITE_OK) << message << "\n" << sql;
+}
+
+// One text value from the file, through a plain connection.
+std::string querySql(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// A session with `marks` presses, 60 ms down and 60 ms up each.
+SessionRecord session(Mode mode, int marks, std::string text = "E") {
+    SessionRecord r;
+    r.startedAt = "2026-12-13T20:01:02+09:00";
+    r.endedAt = "2026-12-13T20:05:00+09:00";
+    r.mode = mode;
+    r.alphabet = Alphabet::latin;
+    r.speedCpm = 60;
+    r.decodedText = std::move(text);
+    r.trackedCpm = 58.5;
+    r.marks = marks;
+    for (int i = 0; i < marks; ++i) {
+        r.events.push_back({i * 120, true});
+        r.events.push_back({i * 120 + 60, false});
+    }
+    return r;
+}
+
+// Everything but the id and the events, which recentSessions leaves out.
+void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
+    EXPECT_EQ(got.startedAt, want.startedAt);
+    EXPECT_EQ(got.endedAt, want.endedAt);
+    EXPECT_EQ(got.mode, want.mode);
+    EXPECT_EQ(got.alphabet, want.alphabet);
+    EXPECT_EQ(got.speedCpm, want.speedCpm);
+    EXPECT_EQ(got.decodedText, want.decodedText);
+    if (std::isnan(want.trackedCpm)) {
+        EXPECT_TRUE(std::isnan(got.trackedCpm));
+    } else {
+        EXPECT_EQ(got.trackedCpm, want.trackedCpm);
+    }
+    EXPECT_EQ(got.marks, want.marks);
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "velkaro-history-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = dir / "history.db";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(dir, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::permissions(dir, fs::perms::owner_all, ignored);
+        fs::remove_all(dir, ignored);
+    }
+
+    // Every file in the folder with its bytes, to show nothing was written, made or removed.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            files[entry.path().string()] = entry.is_regular_file() ? readBytes(entry.path()) : "<folder>";
+        return files;
+    }
+
+    // A good history file with a few sessions in it, closed.
+    void makeHistory(int sessions = 3) {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        for (int i = 0; i < sessions; ++i) ASSERT_NE(store.save(session(Mode::tape, 40 + i)), 0);
+    }
+
+    // Opens the store on what the folder holds and checks that history is off, with one
+    // line on standard error, and that the folder is exactly as it was.
+    void expectOffAndUntouched(HistoryStore::State expected, const std::string& pathInLine) {
+        const auto before = snapshot();
+        ::testing::internal::CaptureStderr();
+        {
+            HistoryStore store(path.string());
+            EXPECT_EQ(store.state(), expected) << store.problem();
+            EXPECT_FALSE(store.on());
+            EXPECT_EQ(store.save(session(Mode::note, 3)), 0);
+            EXPECT_TRUE(store.recentSessions(10).empty());
+            EXPECT_TRUE(store.sessionEvents(1).empty());
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        EXPECT_EQ(printed.rfind("velkaro: history is off", 0), 0u) << printed;
+        EXPECT_NE(printed.find(pathInLine), std::string::npos) << printed;
+        EXPECT_NE(printed.find("the file was left as it is"), std::string::npos) << printed;
+        const auto after = snapshot();
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(before.count(name) && before.at(name) == bytes) << name << " is new or changed";
+        for (const auto& [name, bytes] : before) EXPECT_TRUE(after.count(name)) << name << " is gone";
+    }
+
+    fs::path dir;
+    fs::path path;
+};
+
+// ---- keeping and reading ------------------------------------------------------------
+
+TEST_F(HistoryTest, SessionsAndTheirEventsAreKeptAcrossRunsAndReadNewestFirst) {
+    std::vector<SessionRecord> saved = {session(Mode::oscillator, 2, "EE"), session(Mode::tape, 5, "TEST"),
+                                        session(Mode::randomSend, 0, ""), session(Mode::tape, 1, "T")};
+    saved[1].alphabet = Alphabet::kana;
+    saved[1].speedCpm = 120;
+    saved[2].trackedCpm = std::nan("");  // nothing keyed, no speed
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        EXPECT_TRUE(store.problem().empty());
+        for (SessionRecord& r : saved) {
+            r.id = store.save(r);
+            EXPECT_GT(r.id, 0);
+        }
+    }
+    // Closed cleanly: the log is folded into the file and gone.
+    EXPECT_FALSE(fs::exists(dir / "history.db-wal"));
+    EXPECT_FALSE(fs::exists(dir / "history.db-shm"));
+
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    const std::vector<SessionRecord> all = store.recentSessions(10);
+    ASSERT_EQ(all.size(), saved.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SessionRecord& want = saved[saved.size() - 1 - i];
+        EXPECT_EQ(all[i].id, want.id);
+        expectSameFields(all[i], want);
+        EXPECT_TRUE(all[i].events.empty());
+        EXPECT_EQ(store.sessionEvents(want.id), want.events);
+    }
+
+    const std::vector<SessionRecord> lastTwo = store.recentSessions(2);
+    ASSERT_EQ(lastTwo.size(), 2u);
+    EXPECT_EQ(lastTwo[0].id, saved[3].id);
+    EXPECT_EQ(lastTwo[1].id, saved[2].id);
+
+    const std::vector<SessionRecord> tape = store.recentSessions(10, Mode::tape);
+    ASSERT_EQ(tape.size(), 2u);
+    EXPECT_EQ(tape[0].id, saved[3].id);
+    EXPECT_EQ(tape[1].id, saved[1].id);
+    EXPECT_TRUE(store.recentSessions(10, Mode::note).empty());
+
+    EXPECT_TRUE(store.recentSessions(0).empty());
+    EXPECT_TRUE(store.recentSessions(-1).empty());
+    EXPECT_TRUE(store.sessionEvents(saved[3].id + 1).empty());
+    EXPECT_TRUE(store.sessionEvents(-5).empty());
+}
+
+// Text is data, whatever it looks like: it reaches the file and comes back byte for byte.
+TEST_F(HistoryTest, TextsAreKeptExactlyAsGiven) {
+    const std::string texts[] = {
+        "",
+        "CQ CQ DE JA1ABC K",
+        "イロハ ニホヘト",
+        "'); DROP TABLE sessions; --",
+        "a\"b'c%d_e\\f",
+        std::string("before\0after", 12),
+        "\xff\xfe not UTF-8",
+    };
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    for (const std::string& text : texts) {
+        SessionRecord r = session(Mode::note, 1, text);
+        r.startedAt = text;  // the times are text too
+        ASSERT_NE(store.save(r), 0);
+    }
+    const std::vector<SessionRecord> back = store.recentSessions(100);
+    ASSERT_EQ(back.size(), std::size(texts));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].decodedText, texts[std::size(texts) - 1 - i]);
+        EXPECT_EQ(back[i].startedAt, texts[std::size(texts) - 1 - i]);
+    }
+}
+
+TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on());
+    SessionRecord r = session(Mode::tape, 1);
+    r.mode = static_cast<Mode>(7);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store.save(r), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("was not saved"), std::string::npos) << printed;
+    EXPECT_TRUE(store.on());
+    EXPECT_TRUE(store.recentSessions(10).empty());
+    EXPECT_NE(store.save(session(Mode::tape, 1)), 0);
+}
+
+// The file's layout is what README documents and what other tools may read.
+TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
+    makeHistory(1);
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
+    const std::pair<const char*, const char*> expected[] = {
+        {"sessions", "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,"
+                     "chars_total,chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,"
+                     "word_gap_dots"},
+        {"key_events", "session_id,t_ms,down"},
+        {"char_results", "session_id,ch,result"},
+    };
+    for (const auto& [table, names] : expected)
+        EXPECT_EQ(querySql(path, std::string("SELECT group_concat(name) FROM pragma_table_info('") + table + "')"),
+                  names);
+    EXPECT_EQ(querySql(path, "SELECT mode || ' ' || alphabet || ' ' || speed_cpm || ' ' || marks FROM sessions"),
+              "2 latin 60 40");
+    EXPECT_EQ(querySql(path, "SELECT count(*) || ' ' || sum(down) FROM key_events WHERE session_id = 1"), "80 40");
+}
+
+// A file from before the later columns existed gets them, and keeps its rows.
+TEST_F(HistoryTest, AnOlderFileGetsTheMissingColumnsAndKeepsItsRows) {
+    runSql(path,
+           "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
+           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER);"
+           "CREATE TABLE key_events (session_id INTEGER, t_ms INTEGER, down INTEGER);"
+           "INSERT INTO sessions VALUES (1, 'a', 'b', 1, 'kana', 50, 'ホ', 49.0, 1);"
+           "INSERT INTO key_events VALUES (1, 0, 1), (1, 300, 0);"
+           "PRAGMA user_version = 1;");
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> old = store.recentSessions(5);
+        ASSERT_EQ(old.size(), 1u);
+        EXPECT_EQ(old[0].decodedText, "ホ");
+        EXPECT_EQ(old[0].alphabet, Alphabet::kana);
+        EXPECT_EQ(store.sessionEvents(1), (std::vector<SessionEvent>{{0, true}, {300, false}}));
+        EXPECT_EQ(store.save(session(Mode::note, 2)), 2);
+        EXPECT_EQ(store.sessionEvents(2).size(), 4u);
+    }
+    // The store holds the file while open; another reader looks once it is closed.
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM pragma_table_info('sessions') WHERE name = 'word_gap_dots'"),
+              "1");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results"), "0");
+}
+
+// A newer program may have added tables, columns, modes: we still write ours and read what we know.
+TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
+    makeHistory(1);
+    runSql(path,
+           "ALTER TABLE sessions ADD COLUMN mood TEXT;"
+           "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
+           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+           "marks) VALUES ('x', 'y', 9, 'latin', 60, '', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
+           "PRAGMA user_version = 7;");
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        EXPECT_NE(store.save(session(Mode::oscillator, 1)), 0);
+        const std::vector<SessionRecord> shown = store.recentSessions(10);
+        ASSERT_EQ(shown.size(), 2u) << "the rows with a mode or alphabet we do not know are left out";
+        EXPECT_EQ(shown[0].mode, Mode::oscillator);
+        EXPECT_EQ(shown[1].mode, Mode::tape);
+    }
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+}
+
+// ---- files that cannot be used -------------------------------------------------------
+
+struct BadFile {
+    const char* name;
+    HistoryStore::State state;
+    // Prepares the file from a good history of a few sessions (already at `path`).
+    void (*spoil)(const fs::path& path);
+};
+
+void truncateTo(const fs::path& path, std::uintmax_t size) { fs::resize_file(path, size); }
+
+const BadFile badFiles[] = {
+    {"random bytes", HistoryStore::State::damaged,
+     [](const fs::path& p) {
+         std::mt19937 random(7);
+         std::string bytes(5000, '\0');
+         for (char& c : bytes) c = static_cast<char>(random());
+         writeBytes(p, bytes);
+     }},
+    {"a text file", HistoryStore::State::damaged, [](const fs::path& p) { writeBytes(p, "hello\n"); }},
+    {"cut inside the header", HistoryStore::State::damaged, [](const fs::path& p) { truncateTo(p, 50); }},
+    {"cut after the header", HistoryStore::State::damaged, [](const fs::path& p) { truncateTo(p, 100); }},
+    {"cut to its first page", HistoryStore::State::damaged, [](const fs::path& p) { truncateTo(p, 4096); }},
+    {"cut in half", HistoryStore::State::damaged,
+     [](const fs::path& p) { truncateTo(p, fs::file_size(p) / 2); }},
+    {"a page of events zeroed", HistoryStore::State::damaged,
+     [](const fs::path& p) {
+         std::string bytes = readBytes(p);
+         std::fill(bytes.end() - 4096, bytes.end(), '\0');
+         writeBytes(p, bytes);
+     }},
+    {"another program's database", HistoryStore::State::damaged,
+     [](const fs::path& p) {
+         fs::remove(p);
+         runSql(p, "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('x');");
+     }},
+    // Its log still holds the last writes: folding it in would change the file.
+    {"another program's database with its log not yet folded in", HistoryStore::State::damaged,
+     [](const fs::path& p) {
+         fs::remove(p);
+         sqlite3* db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE contacts (name TEXT);"
+                          "INSERT INTO contacts VALUES ('x');", nullptr, nullptr, nullptr);
+         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+         sqlite3_close(db);
+         ASSERT_TRUE(fs::file_size(p.string() + "-wal") > 0);
+     }},
+    {"sessions without a column", HistoryStore::State::damaged,
+     [](const fs::path& p) { runSql(p, "ALTER TABLE sessions DROP COLUMN decoded_text;"); }},
+    {"key_events missing", HistoryStore::State::damaged,
+     [](const fs::path& p) { runSql(p, "DROP TABLE key_events;"); }},
+    {"sessions a view", HistoryStore::State::damaged,
+     [](const fs::path& p) {
+         runSql(p, "ALTER TABLE sessions RENAME TO s2; CREATE VIEW sessions AS SELECT * FROM s2;");
+     }},
+    {"a folder", HistoryStore::State::cannotOpen,
+     [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directories(p / "inside");
+         writeBytes(p / "inside" / "keep.txt", "keep");
+     }},
+};
+
+class HistoryBadFile : public HistoryTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(HistoryBadFile, TurnsHistoryOffAndIsLeftAsItIs) {
+    makeHistory(30);  // a few pages of events
+    // In the program the file is in WAL mode on disk; a plain connection keeps it so.
+    GetParam().spoil(path);
+    expectOffAndUntouched(GetParam().state, path.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HistoryBadFile, ::testing::ValuesIn(badFiles),
+                         [](const ::testing::TestParamInfo<BadFile>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+TEST_F(HistoryTest, AFolderThatIsNotThereIsNotMade) {
+    path = dir / "config" / "history.db";
+    expectOffAndUntouched(HistoryStore::State::cannotOpen, path.string());
+    EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+// Two copies of the program must not write between each other's sessions.
+TEST_F(HistoryTest, AFileInUseByAnotherCopyIsLeftToIt) {
+    makeHistory(2);
+    auto first = std::make_unique<HistoryStore>(path.string());
+    ASSERT_TRUE(first->on()) << first->problem();
+    ASSERT_NE(first->save(session(Mode::note, 4)), 0);
+
+    expectOffAndUntouched(HistoryStore::State::locked, path.string());
+
+    // The first copy goes on as if nothing happened, and once it is gone the file is free.
+    EXPECT_NE(first->save(session(Mode::note, 5)), 0);
+    first.reset();
+    HistoryStore next(path.string());
+    EXPECT_TRUE(next.on()) << next.problem();
+    EXPECT_EQ(next.recentSessions(10).size(), 4u);
+}
+
+TEST_F(HistoryTest, AFileAnotherProgramIsReadingIsLeftToIt) {
+    makeHistory(2);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sessions;", nullptr, nullptr, nullptr), SQLITE_OK);
+    expectOffAndUntouched(HistoryStore::State::locked, path.string());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    HistoryStore store(path.string());
+    EXPECT_TRUE(store.on()) << store.problem();
+    EXPECT_EQ(store.recentSessions(10).size(), 2u);
+}
+
+// Permission bits stop nobody as root, so these run in a child that gives up root.
+TEST_F(HistoryTest, AFolderWeMayNotEnterOrAFileWeMayNotWriteTurnsHistoryOff) {
+    makeHistory(2);
+    fs::permissions(dir, fs::perms(0755));
+    const auto before = snapshot();
+    struct Case {
+        const char* name;
+        fs::perms folder;
+        fs::perms file;
+    };
+    const Case cases[] = {
+        {"folder closed", fs::perms::none, fs::perms(0644)},
+        {"file read-only", fs::perms(0777), fs::perms(0444)},
+        {"file unreadable", fs::perms(0777), fs::perms::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(path, c.file);
+        fs::permissions(dir, c.folder);
+        const int status = inChild([this] {
+            if (!giveUpRoot()) return 77;
+            HistoryStore store(path.string());
+            if (store.state() != HistoryStore::State::cannotOpen) return 1;
+            if (store.problem().find("history is off") == std::string::npos) return 2;
+            return store.save(session(Mode::tape, 1)) == 0 ? 0 : 3;
+        });
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(path, fs::perms(0644));
+        if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
+        EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+    }
+}
+
+// ---- crashes and a full disk ----------------------------------------------------------
+
+// Killed at any moment, the program leaves a file that opens, passes the check and holds
+// whole sessions only: each with all its events, none half-written.
+TEST_F(HistoryTest, AKilledProgramLeavesOnlyWholeSessions) {
+    for (int delayMs : {0, 15, 40, 90, 200}) {
+        SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+        fs::remove(path);
+        fs::remove(dir / "history.db-wal");
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            HistoryStore store(path.string());
+            for (int i = 0;; ++i) store.save(session(Mode::tape, 100 + i % 200, std::to_string(i)));
+        }
+        const timespec pause{0, delayMs * 1000000L};
+        nanosleep(&pause, nullptr);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+
+        if (fs::exists(path)) {
+            HistoryStore store(path.string());
+            ASSERT_TRUE(store.on()) << store.problem();
+            const std::vector<SessionRecord> kept = store.recentSessions(1000000);
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                const SessionRecord& r = kept[i];
+                EXPECT_EQ(r.id, static_cast<std::int64_t>(kept.size() - i));
+                EXPECT_EQ(r.decodedText, std::to_string(r.id - 1));
+                EXPECT_EQ(store.sessionEvents(r.id), session(Mode::tape, r.marks).events) << "session " << r.id;
+            }
+        }
+        EXPECT_EQ(querySql(path, "PRAGMA quick_check"), fs::exists(path) ? "ok" : "");
+    }
+}
+
+// A write that fails half way (here the file size limit) keeps nothing of that session
+// and harms none before it.
+TEST_F(HistoryTest, AFailedWriteLosesOnlyThatSession) {
+    const int status = inChild([this] {
+        signal(SIGXFSZ, SIG_IGN);
+        HistoryStore store(path.string());
+        if (!store.on() || store.save(session(Mode::note, 3, "first")) == 0) return 1;
+        std::uintmax_t largest = fs::file_size(path);
+        std::error_code ec;
+        if (fs::exists(dir / "history.db-wal")) largest = std::max(largest, fs::file_size(dir / "history.db-wal", ec));
+        const rlimit limit{largest, largest};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        if (store.save(session(Mode::note, 20000, "too big")) != 0) return 3;
+        if (store.problem().find("was not saved") == std::string::npos) return 4;
+        return 0;  // and closes, its checkpoint failing the same way
+    });
+    EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> kept = store.recentSessions(10);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].decodedText, "first");
+        EXPECT_EQ(store.sessionEvents(kept[0].id).size(), 6u);
+    }
+    EXPECT_EQ(querySql(path, "PRAGMA quick_check"), "ok");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events"), "6");
+}
+
+// ---- local time -----------------------------------------------------------------------
+
+class LocalTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = getenv("TZ");
+        saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_F(LocalTime, IsWrittenWithItsOffset) {
+    struct Case {
+        const char* tz;
+        std::int64_t unixMs;
+        const char* text;
+    };
+    // 2026-12-13T11:01:02Z and 2026-07-01T12:00:00Z; POSIX zone rules, so no zone files needed.
+    const std::int64_t december = 1797159662000, july = 1782907200000;
+    const Case cases[] = {
+        {"JST-9", december, "2026-12-13T20:01:02+09:00"},
+        {"JST-9", december + 999, "2026-12-13T20:01:02+09:00"},  // to the second, rounded down
+        {"UTC0", december, "2026-12-13T11:01:02+00:00"},
+        {"NST+3:30", december, "2026-12-13T07:31:02-03:30"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", december, "2026-12-13T12:01:02+01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", july, "2026-07-01T14:00:00+02:00"},
+        {"UTC0", -1, "1969-12-31T23:59:59+00:00"},
+        {"UTC0", 0, "1970-01-01T00:00:00+00:00"},
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        EXPECT_EQ(isoLocalTime(c.unixMs), c.text) << c.tz << " " << c.unixMs;
+    }
+}
+
+}  // namespace
