@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Alphabet.h"
 #include "core/Mode.h"
 
 struct sqlite3;
-
-enum class Alphabet { latin, kana };
 
 // One edge of the straight key, in ms from its session's start.
 struct SessionEvent {
