@@ -176,6 +176,10 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         const std::optional<bool> adaptive = parseBool(value);
         if (adaptive) values_.adaptive = *adaptive;
         take(adaptive_, adaptive.has_value());
+    } else if (section == Section::decoder && equalsNoCase(name, "shown")) {
+        const std::optional<bool> shown = parseBool(value);
+        if (shown) values_.decoderShown = *shown;
+        take(shown_, shown.has_value());
     }
 }
 
@@ -201,10 +205,13 @@ std::string PreferencesText::render(const Preferences& wanted) const {
         {Section::keying, keyingHeader, "keys", keys_, wanted.keys != values_.keys, formatList(wanted.keys)},
         {Section::decoder, decoderHeader, "adaptive", adaptive_, wanted.adaptive != values_.adaptive,
          formatBool(wanted.adaptive)},
+        {Section::decoder, decoderHeader, "shown", shown_, wanted.decoderShown != values_.decoderShown,
+         formatBool(wanted.decoderShown)},
     };
 
     std::map<std::size_t, std::string> insertAfter;  // line index -> lines to add after it
     std::string appended;
+    std::optional<Section> appendedSection;  // the new section being written at the end
     for (const Entry& entry : entries) {
         if (entry.found) {
             if (!entry.changed) continue;
@@ -235,6 +242,11 @@ std::string PreferencesText::render(const Preferences& wanted) const {
             insertAfter[*anchor] += newLine;
             continue;
         }
+        if (appendedSection == entry.section) {  // a second entry of a section just begun
+            appended += newLine;
+            continue;
+        }
+        appendedSection = entry.section;
         appended += lineBreak;
         appended += std::string(entry.header) + lineBreak;
         if (entry.section == Section::keying) {

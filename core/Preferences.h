@@ -16,6 +16,8 @@ struct Preferences {
     std::vector<std::string> keys{"Z"};
     // [decoder] adaptive: written true or false; yes/no, on/off and 1/0 are read too.
     bool adaptive = true;
+    // [decoder] shown: whether what the decoder reads is drawn (F6 turns it on and off).
+    bool decoderShown = true;
 
     bool operator==(const Preferences&) const = default;
 };
@@ -66,6 +68,7 @@ private:
     std::vector<Line> lines_;
     std::optional<Found> keys_;
     std::optional<Found> adaptive_;
+    std::optional<Found> shown_;
 };
 
 class PreferencesFile {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 void PrintTo(const Preferences& p, std::ostream* os) {
     *os << "{keys:";
     for (const std::string& k : p.keys) *os << " [" << k << "]";
-    *os << ", adaptive: " << (p.adaptive ? "true" : "false") << "}";
+    *os << ", adaptive: " << (p.adaptive ? "true" : "false") << ", shown: " << (p.decoderShown ? "true" : "false")
+        << "}";
 }
 
 namespace {
@@ -111,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StrayCarriageReturns", "[keying]\r\r\nkeys = X\r\r\n[decoder]\r\nadaptive = no\r",
                  prefs({"X"}, false)},
         ReadCase{"NoLastLineBreak", "[decoder]\nadaptive = 0", prefs({"Z"}, false)},
+        ReadCase{"DecoderHidden", "[decoder]\nshown = off\nadaptive = no\n", Preferences{{"Z"}, false, false}},
+        ReadCase{"DecoderShownDamaged", "[decoder]\nshown = no\nshown = hidden\n", Preferences{{"Z"}, true, false}},
         ReadCase{"BoolWords", "[decoder]\nadaptive = FALSE\nadaptive = yes", prefs({"Z"}, true)},
         ReadCase{"CommentsAndBlanks", "# c\n; c\n\n  [ keying ]  \n  # keys = Q\n\t; keys = R\nkeys = Y\n",
                  prefs({"Y"}, true)},
@@ -154,6 +157,7 @@ const std::string userFile =
     "[decoder]\n"
     "adaptive = true\n"
     "adaptive = sometimes\n"
+    "shown = true\n"
     "# end\n";
 
 TEST(PreferencesRewrite, NothingChangedGivesTheTextUnchanged) {
@@ -205,45 +209,46 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"NewFile", "", prefs({"F2"}, true),
                     "# Velkaro preferences. Lines starting with # or ; are comments.\n"
                     "\n[keying]\n" +
-                        keyingHelp + "keys = F2\n\n[decoder]\nadaptive = true\n"},
+                        keyingHelp + "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
         // A missing entry goes after the last entry of its section, before the comments that
         // lead into the next one.
         RewriteCase{"MissingEntryInItsSection",
                     "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n", prefs({"X"}, false),
-                    "[decoder]\nother = 1\nadaptive = false\n# about the keys\n\n[keying]\nkeys = X\n"},
+                    "[decoder]\nother = 1\nadaptive = false\nshown = true\n# about the keys\n\n[keying]\nkeys = X\n"},
         RewriteCase{"MissingEntryAfterAnEmptyHeader", "[keying]\n# nothing yet\n", prefs({"X"}, true),
-                    "[keying]\nkeys = X\n# nothing yet\n\n[decoder]\nadaptive = true\n"},
+                    "[keying]\nkeys = X\n# nothing yet\n\n[decoder]\nadaptive = true\nshown = true\n"},
         RewriteCase{
             "MissingSectionsAtTheEnd", "# just a comment", prefs({"Z"}, false),
-            "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Z\n\n[decoder]\nadaptive = false\n"},
+            "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
         RewriteCase{"NoSecondBlankLine", "[decoder]\nadaptive = true\n\n", prefs({"Y"}, true),
-                    "[decoder]\nadaptive = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
+                    "[decoder]\nadaptive = true\nshown = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
         RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
-                    "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
+                    "[decoder]\r\nadaptive = true\r\nshown = true\r\n\r\n[keying]\r\n"
                     "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\r\n"
                     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
                     "keys = Y\r\n"},
         RewriteCase{"LastLineWithoutABreak", "[keying]\nkeys = Z", prefs({"Z"}, false),
-                    "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\n"},
+                    "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
         RewriteCase{"LastLineCutAfterItsCarriageReturn", "[keying]\r\nkeys = Z\r", prefs({"Z"}, false),
-                    "[keying]\r\nkeys = Z\r\n\r\n[decoder]\r\nadaptive = false\r\n"},
+                    "[keying]\r\nkeys = Z\r\n\r\n[decoder]\r\nadaptive = false\r\nshown = true\r\n"},
         RewriteCase{"OnlyADamagedLine", "[decoder]\nadaptive = perhaps # or not\n[keying]\nkeys = Z\n",
-                    prefs({"Z"}, false), "[decoder]\nadaptive = false\n[keying]\nkeys = Z\n"},
+                    prefs({"Z"}, false), "[decoder]\nadaptive = false\nshown = true\n[keying]\nkeys = Z\n"},
         RewriteCase{"TheLineInForce", "[keying]\nkeys = A\nkeys = B\nkeys =\n[decoder]\nadaptive = on\n",
-                    prefs({"C"}, true), "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\n"},
+                    prefs({"C"}, true), "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\nshown = true\n"},
         RewriteCase{"SpacingAndBomKept", "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=Z  \n[decoder]\nadaptive=on\n",
                     prefs({",", "Keypad ,"}, true),
-                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\n"},
+                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\nshown = true\n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{
             "DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
-            "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n\n[decoder]\nadaptive = true\n"}),
+            "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n\n[decoder]\nadaptive = true\nshown = true\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines a rewrite may change: any naming one of our entries, in any letter case.
 bool isOurEntry(std::string line) {
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos;
+    return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos ||
+           line.find("shown") != std::string::npos;
 }
 
 // Every line of the user's that is not one of our entries survives any rewrite, and the
