@@ -46,7 +46,7 @@ public:
     static constexpr double charGapDots = 2.0;  // a gap this long ends a character...
     static constexpr double wordGapDots = 5.0;  // ...and this long a word
     static constexpr double bounceMs = 10.0;    // marks and gaps shorter are contact bounce...
-    static constexpr double bounceDots = 0.3;   // ...or shorter than this part of a dot, if less
+    static constexpr double bounceDots = 0.3;   // ...or than this fraction of a dot, if less
     static constexpr double minDotMs = 20.0;    // 300 characters a minute
     static constexpr double maxDotMs = 1200.0;  // 5 characters a minute
     // A character that has not ended after this many marks is told as it stands.

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    100, 1, 4, 295, 3, 2,   //
                                    300, 2, 2, 96, 1, 3}),  //
                    "ＡＥ"},
-        // At 300 cpm the bounce window shrinks to part of the 20 ms dot: a 5 ms gap
+        // At 300 cpm the bounce window shrinks to a fraction of the 20 ms dot: a 5 ms gap
         // still joins, an 8 or 14 ms element gap still separates.
         BounceCase{"FastDashWithAGap", 300, Keying(300).raw({0, 30, 5, 30}), "Ｔ"},
         BounceCase{"FastTightGap", 300, Keying(300).raw({0, 20, 8, 20}), "Ｉ"},
