@@ -135,3 +135,5 @@ void fillCode(MorseCode& entry, int index) {
 }
 
 const std::string& characterLabel(int index) { return codeTable()[static_cast<std::size_t>(index)].label; }
+
+std::string_view characterCode(int index) { return codeTable()[static_cast<std::size_t>(index)].code; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int characterCount = 100;
@@ -17,3 +18,5 @@ struct MorseCode {
 void fillCode(MorseCode& entry, int index);
 // The UTF-8 label shown for character index 0..99.
 const std::string& characterLabel(int index);
+// The code of character index 0..99 as dots and dashes, ".-" for A.
+std::string_view characterCode(int index);

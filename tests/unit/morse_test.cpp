@@ -80,6 +80,7 @@ TEST(MorseCode, EveryRowMatchesTheTable) {
         EXPECT_EQ(static_cast<int>(entry.elements.size()), row.slots);
         EXPECT_EQ(entry.elements, slotsOf(row.code));
         EXPECT_EQ(characterLabel(row.index), row.label);
+        EXPECT_EQ(characterCode(row.index), row.code);
     }
 }
 
