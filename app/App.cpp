@@ -11,6 +11,10 @@ namespace {
 
 constexpr double drawSpeedStep = 0.5;
 constexpr int saveAttempts = 2;
+// The decoder's readout.
+constexpr int smallFontSize = 15;
+constexpr int smallFontThickness = 2;
+constexpr int smallFontType = 2;
 
 template <class... F>
 struct Overloaded : F... {
@@ -35,12 +39,16 @@ App::App(const std::filesystem::path& base, unsigned randomSeed)
       preferencesFile_((base / paths::preferencesFile).string()) {
     loadSettings();
     loadPreferences();
+    log_ = std::make_unique<PracticeLog>((base / paths::historyFile).string(), settings_, mode_,
+                                         preferences_.adaptive);
+    smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontThickness, smallFontType)};
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
 
 App::~App() {
     kit::setInputWatch({});
+    closeLog();
     saveSettings();
     savePreferences();
     panel_.reset();
@@ -129,6 +137,13 @@ int App::tapeMarkCount() const {
     return 0;
 }
 
+void App::closeLog() { log_->close(kit::millis()); }
+
+TextState App::textState() const {
+    const RandomSendMode* send = modeAs<RandomSendMode>();
+    return send ? TextState{send->hasText(), send->atEnd()} : TextState{};
+}
+
 void App::takeInput() {
     input_.beginFrame();
     key_.update(input_);
@@ -194,6 +209,38 @@ void App::update() {
                           demoOn_,
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
+
+    // After the mode: a text it just ended or a tape it just cleared counts in this frame.
+    static const std::vector<KeyEdge> noEdges;
+    log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_, textState());
+    // Space clears the page and the note page; on the tape the characters go with their marks.
+    if (!choosing && input_.held(kit::key::space) && (mode_ == Mode::oscillator || mode_ == Mode::note))
+        decoded_.clear();
+    decoded_.add(log_->takeNew());
+    if (!choosing && input_.pressed(kit::key::f6)) {
+        preferences_.decoderShown = !preferences_.decoderShown;
+        savePreferences();
+    }
+}
+
+void App::drawDecoded() const {
+    if (!preferences_.decoderShown) return;
+    const Decoder& decoder = log_->decoder();
+    switch (mode_) {
+        case Mode::oscillator:
+            decoded_.drawPage();
+            break;
+        case Mode::note:
+            decoded_.drawNoteStrip(decoder, smallFont_);
+            return;  // its readout is in the strip
+        case Mode::tape:
+            decoded_.drawUnderTape(modeAs<TapeMode>()->marks());
+            break;
+        case Mode::randomSend:
+            decoded_.drawBesideKeyed(modeAs<RandomSendMode>()->keyedMarks());
+            break;
+    }
+    decoded_.drawReadout(decoder, smallFont_);
 }
 
 void App::draw() {
@@ -203,6 +250,7 @@ void App::draw() {
                           [](TapeMode& tape) { tape.draw(); },
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);
+    drawDecoded();
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
@@ -213,6 +261,7 @@ void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
     mode_ = target;
+    decoded_.clear();  // each mode starts a clean page
     const std::int32_t now = kit::millis();
     switch (target) {
         case Mode::oscillator:

@@ -8,7 +8,9 @@
 #include <random>
 #include <variant>
 
+#include "app/DecoderView.h"
 #include "app/KeyChooser.h"
+#include "app/PracticeLog.h"
 #include "audio/SideTone.h"
 #include "core/Assets.h"
 #include "core/Preferences.h"
@@ -26,6 +28,7 @@
 namespace paths {
 inline constexpr const char* settingsFile = "config/config.dat";
 inline constexpr const char* preferencesFile = "config/preferences.ini";
+inline constexpr const char* historyFile = "config/history.db";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
 
@@ -71,6 +74,11 @@ public:
     bool choosingKey() const { return chooser_.isOpen(); }
     const KeyChooser& keyChooser() const { return chooser_; }
     const Preferences& preferences() const { return preferences_; }
+    const PracticeLog& practiceLog() const { return *log_; }
+    const DecoderView& decoderView() const { return decoded_; }
+    // The session in progress is read and saved; the App stays usable. Done again at
+    // destruction, so a program ending normally needs no call.
+    void closeLog();
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
     const ControlPanel& panel() const { return *panel_; }
@@ -99,6 +107,9 @@ private:
     void watchInput(const kit::InputEvent& e);
     // F2's prompt; true while it keeps the keys to itself in this frame.
     bool runKeyChooser();
+    // Random send's text as the practice log follows it.
+    TextState textState() const;
+    void drawDecoded() const;
 
     std::filesystem::path base_;
     Settings settings_;
@@ -118,4 +129,7 @@ private:
     ModeState modeState_;
     bool demoOn_ = false;
     std::unique_ptr<ControlPanel> panel_;
+    std::unique_ptr<PracticeLog> log_;  // made once the settings and preferences are read
+    DecoderView decoded_;
+    FontId smallFont_;
 };

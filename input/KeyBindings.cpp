@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<KeyJob, 14> jobs{{
+constexpr std::array<KeyJob, 15> jobs{{
     {kit::key::space, "スペースはページとテープの消去、再生/一時停止に使われています"},
     {kit::key::b, "Bはブラインドの切り替えに使われています"},
     {kit::key::escape, "Escapeは停止に使われています"},
@@ -24,6 +24,7 @@ constexpr std::array<KeyJob, 14> jobs{{
     {kit::key::keypadPlus, "テンキーの+は通信速度の変更に使われています"},
     {kit::key::keypadMinus, "テンキーの-は通信速度の変更に使われています"},
     {kit::key::f2, "F2はキーの設定に使われています"},
+    {kit::key::f6, "F6は解読の表示の切り替えに使われています"},
 }};
 
 struct ButtonName {

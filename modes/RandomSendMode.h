@@ -47,6 +47,8 @@ public:
     bool running() const { return running_; }
     bool restartPending() const { return restartPending_; }
     bool hasText() const { return !sent_.empty(); }
+    // The text has run out (its last mark is past the window's foot).
+    bool atEnd() const { return atEnd_; }
     const std::vector<SentMark>& sentMarks() const { return sent_; }
     // Newest first.
     const std::deque<TapeMark>& keyedMarks() const { return keyed_; }

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// Which characters a code may stand for: letters, digits and the Latin punctuation of the
-// table, or the kana (with ゛ ゜ ヰ ヱ), digits and the kana punctuation.
-enum class Alphabet { latin, kana };
+#include "core/Alphabet.h"
 
 struct DecoderOptions {
     int speedCpm = 60;  // the set speed: the dot the tracking starts from (5..300)

@@ -751,6 +751,9 @@ def take_screenshots(exe, build, outdir):
 
     with h.Display() as display, h.Program(exe, build, display) as p:
         p.move(300, 150)
+        key_morse(p, "CQ CQ DE VELKARO K", unit=0.1)
+        key_morse(p, "PSE QSL", unit=0.1)
+        time.sleep(0.6)
         save(p.screenshot(), "oscillator")
         next_mode(p)
         for _ in range(4):
@@ -769,10 +772,8 @@ def take_screenshots(exe, build, outdir):
         p.click(*PLAY_BUTTON)
         p.move(300, 150)
         time.sleep(4.5)
-        for _ in range(6):
-            p.hold("z", 0.12)
-            time.sleep(0.12)
-        time.sleep(0.4)
+        key_morse(p, "TEST", unit=0.1)
+        time.sleep(0.6)
         save(p.screenshot(), "random_send")
         p.close()
 

@@ -66,6 +66,18 @@ TEST(FrameOrder, OscillatorFrameDrawsBackgroundThenBoardAndPresents) {
     EXPECT_EQ(indexOf(log, [](const DrawOp& op) { return op.op == Op::formattedText; }), -1);
 }
 
+// After the mode's own drawing, from `from`: what the decoder read (texts on a light box),
+// then the board.
+void expectDecoderLayerThenBoard(const std::vector<DrawOp>& log, int from, const App& app) {
+    const int board = imageAt(log, app.assets().board.handle, 600, 0);
+    ASSERT_GE(board, from);
+    for (int i = from; i < board; ++i) {
+        const DrawOp& op = log[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(op.op == Op::text || op.op == Op::formattedText || (op.op == Op::box && op.colour == 0xFFFFFF))
+            << "op " << i << " is not the decoder's";
+    }
+}
+
 TEST(FrameOrder, NotePageIsDrawnBetweenBackgroundAndBoard) {
     AppHarness h;
     const App& app = h.app();
@@ -100,7 +112,7 @@ TEST(FrameOrder, TapeTickThenMarksNewestFirst) {
     const int tick = lineAt(log, 589, 298, 589, 289);
     ASSERT_GT(tick, imageAt(log, app.assets().background.handle, 0, 0));
     expectOpsBetween(log, tick + 1, expected);
-    EXPECT_EQ(imageAt(log, app.assets().board.handle, 600, 0), tick + 1 + static_cast<int>(expected.size()));
+    expectDecoderLayerThenBoard(log, tick + 1 + static_cast<int>(expected.size()), app);
 }
 
 TEST(FrameOrder, SentMarksInTextOrderThenKeyedMarksThenReadingLine) {
@@ -122,7 +134,7 @@ TEST(FrameOrder, SentMarksInTextOrderThenKeyedMarksThenReadingLine) {
     const int readingLine = lineAt(log, 0, 450, 600, 450);
     ASSERT_GE(background, 0);
     ASSERT_GT(readingLine, background);
-    EXPECT_EQ(imageAt(log, app.assets().board.handle, 600, 0), readingLine + 1);
+    expectDecoderLayerThenBoard(log, readingLine + 1, app);
 
     // Right before the reading line: the keyed mark, ten frames long below the line, half-dark.
     const DrawOp& keyed = log[readingLine - 1];

@@ -172,7 +172,7 @@ TEST(KeyChooserFile, AUsersOwnLinesSurviveAChoice) {
     h.tap(kit::key::ralt);
     h.stop();
     EXPECT_EQ(h.folder.readPreferences(),
-              "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\n");
+              "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\nshown = true\n");
 }
 
 TEST(WrapText, BreaksBetweenCharactersWithinTheWidth) {

@@ -1,0 +1,169 @@
+// Placing the decoded characters: by the press times their marks keep, so a character
+// stays with its marks however the tape has run, scrolled or been cleared.
+#include "app/DecoderView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "input/KeyBindings.h"
+
+namespace {
+
+constexpr int lineHeight = 30;      // the default font's 24 px and some air
+constexpr int pageTop = 70;         // below the readout
+constexpr int pageBottom = 560;     // above the frame-rate line
+constexpr int pageLeft = 12;
+constexpr int pageRight = practiceAreaWidth - 12;
+constexpr int tapeLabelY = 312;     // under the tape's two rows at 299 and 300
+constexpr int keyedLabelX = 338;    // right of random send's column and its ticks
+constexpr int stripTop = 562;       // the note page's strip, to the window's foot
+constexpr int stripBottom = 599;
+constexpr int stripTextY = 567;
+constexpr int stripAlpha = 200;
+constexpr int readoutX = 8;
+constexpr int readoutY = 6;
+constexpr int readoutLine = 18;
+constexpr int readoutWidth = 200;  // left of random send's labels at x 267
+constexpr int readoutBoxAlpha = 170;
+constexpr kit::Colour paperWhite = 0xFFFFFF;
+
+kit::Colour colourOf(const DecodedItem& item) { return item.unknown ? DecoderView::unknownColour : black; }
+
+// A word space as wide as a full-width character, so words stand apart from the letters'
+// own spacing.
+int widthOf(const DecodedItem& item) { return kit::measureTextWidth(item.wordSpace ? "\u3000" : item.text); }
+
+void drawItem(int x, int y, const DecodedItem& item) {
+    kit::drawFormattedText(x, y, colourOf(item), "%s", item.text.c_str());
+}
+
+}  // namespace
+
+std::string readoutSpeed(const Decoder& decoder) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f 字/分  %.0f WPM", decoder.speedCpm(), decoder.wpm());
+    return text;
+}
+
+std::string readoutDot(const Decoder& decoder) {
+    char text[64];
+    std::snprintf(text, sizeof text, "短点 %.0f ms  境 %.0f ms", decoder.dotMs(), decoder.thresholdMs());
+    return text;
+}
+
+std::string readoutLastMark(const Decoder& decoder) {
+    char text[64];
+    std::snprintf(text, sizeof text, "直前 %.1f 短点", decoder.lastMarkDots());
+    return text;
+}
+
+void DecoderView::add(const std::vector<DecodedItem>& items) {
+    items_.insert(items_.end(), items.begin(), items.end());
+    while (items_.size() > itemsKept) items_.pop_front();
+}
+
+void DecoderView::drawPage() const {
+    // Lines are laid out from the oldest kept character, then only the last ones that fit
+    // are drawn: a line never re-wraps as the text grows.
+    struct Line {
+        std::size_t first = 0, last = 0;  // items [first, last)
+    };
+    std::vector<Line> lines{{0, 0}};
+    int x = pageLeft;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const int width = widthOf(items_[i]);
+        if (x + width > pageRight && lines.back().last > lines.back().first) {
+            lines.push_back({i, i});
+            x = pageLeft;
+            if (items_[i].wordSpace) {  // a line does not start with a space
+                lines.back().first = lines.back().last = i + 1;
+                continue;
+            }
+        }
+        x += width;
+        lines.back().last = i + 1;
+    }
+    const int fit = (pageBottom - pageTop) / lineHeight;
+    const std::size_t from = lines.size() > static_cast<std::size_t>(fit) ? lines.size() - fit : 0;
+    int y = pageBottom - static_cast<int>(lines.size() - from) * lineHeight;
+    for (std::size_t l = from; l < lines.size(); ++l, y += lineHeight) {
+        int lx = pageLeft;
+        for (std::size_t i = lines[l].first; i < lines[l].last; ++i) {
+            if (!items_[i].wordSpace) drawItem(lx, y, items_[i]);
+            lx += widthOf(items_[i]);
+        }
+    }
+}
+
+// Walks the characters and the marks (newest first) together: a character's marks are
+// those whose press went down within its first mark's start and its last mark's end.
+template <class Place>
+void DecoderView::drawByMarks(const std::deque<TapeMark>& marks, Place place) const {
+    std::size_t m = 0;
+    for (auto it = items_.rbegin(); it != items_.rend() && m < marks.size(); ++it) {
+        if (it->wordSpace) continue;
+        while (m < marks.size() && marks[m].downMs > it->endMs) ++m;
+        double low = 0.0, high = 0.0;
+        bool found = false;
+        for (; m < marks.size() && marks[m].downMs >= it->startMs; ++m) {
+            const double a = std::min(marks[m].start, marks[m].end);
+            const double b = std::max(marks[m].start, marks[m].end);
+            low = found ? std::min(low, a) : a;
+            high = found ? std::max(high, b) : b;
+            found = true;
+        }
+        if (found) place(*it, low, high);
+    }
+}
+
+void DecoderView::drawUnderTape(const std::deque<TapeMark>& marks) const {
+    drawByMarks(marks, [](const DecodedItem& item, double left, double right) {
+        const int width = kit::measureTextWidth(item.text);
+        const int x = static_cast<int>((left + right) / 2.0) - width / 2;
+        if (x + width < 0 || x > practiceAreaWidth) return;
+        drawItem(x, tapeLabelY, item);
+    });
+}
+
+void DecoderView::drawBesideKeyed(const std::deque<TapeMark>& marks) const {
+    drawByMarks(marks, [](const DecodedItem& item, double top, double bottom) {
+        const int y = static_cast<int>((top + bottom) / 2.0) - lineHeight / 2;
+        if (y > 600 || y + lineHeight < 0) return;
+        drawItem(keyedLabelX, y, item);
+    });
+}
+
+void DecoderView::drawNoteStrip(const Decoder& decoder, FontId small) const {
+    kit::setBlendMode(kit::blendAlpha, stripAlpha);
+    kit::drawBox(0, stripTop, practiceAreaWidth - 1, stripBottom, paperWhite, true);
+    kit::setBlendMode(kit::blendNone, 0);
+    kit::drawLine(0, stripTop, practiceAreaWidth - 1, stripTop, black, 1);
+    // The readout at the right; the newest characters end just left of it.
+    constexpr int stripReadoutWidth = 250;
+    const int x = practiceAreaWidth - stripReadoutWidth;
+    kit::drawText(x, stripTop + 2, readoutSpeed(decoder) + "  " + readoutLastMark(decoder), black, small.handle, 0);
+    kit::drawText(x, stripTop + 19, readoutDot(decoder), black, small.handle, 0);
+    int right = x - 10;
+    std::size_t first = items_.size();
+    while (first > 0) {
+        const int width = widthOf(items_[first - 1]);
+        if (right - width < pageLeft) break;
+        right -= width;
+        --first;
+    }
+    for (int x = right; first < items_.size(); ++first) {
+        if (!items_[first].wordSpace) drawItem(x, stripTextY, items_[first]);
+        x += widthOf(items_[first]);
+    }
+}
+
+void DecoderView::drawReadout(const Decoder& decoder, FontId small) const {
+    kit::setBlendMode(kit::blendAlpha, readoutBoxAlpha);
+    kit::drawBox(readoutX - 4, readoutY - 2, readoutX + readoutWidth, readoutY + 3 * readoutLine + 1, paperWhite,
+                 true);
+    kit::setBlendMode(kit::blendNone, 0);
+    kit::drawText(readoutX, readoutY, readoutSpeed(decoder), black, small.handle, 0);
+    kit::drawText(readoutX, readoutY + readoutLine, readoutDot(decoder), black, small.handle, 0);
+    kit::drawText(readoutX, readoutY + 2 * readoutLine, readoutLastMark(decoder), black, small.handle, 0);
+}

@@ -1,0 +1,221 @@
+// The keying read back in the running program: what each mode shows of it and where, F6,
+// and the sessions kept in config/history.db.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/History.h"
+#include "tests/unit/Harness.h"
+
+namespace {
+
+constexpr int dotFrames = 6;  // 100 ms at 60 characters a minute
+
+// Keys a code ('.' and '-') on Z, in whole frames, then waits long enough for a word gap.
+void keyCode(AppHarness& h, const std::string& code) {
+    for (char c : code) {
+        headless::pressKey(kit::key::z);
+        h.frames(c == '-' ? 3 * dotFrames : dotFrames);
+        headless::releaseKey(kit::key::z);
+        h.frames(dotFrames);
+    }
+    h.frames(12 * dotFrames);
+}
+
+std::vector<headless::DrawOp> textsIn(const std::vector<headless::DrawOp>& log, const std::string& text) {
+    std::vector<headless::DrawOp> found;
+    for (const auto& op : log)
+        if ((op.op == headless::Op::text || op.op == headless::Op::formattedText) && op.text == text)
+            found.push_back(op);
+    return found;
+}
+
+std::string decodedText(const App& app) {
+    std::string text;
+    for (const DecodedItem& item : app.decoderView().items()) text += item.text;
+    return text;
+}
+
+class KeyingReadTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.started()); }
+    AppHarness h;
+};
+
+TEST_F(KeyingReadTest, OscillatorFillsThePageWithWhatWasKeyed) {
+    keyCode(h, ".-");
+    keyCode(h, "-.");
+    EXPECT_EQ(decodedText(h.app()), "Ａ Ｎ ");
+    const auto drawn = h.drawnFrame();
+    const auto a = textsIn(drawn, "Ａ");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_LT(a[0].x1, 600) << "left of the board";
+    const auto n = textsIn(drawn, "Ｎ");
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].y1, a[0].y1) << "one line";
+    EXPECT_GT(n[0].x1, a[0].x1);
+    // Space clears the page.
+    headless::pressKey(kit::key::space);
+    h.frames(1);
+    headless::releaseKey(kit::key::space);
+    EXPECT_TRUE(textsIn(h.drawnFrame(), "Ａ").empty());
+}
+
+TEST_F(KeyingReadTest, ACodeTheAlphabetLacksShowsAsItsElementsInItsOwnColour) {
+    keyCode(h, "..--.");  // ゜ in kana, nothing in Latin
+    const auto shown = textsIn(h.drawnFrame(), "[..--.]");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].colour, DecoderView::unknownColour);
+}
+
+TEST_F(KeyingReadTest, TapeCharacterStandsUnderItsMarksAndTravelsWithThem) {
+    h.app().setMode(Mode::tape);
+    keyCode(h, "-.");
+    const auto& marks = h.app().modeAs<TapeMode>()->marks();
+    ASSERT_EQ(marks.size(), 2u);
+    const double middle = (marks[1].start + marks[0].end) / 2.0;
+    const auto label = textsIn(h.drawnFrame(), "Ｎ");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_GT(label[0].y1, 300) << "below the tape";
+    EXPECT_NEAR(label[0].x1 + headless::charWidth / 2.0, middle, 2.0);
+    // Keying again runs the tape on: the label moves with its marks.
+    headless::pressKey(kit::key::z);
+    h.frames(10);
+    headless::releaseKey(kit::key::z);
+    const auto moved = textsIn(h.drawnFrame(), "Ｎ");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_LT(moved[0].x1, label[0].x1);
+}
+
+TEST_F(KeyingReadTest, RandomSendShowsTheKeyedCharacterBesideItsMarks) {
+    h.app().setMode(Mode::randomSend);
+    h.app().apply({ActionKind::playPause, 0});
+    keyCode(h, "..");
+    const auto label = textsIn(h.drawnFrame(), "Ｉ");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_GT(label[0].x1, 307) << "right of the tape's column";
+    // Keyed marks run down from the reading line: start is a mark's lower edge, end its upper.
+    const auto& keyed = h.app().modeAs<RandomSendMode>()->keyedMarks();
+    ASSERT_EQ(keyed.size(), 2u);
+    const int centre = label[0].y1 + 15;
+    EXPECT_GE(centre, static_cast<int>(keyed[0].end) - 1);
+    EXPECT_LE(centre, static_cast<int>(keyed[1].start) + 1);
+}
+
+TEST_F(KeyingReadTest, F6HidesAndShowsEverythingTheDecoderDrawsAndIsKept) {
+    keyCode(h, ".");
+    ASSERT_FALSE(textsIn(h.drawnFrame(), "Ｅ").empty());
+    headless::pressKey(kit::key::f6);
+    h.frames(1);
+    headless::releaseKey(kit::key::f6);
+    const auto hidden = h.drawnFrame();
+    EXPECT_TRUE(textsIn(hidden, "Ｅ").empty());
+    for (const auto& op : hidden)
+        EXPECT_EQ(op.text.find("WPM"), std::string::npos) << "the readout is hidden too";
+    EXPECT_NE(h.folder.readPreferences().find("shown = false"), std::string::npos) << "saved at once";
+    h.stop();
+
+    FrameLoop again;
+    ASSERT_TRUE(again.startUp(h.folder.path(), 1));
+    EXPECT_FALSE(again.app().preferences().decoderShown);
+    again.shutDown();
+}
+
+TEST_F(KeyingReadTest, ReadoutFollowsTheKeyingSpeed) {
+    // Keyed at 100 ms dots from a set speed of 60: the readout says 60 字/分 and 12 WPM.
+    keyCode(h, "...");
+    bool found = false;
+    for (const auto& op : h.drawnFrame())
+        found = found || (op.text.find("60 字/分") != std::string::npos && op.text.find("12 WPM") != std::string::npos);
+    EXPECT_TRUE(found);
+}
+
+// ---- the history ----------------------------------------------------------------------
+
+std::vector<SessionRecord> sessionsIn(const TempFolder& folder) {
+    HistoryStore store((folder.path() / "config" / "history.db").string());
+    return store.recentSessions(100);
+}
+
+TEST_F(KeyingReadTest, ASessionEndsWithItsModeAndIsKeptWithWhatWasRead) {
+    keyCode(h, "..");
+    keyCode(h, "-");
+    h.app().setMode(Mode::tape);
+    h.frames(1);
+    const TempFolder& folder = h.folder;
+    h.stop();  // the store holds its lock while the program runs
+    const std::vector<SessionRecord> sessions = sessionsIn(folder);
+    ASSERT_EQ(sessions.size(), 1u);
+    const SessionRecord& s = sessions[0];
+    EXPECT_EQ(s.mode, Mode::oscillator);
+    EXPECT_EQ(s.alphabet, Alphabet::latin);
+    EXPECT_EQ(s.speedCpm, 60);
+    EXPECT_EQ(s.decodedText, "Ｉ Ｔ");
+    EXPECT_EQ(s.marks, 3);
+    EXPECT_NEAR(s.trackedCpm, 60.0, 3.0);
+    HistoryStore store((folder.path() / "config" / "history.db").string());
+    const std::vector<SessionEvent> events = store.sessionEvents(s.id);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0], (SessionEvent{0, true}));
+    EXPECT_NEAR(events[1].tMs, 100, 1);
+}
+
+TEST_F(KeyingReadTest, TheSessionInProgressIsKeptWhenTheProgramCloses) {
+    keyCode(h, ".-");
+    const TempFolder& folder = h.folder;
+    h.stop();
+    const std::vector<SessionRecord> sessions = sessionsIn(folder);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].decodedText, "Ａ");
+}
+
+// In random send a session is one text: from play until it is stopped or runs out, paused
+// or not, kept even with nothing keyed.
+TEST_F(KeyingReadTest, EachRandomSendTextIsOneSession) {
+    h.app().setMode(Mode::randomSend);
+    h.app().apply({ActionKind::playPause, 0});  // play: a new text
+    h.frames(30);
+    h.app().apply({ActionKind::playPause, 0});  // pause
+    h.frames(30);
+    h.app().apply({ActionKind::playPause, 0});  // resume: the same text
+    keyCode(h, "-");
+    h.app().apply({ActionKind::stop, 0});
+    h.frames(1);
+    h.app().apply({ActionKind::playPause, 0});  // another text, left alone
+    h.frames(30);
+    h.app().apply({ActionKind::stop, 0});
+    h.frames(1);
+    const TempFolder& folder = h.folder;
+    h.stop();
+    const std::vector<SessionRecord> sessions = sessionsIn(folder);  // newest first
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[1].mode, Mode::randomSend);
+    EXPECT_EQ(sessions[1].decodedText, "Ｔ");
+    EXPECT_EQ(sessions[1].marks, 1);
+    EXPECT_EQ(sessions[0].decodedText, "");
+    EXPECT_EQ(sessions[0].marks, 0);
+}
+
+TEST(KeyingReadHistory, ADamagedHistoryLeavesTheProgramRunningAndTheFileAsItWas) {
+    TempFolder folder;
+    const std::string junk = "this is not a database, but someone's notes\n";
+    std::ofstream(folder.path() / "config" / "history.db", std::ios::binary) << junk;
+    {
+        headless::reset();
+        testing::internal::CaptureStderr();
+        FrameLoop loop;
+        ASSERT_TRUE(loop.startUp(folder.path(), 1));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("history"), std::string::npos) << err;
+        EXPECT_FALSE(loop.app().practiceLog().history().on());
+        headless::pressKey(kit::key::z);
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(loop.runFrame());
+        headless::releaseKey(kit::key::z);
+        for (int i = 0; i < 60; ++i) ASSERT_TRUE(loop.runFrame());
+        loop.shutDown();
+    }
+    std::ifstream in(folder.path() / "config" / "history.db", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+}
+
+}  // namespace
