@@ -68,8 +68,9 @@ struct InputState {
     struct sigaction previousTerm {};
 };
 
+// Never destroyed: nothing of the kit may run at exit.
 InputState& is() {
-    static InputState state;
+    static InputState& state = *new InputState;
     return state;
 }
 

@@ -35,8 +35,9 @@ struct WindowState {
     int presented = 0;
 };
 
+// Never destroyed: at exit, the window's destructor would talk to a display that may be gone.
 WindowState& ws() {
-    static WindowState state;
+    static WindowState& state = *new WindowState;
     return state;
 }
 
