@@ -86,8 +86,10 @@ int start();
 std::string lastError();
 // Frees everything the kit holds and closes the window and the sound device.
 void shutdown();
-// Handles pending window events. Non-zero once the user closed the window or the
-// process was asked to quit (SIGINT, SIGTERM); stays non-zero afterwards.
+// Handles pending window events. Non-zero once the user closed the window (its close
+// button, or the window manager asking it to close as a session ends) or the process was
+// asked to quit (SIGINT, SIGTERM, SIGHUP; one the program was started with ignored stays
+// ignored); stays non-zero afterwards. A quit signal also cuts presentFrame's wait short.
 int processMessages();
 // Shows the back buffer and waits until 1/refreshHz s after the previous frame
 // (sleeping, never spinning), so motion runs at the same pace on any display.

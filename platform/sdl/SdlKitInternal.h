@@ -27,9 +27,13 @@ void closeText();
 void openSound();
 void closeSound();
 
-// Input: quit requests and signal handlers.
+// Input: quit requests and signal handlers. The handlers come first, before SDL starts,
+// so a quit signal during the start is not lost and SDL sets none of its own.
+void catchQuitSignals();
 void openInput();
 void closeInput();
+// A quit signal came since the kit started.
+bool quitSignalled();
 // Waits up to ms for events and takes every one that came, for the next processMessages,
 // telling the input watch of keys and buttons as they come; false when none came in time.
 bool waitForInput(Uint32 ms);

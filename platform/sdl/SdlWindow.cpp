@@ -118,8 +118,9 @@ void waitForFrameTime() {
         return;
     }
     // The wait listens for input, so the straight key's events reach the watch as they come;
-    // the last part of a millisecond, which SDL cannot wait for, is slept.
-    for (Uint64 at = now; at < s.nextDeadline; at = SDL_GetPerformanceCounter()) {
+    // the last part of a millisecond, which SDL cannot wait for, is slept. A quit signal ends
+    // it: the program saves and quits in the next processMessages.
+    for (Uint64 at = now; at < s.nextDeadline && !sdlkit::quitSignalled(); at = SDL_GetPerformanceCounter()) {
         const Uint64 ticks = s.nextDeadline - at;
         const Uint64 wholeMs = ticks * 1000 / frequency;
         if (wholeMs == 0) {
@@ -173,6 +174,7 @@ int start() {
     WindowState& s = ws();
     if (s.window) return 0;
     s.error.clear();
+    sdlkit::catchQuitSignals();
     // Software rendering starts fast and stays small; a user's own choice of driver wins.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     // Without this SDL opens an OpenGL context just to ask the driver's vendor before it
