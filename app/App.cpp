@@ -29,14 +29,14 @@ App::App(const std::filesystem::path& base, unsigned randomSeed)
       preferencesFile_((base / paths::preferencesFile).string()) {
     loadSettings();
     loadPreferences();
+    keep_.join(paths::settingsFile, [this] { return saveSettings(); });
+    keep_.join(paths::preferencesFile, [this] { return savePreferences(); });
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
 
 App::~App() {
     kit::setInputWatch({});
-    saveSettings();
-    savePreferences();
     panel_.reset();
     modeState_.emplace<OscillatorMode>();
     Assets::releaseAll();

@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "app/KeyChooser.h"
 #include "audio/SideTone.h"
 #include "core/Assets.h"
 #include "core/Preferences.h"
+#include "core/SaveStep.h"
 #include "core/Settings.h"
 #include "input/FrameInput.h"
 #include "input/KeyBindings.h"
@@ -36,7 +39,7 @@ public:
     // Loads pictures, tone samples and settings from under `base` ("" = the working
     // folder); writes a settings file with the defaults when there is none.
     App(const std::filesystem::path& base, unsigned randomSeed);
-    // Saves the settings, and the preferences when they changed.
+    // Saves nothing: whoever ends the session runs saveKept() first.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -52,6 +55,12 @@ public:
     // Writes config/preferences.ini when the preferences differ from the file's; false when
     // that failed.
     bool savePreferences();
+    // Everything the program keeps, saved in one step: the settings, then the preferences.
+    // Owners of more kept data join it.
+    SaveStep& keep() { return keep_; }
+    // Runs that step and touches nothing but files, so it is safe with the display gone; the
+    // names of the parts that could not be saved.
+    std::vector<std::string> saveKept() { return keep_.run(); }
 
     // BoardModel.
     const Settings& settings() const override { return settings_; }
@@ -101,6 +110,7 @@ private:
     bool runKeyChooser();
 
     std::filesystem::path base_;
+    SaveStep keep_;
     Settings settings_;
     Assets assets_;
     SideTone tone_;

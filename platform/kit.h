@@ -97,6 +97,16 @@ void presentFrame();
 // Shows (true) or hides the mouse cursor over the window.
 void showMouseCursor(bool shown);
 
+// The display can go away under the program: the X server ends, the connection to it breaks,
+// another program destroys the window. Nothing may touch the display after that, and tearing
+// the window down could wait on it for ever. So the kit, from inside whichever of its calls
+// noticed, on the main thread, calls `lost` once with a few words on what happened ("the
+// connection to the X display :0 broke"), and as soon as it returns ends the process with
+// exit status 1: no exit handlers, destructors or shut-down run. `lost` saves what the
+// program keeps and says so on standard error; it must not call the kit. Without one, the
+// kit says what was lost and ends all the same. An empty function removes it.
+void setDisplayLostHandler(std::function<void(const std::string& what)> lost);
+
 // ---- drawing -----------------------------------------------------------------
 
 // Makes the back buffer (backBuffer) or an off-screen surface the target of drawing.

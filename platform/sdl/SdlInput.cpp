@@ -193,6 +193,8 @@ bool waitForInput(Uint32 ms) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(ms))) return false;
     do {
+        // The display watch has seen the window's system messages as SDL queued them.
+        if (event.type == SDL_SYSWMEVENT) continue;
         s.taken.push_back(event);
         // The pointer's place follows at once, so the watcher reads a button's own place;
         // processMessages sets it again to the same values.

@@ -38,6 +38,14 @@ bool quitSignalled();
 // telling the input watch of keys and buttons as they come; false when none came in time.
 bool waitForInput(Uint32 ms);
 
+// The display going away (DisplayWatch.cpp): on X11, from the window's opening on, a lost
+// connection, an error about the destroyed window or its DestroyNotify ends the process
+// through the program's handler (kit::setDisplayLostHandler). The window is let go before
+// it is destroyed; the connection only after SDL quit, as quitting talks to the display.
+void watchDisplay(SDL_Window* window);
+void stopWatchingWindow();
+void stopWatchingDisplay();
+
 // The one line on standard error for a file that could not be loaded.
 void reportMissing(const char* kind, const std::string& path);
 

@@ -60,6 +60,7 @@ void closeAll() {
     sdlkit::closeSound();
     sdlkit::closeText();
     sdlkit::closeImages();
+    sdlkit::stopWatchingWindow();
     s.renderer.reset();
     s.window.reset();
     s.nextDeadline = 0;
@@ -68,6 +69,7 @@ void closeAll() {
         SDL_Quit();
         s.sdlUp = false;
     }
+    sdlkit::stopWatchingDisplay();
 }
 
 // SDL falls back to drivers that show nothing when no display answers; the program would
@@ -207,6 +209,7 @@ int start() {
                                     s.height, flags));
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
+    sdlkit::watchDisplay(s.window.get());
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
