@@ -95,6 +95,9 @@ namespace sdlkit {
 
 void watchDisplay(SDL_Window* window) {
     WatchState& s = state();
+    // Other drivers have no X connection (and asking would leave an error behind).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "x11") != 0) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
