@@ -42,15 +42,15 @@ App::App(const std::filesystem::path& base, unsigned randomSeed)
     log_ = std::make_unique<PracticeLog>((base / paths::historyFile).string(), settings_, mode_,
                                          preferences_.adaptive);
     smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontThickness, smallFontType)};
+    keep_.join(paths::settingsFile, [this] { return saveSettings(); });
+    keep_.join(paths::preferencesFile, [this] { return savePreferences(); });
+    keep_.join(paths::historyFile, [this] { return closeLog(); });
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
 
 App::~App() {
     kit::setInputWatch({});
-    closeLog();
-    saveSettings();
-    savePreferences();
     panel_.reset();
     modeState_.emplace<OscillatorMode>();
     Assets::releaseAll();
@@ -137,7 +137,7 @@ int App::tapeMarkCount() const {
     return 0;
 }
 
-void App::closeLog() { log_->close(kit::millis()); }
+bool App::closeLog() { return log_->close(kit::millis()); }
 
 TextState App::textState() const {
     const RandomSendMode* send = modeAs<RandomSendMode>();

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "app/DecoderView.h"
 #include "app/KeyChooser.h"
@@ -14,6 +16,7 @@
 #include "audio/SideTone.h"
 #include "core/Assets.h"
 #include "core/Preferences.h"
+#include "core/SaveStep.h"
 #include "core/Settings.h"
 #include "input/FrameInput.h"
 #include "input/KeyBindings.h"
@@ -39,7 +42,7 @@ public:
     // Loads pictures, tone samples and settings from under `base` ("" = the working
     // folder); writes a settings file with the defaults when there is none.
     App(const std::filesystem::path& base, unsigned randomSeed);
-    // Saves the settings, and the preferences when they changed.
+    // Saves nothing: whoever ends the session runs saveKept() first.
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -55,6 +58,12 @@ public:
     // Writes config/preferences.ini when the preferences differ from the file's; false when
     // that failed.
     bool savePreferences();
+    // Everything the program keeps, saved in one step: the settings, then the preferences.
+    // Owners of more kept data join it.
+    SaveStep& keep() { return keep_; }
+    // Runs that step and touches nothing but files, so it is safe with the display gone; the
+    // names of the parts that could not be saved.
+    std::vector<std::string> saveKept() { return keep_.run(); }
 
     // BoardModel.
     const Settings& settings() const override { return settings_; }
@@ -76,9 +85,9 @@ public:
     const Preferences& preferences() const { return preferences_; }
     const PracticeLog& practiceLog() const { return *log_; }
     const DecoderView& decoderView() const { return decoded_; }
-    // The session in progress is read and saved; the App stays usable. Done again at
-    // destruction, so a program ending normally needs no call.
-    void closeLog();
+    // The session in progress is read and saved, and no more are kept; part of keep().
+    // False when history is on and the session could not be written.
+    bool closeLog();
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
     const ControlPanel& panel() const { return *panel_; }
@@ -112,6 +121,7 @@ private:
     void drawDecoded() const;
 
     std::filesystem::path base_;
+    SaveStep keep_;
     Settings settings_;
     Assets assets_;
     SideTone tone_;

@@ -1,6 +1,7 @@
 // The window's set-up, the frame's order and the frame-rate readout.
 #include "app/FrameLoop.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/Millis.h"
@@ -18,7 +19,7 @@ constexpr int framesPerFpsInterval = 15;
 constexpr int fpsX = 10;
 constexpr int fpsY = 570;
 
-// The loop whose settings must survive an exit() from inside the display library.
+// The loop whose kept data must survive an exit() from inside some library.
 FrameLoop* liveLoop = nullptr;
 
 }  // namespace
@@ -35,10 +36,12 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
     kit::setDefaultFontSize(defaultFontSize);
     kit::setDefaultFontThickness(defaultFontThickness);
 
-    static const bool exitHookInstalled = std::atexit(saveOnAbnormalExit) == 0;
+    static const bool exitHookInstalled = std::atexit(saveAtExit) == 0;
     static_cast<void>(exitHookInstalled);
     app_ = std::make_unique<App>(base, randomSeed);
     liveLoop = this;
+    unsaved_.clear();
+    kit::setDisplayLostHandler([this](const std::string& what) { onDisplayLost(what); });
     fps_ = FpsState{};
     return true;
 }
@@ -57,10 +60,15 @@ bool FrameLoop::runFrame() {
 
 void FrameLoop::shutDown() {
     if (!app_) return;
+    saveKept();
     if (liveLoop == this) liveLoop = nullptr;
     app_.reset();
+    // A display lost from here on finds the save done.
     kit::shutdown();
+    kit::setDisplayLostHandler({});
 }
+
+void FrameLoop::saveKept() { unsaved_ = app_->saveKept(); }
 
 void FrameLoop::countFrameForFps() {
     // The first interval opens in the first frame, not at start-up: measured from
@@ -78,15 +86,28 @@ void FrameLoop::countFrameForFps() {
     fps_.frames = 0;
 }
 
-// Xlib ends the process through exit() when the display goes away (server gone, window
-// destroyed by another client). Tearing the App down then would call into a half-dead
-// kit, so only the settings and preferences are written, as the normal shut-down would, and
-// the App is let go.
-void FrameLoop::saveOnAbnormalExit() {
+// Files only from here: the kit touches the display no more and ends the process when this
+// returns, so the App is not torn down (that would call the kit). A loss during shut-down
+// finds the App gone and its save done.
+void FrameLoop::onDisplayLost(const std::string& what) {
+    if (app_) saveKept();
+    std::string line = "velkaro: the display was lost (" + what + "); ";
+    if (unsaved_.empty()) {
+        line += "the settings were saved";
+    } else {
+        line += "could not save";
+        for (std::size_t i = 0; i < unsaved_.size(); ++i) line += (i == 0 ? " " : ", ") + unsaved_[i];
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Anything else that ends the process through exit() (a library giving up) still leaves what
+// the program keeps saved. Tearing the App down then could call into a half-dead kit, so it
+// is let go.
+void FrameLoop::saveAtExit() {
     FrameLoop* loop = liveLoop;
     if (!loop || !loop->app_) return;
-    loop->app_->saveSettings();
-    loop->app_->savePreferences();
+    loop->saveKept();
     static_cast<void>(loop->app_.release());
     liveLoop = nullptr;
 }

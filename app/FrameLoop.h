@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/App.h"
 
@@ -21,7 +23,7 @@ public:
     // Handles window messages and, unless the program must quit, runs one frame.
     // False once the program must quit (no frame was run then).
     bool runFrame();
-    // Destroys the App (saving the settings) and shuts the kit down. Safe to repeat.
+    // Saves what the program keeps, destroys the App and shuts the kit down. Safe to repeat.
     void shutDown();
 
     App& app() { return *app_; }
@@ -37,8 +39,13 @@ private:
         double value = 0.0;
     };
     void countFrameForFps();
-    static void saveOnAbnormalExit();
+    // Runs the App's save step; remembers what it could not save.
+    void saveKept();
+    // The kit lost the display and ends the process when this returns.
+    void onDisplayLost(const std::string& what);
+    static void saveAtExit();
 
     std::unique_ptr<App> app_;
+    std::vector<std::string> unsaved_;  // what the last save could not save
     FpsState fps_;
 };

@@ -50,10 +50,10 @@ void PracticeLog::frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, M
     sessions_.update(nowMs, now);
 }
 
-void PracticeLog::close(std::int32_t nowMs) {
-    if (closed_) return;
-    sessions_.close(nowMs);
+bool PracticeLog::close(std::int32_t nowMs) {
+    if (!closed_) sessions_.close(nowMs);
     closed_ = true;
+    return !saveFailed_;
 }
 
 std::vector<DecodedItem> PracticeLog::takeNew() {
@@ -83,4 +83,6 @@ SessionReading PracticeLog::readSession() {
     return SessionReading{std::move(text), decoder_.speedCpm()};
 }
 
-void PracticeLog::sessionFinished(const SessionRecord& record) { store_.save(record); }
+void PracticeLog::sessionFinished(const SessionRecord& record) {
+    if (store_.on() && store_.save(record) == 0) saveFailed_ = true;
+}

@@ -30,8 +30,9 @@ public:
     // then the time, the mode, the settings and random send's text as they stand now.
     void frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, Mode mode, const Settings& settings,
                TextState text);
-    // The program closes: the session in progress is read and saved.
-    void close(std::int32_t nowMs);
+    // The program closes: the session in progress is read and saved. False when history is
+    // on and a session could not be written.
+    bool close(std::int32_t nowMs);
     void setAdaptive(bool adaptive) { decoder_.setAdaptive(adaptive); }
 
     const Decoder& decoder() const { return decoder_; }
@@ -54,4 +55,5 @@ private:
     std::vector<DecodedItem> told_;
     TextState text_;
     bool closed_ = false;
+    bool saveFailed_ = false;
 };

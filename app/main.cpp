@@ -1,5 +1,6 @@
 // Entry point: find the program's files, start up, run frames until the window is
-// closed, shut down.
+// closed or a quit signal comes, shut down (saving). A lost display ends the process
+// inside the kit instead, with status 1, after the frame loop's handler saved.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

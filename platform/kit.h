@@ -88,14 +88,26 @@ int start();
 std::string lastError();
 // Frees everything the kit holds and closes the window and the sound device.
 void shutdown();
-// Handles pending window events. Non-zero once the user closed the window or the
-// process was asked to quit (SIGINT, SIGTERM); stays non-zero afterwards.
+// Handles pending window events. Non-zero once the user closed the window (its close
+// button, or the window manager asking it to close as a session ends) or the process was
+// asked to quit (SIGINT, SIGTERM, SIGHUP; one the program was started with ignored stays
+// ignored); stays non-zero afterwards. A quit signal also cuts presentFrame's wait short.
 int processMessages();
 // Shows the back buffer and waits until 1/refreshHz s after the previous frame
 // (sleeping, never spinning), so motion runs at the same pace on any display.
 void presentFrame();
 // Shows (true) or hides the mouse cursor over the window.
 void showMouseCursor(bool shown);
+
+// The display can go away under the program: the X server ends, the connection to it breaks,
+// another program destroys the window. Nothing may touch the display after that, and tearing
+// the window down could wait on it for ever. So the kit, from inside whichever of its calls
+// noticed, on the main thread, calls `lost` once with a few words on what happened ("the
+// connection to the X display :0 broke"), and as soon as it returns ends the process with
+// exit status 1: no exit handlers, destructors or shut-down run. `lost` saves what the
+// program keeps and says so on standard error; it must not call the kit. Without one, the
+// kit says what was lost and ends all the same. An empty function removes it.
+void setDisplayLostHandler(std::function<void(const std::string& what)> lost);
 
 // ---- drawing -----------------------------------------------------------------
 

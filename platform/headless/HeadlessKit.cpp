@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/headless/KeyNames.h"
 #include "platform/headless/headless.h"
@@ -36,6 +37,8 @@ struct State {
     std::vector<kit::InputEvent> pending;  // gathered since the last processMessages
     std::vector<kit::InputEvent> events;   // what the last processMessages handed out
     std::function<void(const kit::InputEvent&)> watch;
+    std::function<void(const std::string&)> lost;
+    bool ended = false;
 };
 
 State& st() {
@@ -103,6 +106,13 @@ void setMouseButtons(int buttons) {
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
 void requestQuit() { st().quit = true; }
+void loseDisplay(const std::string& what) {
+    State& s = st();
+    if (s.ended) return;
+    if (s.lost) s.lost(what);
+    s.ended = true;
+}
+bool processEnded() { return st().ended; }
 void advanceClock(std::int32_t ms) {
     st().clock =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st().clock) + static_cast<std::uint32_t>(ms));
@@ -165,6 +175,7 @@ void presentFrame() {
     }
 }
 void showMouseCursor(bool) {}
+void setDisplayLostHandler(std::function<void(const std::string&)> lost) { st().lost = std::move(lost); }
 
 int setDrawTarget(int handle) {
     if (handle != backBuffer && !st().surfaces.count(handle)) return -1;

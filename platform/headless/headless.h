@@ -64,6 +64,11 @@ void turnWheel(int notches);
 void turnWheelUnits(int units);
 // Makes processMessages() report a close request.
 void requestQuit();
+// The display goes away: the program's handler (kit::setDisplayLostHandler) is told `what`,
+// and the process counts as ended, with exit status 1 (the real kit ends it there).
+void loseDisplay(const std::string& what);
+// Whether loseDisplay ended the process.
+bool processEnded();
 
 // Clock. presentFrame() advances it by frameStepMs() (17, 17, 16, ... : 60 per second).
 void advanceClock(std::int32_t ms);

@@ -31,7 +31,7 @@ struct FrameState {
 };
 
 FrameState& fs() {
-    static FrameState state;
+    static FrameState& state = *new FrameState;  // never destroyed: nothing of the kit may run at exit
     return state;
 }
 

@@ -33,7 +33,7 @@ struct DrawState {
 };
 
 DrawState& ds() {
-    static DrawState state;
+    static DrawState& state = *new DrawState;  // never destroyed: nothing of the kit may run at exit
     return state;
 }
 

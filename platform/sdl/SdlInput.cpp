@@ -49,6 +49,10 @@ int buttonsFromMask(Uint32 held) {
 // SDL stamps events with SDL_GetTicks(), the low 32 bits of the count millis() reads.
 std::int32_t eventTime(Uint32 timestamp) { return static_cast<std::int32_t>(timestamp); }
 
+// The signals that ask the program to quit: Ctrl+C, a plain kill or the session's end, the
+// terminal gone. The handler only sets the flag; processMessages reads it on the main thread.
+constexpr std::array<int, 3> quitSignals{SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t signalled = 0;
 
 extern "C" void onQuitSignal(int) { signalled = 1; }
@@ -63,13 +67,14 @@ struct InputState {
     // Events taken while presentFrame waited, for the next processMessages.
     std::vector<SDL_Event> taken;
     std::function<void(const kit::InputEvent&)> watch;
-    bool handlersInstalled = false;
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
+    // Per quit signal: whether our handler is in, and what it replaced.
+    std::array<bool, quitSignals.size()> caught{};
+    std::array<struct sigaction, quitSignals.size()> previous{};
 };
 
+// Never destroyed: nothing of the kit may run at exit.
 InputState& is() {
-    static InputState state;
+    static InputState& state = *new InputState;
     return state;
 }
 
@@ -155,20 +160,31 @@ void onEvent(const SDL_Event& event) {
 
 namespace sdlkit {
 
-// Our handlers replace SDL's: a signal only sets a flag that processMessages reads.
+void catchQuitSignals() {
+    InputState& s = is();
+    signalled = 0;
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Saving the settings after a signal is not cut short by a second one.
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < quitSignals.size(); ++i) {
+        if (s.caught[i]) continue;
+        struct sigaction current {};
+        sigaction(quitSignals[i], nullptr, &current);
+        // A signal the program was started with ignored (nohup, a background job) stays so.
+        if (current.sa_handler == SIG_IGN) continue;
+        s.caught[i] = sigaction(quitSignals[i], &action, &s.previous[i]) == 0;
+    }
+}
+
+bool quitSignalled() { return signalled != 0; }
+
 void openInput() {
     InputState& s = is();
     s.quit = false;
     s.wheel = 0.0;
     s.events.clear();
-    signalled = 0;
-    if (s.handlersInstalled) return;
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &s.previousInt);
-    sigaction(SIGTERM, &action, &s.previousTerm);
-    s.handlersInstalled = true;
 }
 
 bool waitForInput(Uint32 ms) {
@@ -177,6 +193,8 @@ bool waitForInput(Uint32 ms) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(ms))) return false;
     do {
+        // The display watch has seen the window's system messages as SDL queued them.
+        if (event.type == SDL_SYSWMEVENT) continue;
         s.taken.push_back(event);
         // The pointer's place follows at once, so the watcher reads a button's own place;
         // processMessages sets it again to the same values.
@@ -197,10 +215,10 @@ void closeInput() {
     InputState& s = is();
     s.events.clear();
     s.taken.clear();
-    if (!s.handlersInstalled) return;
-    sigaction(SIGINT, &s.previousInt, nullptr);
-    sigaction(SIGTERM, &s.previousTerm, nullptr);
-    s.handlersInstalled = false;
+    for (std::size_t i = 0; i < quitSignals.size(); ++i) {
+        if (s.caught[i]) sigaction(quitSignals[i], &s.previous[i], nullptr);
+        s.caught[i] = false;
+    }
 }
 
 }  // namespace sdlkit

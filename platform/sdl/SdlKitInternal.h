@@ -29,12 +29,24 @@ void closeSound();
 // Once a frame: closes the device after a while with nothing to play.
 void idleSound();
 
-// Input: quit requests and signal handlers.
+// Input: quit requests and signal handlers. The handlers come first, before SDL starts,
+// so a quit signal during the start is not lost and SDL sets none of its own.
+void catchQuitSignals();
 void openInput();
 void closeInput();
+// A quit signal came since the kit started.
+bool quitSignalled();
 // Waits up to ms for events and takes every one that came, for the next processMessages,
 // telling the input watch of keys and buttons as they come; false when none came in time.
 bool waitForInput(Uint32 ms);
+
+// The display going away (DisplayWatch.cpp): on X11, from the window's opening on, a lost
+// connection, an error about the destroyed window or its DestroyNotify ends the process
+// through the program's handler (kit::setDisplayLostHandler). The window is let go before
+// it is destroyed; the connection only after SDL quit, as quitting talks to the display.
+void watchDisplay(SDL_Window* window);
+void stopWatchingWindow();
+void stopWatchingDisplay();
 
 // The one line on standard error for a file that could not be loaded.
 void reportMissing(const char* kind, const std::string& path);

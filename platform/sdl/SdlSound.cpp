@@ -73,7 +73,7 @@ struct SoundState {
 };
 
 SoundState& ss() {
-    static SoundState state;
+    static SoundState& state = *new SoundState;  // never destroyed: nothing of the kit may run at exit
     return state;
 }
 

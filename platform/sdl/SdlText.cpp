@@ -49,7 +49,7 @@ struct TextState {
 };
 
 TextState& ts() {
-    static TextState state;
+    static TextState& state = *new TextState;  // never destroyed: nothing of the kit may run at exit
     return state;
 }
 

@@ -35,8 +35,9 @@ struct WindowState {
     int presented = 0;
 };
 
+// Never destroyed: at exit, the window's destructor would talk to a display that may be gone.
 WindowState& ws() {
-    static WindowState state;
+    static WindowState& state = *new WindowState;
     return state;
 }
 
@@ -59,6 +60,7 @@ void closeAll() {
     sdlkit::closeSound();
     sdlkit::closeText();
     sdlkit::closeImages();
+    sdlkit::stopWatchingWindow();
     s.renderer.reset();
     s.window.reset();
     s.nextDeadline = 0;
@@ -67,6 +69,7 @@ void closeAll() {
         SDL_Quit();
         s.sdlUp = false;
     }
+    sdlkit::stopWatchingDisplay();
 }
 
 // SDL falls back to drivers that show nothing when no display answers; the program would
@@ -117,8 +120,9 @@ void waitForFrameTime() {
         return;
     }
     // The wait listens for input, so the straight key's events reach the watch as they come;
-    // the last part of a millisecond, which SDL cannot wait for, is slept.
-    for (Uint64 at = now; at < s.nextDeadline; at = SDL_GetPerformanceCounter()) {
+    // the last part of a millisecond, which SDL cannot wait for, is slept. A quit signal ends
+    // it: the program saves and quits in the next processMessages.
+    for (Uint64 at = now; at < s.nextDeadline && !sdlkit::quitSignalled(); at = SDL_GetPerformanceCounter()) {
         const Uint64 ticks = s.nextDeadline - at;
         const Uint64 wholeMs = ticks * 1000 / frequency;
         if (wholeMs == 0) {
@@ -172,6 +176,7 @@ int start() {
     WindowState& s = ws();
     if (s.window) return 0;
     s.error.clear();
+    sdlkit::catchQuitSignals();
     // Software rendering starts fast and stays small; a user's own choice of driver wins.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     // Without this SDL opens an OpenGL context just to ask the driver's vendor before it
@@ -204,6 +209,7 @@ int start() {
                                     s.height, flags));
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
+    sdlkit::watchDisplay(s.window.get());
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);

@@ -12,6 +12,7 @@ import math
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -588,6 +589,117 @@ def case_missing_picture(exe, build, keep):
             check(p.config_lines() == DEFAULT_CONFIG, f"config.dat holds {p.config_lines()}")
 
 
+# ---- how a session ends ----------------------------------------------------------------
+
+# Up twice and Right, before anything else in each run below: the tone and waveform saved.
+SETTINGS_CHANGED = list(DEFAULT_CONFIG)
+SETTINGS_CHANGED[2], SETTINGS_CHANGED[3] = "1", "460"
+# The CPU time the program may use from being ended to being gone: saving and letting go of
+# the window and the sound device take a few hundredths of a second; the sanitizer tree's
+# leak check at exit takes more. One that waits on a dead display spins a whole core.
+EXIT_CPU_SECONDS = 1.0
+
+
+def key_held(p):
+    """The straight key held down, its tone sounding; it stays down until the end."""
+    p.key_down("z")
+    time.sleep(0.3)
+
+
+def sending(p):
+    """Random send with the demo on: a text runs and sounds."""
+    next_mode(p, 3)
+    p.click(*DEMO_BUTTON)
+    p.move(300, 150)
+    p.press("space")
+    time.sleep(1.0)
+
+
+def in_mode(steps, then):
+    def prepare(p):
+        next_mode(p, steps)
+        then(p)
+    return prepare
+
+
+def close_request(p):
+    """What a window manager's close button sends, and a session manager at logout."""
+    if not p.x.request_close(p.window):
+        raise h.E2EError("the close request could not be sent")
+
+
+def quit_signal(sig):
+    return lambda p: p.proc.send_signal(sig)
+
+
+def server_stopped(sig):
+    """The X server gone: SIGKILL as in a crash, SIGTERM as at logout."""
+    def end(p):
+        p.drop_connection()
+        p.display.stop_server(sig)
+    return end
+
+
+def window_destroyed(p):
+    p.x.destroy_window(p.window)
+
+
+def connection_killed(p):
+    """XKillClient, as xkill does: the server closes the program's connection."""
+    p.display.xdotool("windowkill", p.window)
+
+
+def end_runs(runs):
+    def case(exe, build, keep):
+        """Each run changes settings, sets something going and ends the session: the program
+        is gone within two seconds without spinning, with status 0 when asked to quit and 1
+        (and one line on stderr saying so) when the display was lost, the settings saved."""
+        for name, prepare, end, lost, reason in runs:
+            with h.Display() as display, h.Program(exe, build, display,
+                                                   keep=keep and os.path.join(keep, name)) as p:
+                for key in ("Up", "Up", "Right"):
+                    p.press(key)
+                prepare(p)
+                try:
+                    code, taken, cpu = p.end_session(lambda: end(p), within=2.0)
+                except h.E2EError as failure:
+                    raise h.E2EError(f"{name}: {failure}")
+                print(f"{name}: gone in {taken:.2f} s with {cpu:.2f} s of CPU, status {code}")
+                check(code == (1 if lost else 0), f"{name}: exit status {code}")
+                check(cpu <= EXIT_CPU_SECONDS, f"{name}: {cpu:.2f} s of CPU on the way out")
+                said = [line for line in p.stderr_text().splitlines() if "display was lost" in line]
+                if lost:
+                    check(len(said) == 1 and "the settings were saved" in said[0] and reason in said[0],
+                          f"{name}: wanted one line saying the display was lost ({reason}) and the "
+                          f"settings were saved; stderr: {p.stderr_text()!r}")
+                else:
+                    check(not said, f"{name}: {said}")
+                check(p.config_lines() == SETTINGS_CHANGED,
+                      f"{name}: config.dat holds {p.config_lines()}, wanted {SETTINGS_CHANGED}")
+    return case
+
+
+END_DISPLAY_LOST = [
+    # (run, what is going on, how it ends, display lost, what the line says)
+    ("oscillator-key-held", key_held, server_stopped(signal.SIGKILL), True, "connection"),
+    ("note-key-held", in_mode(1, key_held), server_stopped(signal.SIGTERM), True, "connection"),
+    ("tape-key-held", in_mode(2, key_held), server_stopped(signal.SIGKILL), True, "connection"),
+    ("random-send-key-held", in_mode(3, key_held), server_stopped(signal.SIGTERM), True, "connection"),
+    ("random-send-demo", sending, server_stopped(signal.SIGKILL), True, "connection"),
+]
+END_WINDOW_GONE = [
+    ("destroyed-key-held", key_held, window_destroyed, True, "window"),
+    ("destroyed-demo", sending, window_destroyed, True, "window"),
+    ("connection-killed-key-held", key_held, connection_killed, True, "connection"),
+]
+END_ASKED = [
+    ("close-request-key-held", key_held, close_request, False, ""),
+    ("close-request-demo", sending, close_request, False, ""),
+] + [(f"{name}-{what}", prepare, quit_signal(sig), False, "")
+     for name, sig in (("sigterm", signal.SIGTERM), ("sigint", signal.SIGINT), ("sighup", signal.SIGHUP))
+     for what, prepare in (("key-held", key_held), ("demo", sending))]
+
+
 # ---- the harness's own sanitizer check ------------------------------------------------
 
 
@@ -723,6 +835,9 @@ CASES = {
     "missing_picture": case_missing_picture,
     "key_chosen_with_f2": case_key_chosen_with_f2,
     "mouse_key": case_mouse_key,
+    "end_display_lost": end_runs(END_DISPLAY_LOST),
+    "end_window_gone": end_runs(END_WINDOW_GONE),
+    "end_asked_to_quit": end_runs(END_ASKED),
 }
 NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 

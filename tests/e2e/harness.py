@@ -64,6 +64,28 @@ def wait_for(probe, timeout, interval=0.05, what="condition", until=bool):
         time.sleep(interval)
 
 
+def program_processes(exe, folder):
+    """The processes (pids) running the executable `exe` in the working folder `folder`."""
+    exe, folder = os.path.realpath(exe), os.path.realpath(folder)
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == exe and os.readlink(f"/proc/{entry}/cwd") == folder:
+                found.append(int(entry))
+        except OSError:  # gone meanwhile, or not ours to look at
+            continue
+    return found
+
+
+def cpu_seconds(pid):
+    """User and system time the process (all its threads) has used so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def stop_process(proc, grace=5.0):
     """Ends one process we started: SIGTERM, then SIGKILL if it does not go."""
     if proc is None or proc.poll() is not None:
@@ -131,6 +153,11 @@ class Display:
     def __exit__(self, *exc):
         stop_process(self.proc)
         return False
+
+    def stop_server(self, sig=signal.SIGKILL):
+        """Ends the X server under its clients: SIGKILL as in a crash, SIGTERM as at logout."""
+        self.proc.send_signal(sig)
+        self.proc.wait(10)
 
     def env(self):
         env = dict(os.environ)
@@ -208,6 +235,12 @@ class XClient:
         self.x11.XTranslateCoordinates(self.dpy, window, root, x, y, ctypes.byref(rx),
                                        ctypes.byref(ry), ctypes.byref(child))
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, rx.value, ry.value, 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def destroy_window(self, window):
+        """Destroys the window as another program may, leaving its owner connected."""
+        self.x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XDestroyWindow(self.dpy, window)
         self.x11.XSync(self.dpy, 0)
 
     def request_close(self, window):
@@ -586,7 +619,17 @@ class Program:
     def __exit__(self, exc_type, exc, tb):
         failed = exc_type is not None
         try:
+            # A program still running when its case is over is a fault of the program (it did
+            # not end when it should have) or of the case (it never ended it): either fails.
+            running = self.proc is not None and self.proc.poll() is None
             stop_process(self.proc)
+            strays = program_processes(self.exe, self.folder)  # any other run of it in our folder
+            for pid in strays:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+            left = ([self.proc.pid] if running else []) + strays
             if self.x:
                 self.x.close()
             for log in (self.stdout, self.stderr):
@@ -594,6 +637,8 @@ class Program:
                     log.close()
             if not failed:
                 failed = True
+                if left:
+                    raise E2EError(f"program processes left running at the end of the case: {left}")
                 self.check_sanitizers()
                 failed = False
         finally:
@@ -772,6 +817,35 @@ class Program:
         self.exit_code = self.proc.wait(timeout)
         self.check_sanitizers()
         return self.exit_code
+
+    def end_session(self, action, within=2.0):
+        """Does `action`, which should end the program, and waits up to `within` seconds for
+        it to be gone. Returns its exit code, the seconds it took and the CPU seconds the
+        program used on its way out."""
+        self.check_running()
+        cpu_before = cpu_seconds(self.proc.pid)
+        t0 = time.monotonic()
+        action()
+        while True:
+            pid, status, usage = os.wait4(self.proc.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() - t0 > within:
+                raise E2EError(f"still running {within} s after being ended, having used "
+                               f"{cpu_seconds(self.proc.pid) - cpu_before:.2f} s of CPU since; "
+                               f"stderr: {self.stderr_text()}")
+            time.sleep(0.01)
+        taken = time.monotonic() - t0
+        self.proc.returncode = self.exit_code = os.waitstatus_to_exitcode(status)
+        self.check_sanitizers()
+        return self.exit_code, taken, usage.ru_utime + usage.ru_stime - cpu_before
+
+    def drop_connection(self):
+        """Closes the harness's own connection to the display before the display goes: Xlib
+        would end the harness along with a connection that breaks under it."""
+        if self.x:
+            self.x.close()
+            self.x = None
 
     def config_lines(self):
         with open(self.config_path) as f:

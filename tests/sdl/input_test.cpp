@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -318,14 +319,45 @@ TEST_F(SdlKitTest, QuitEventIsStickyAndAFreshStartForgetsIt) {
     EXPECT_EQ(kit::processMessages(), 0);
 }
 
-TEST_F(SdlKitTest, TerminationSignalsAskToQuit) {
-    for (int signal : {SIGTERM, SIGINT}) {
-        kit::shutdown();
+// Ctrl+C, a plain kill or the session's end, the terminal gone: each asks to quit, so the
+// program saves, instead of ending it where it stands. After shut-down each signal is handled
+// as it was before the start.
+TEST(SdlKitSignals, QuitSignalsAskToQuitAndAreGivenBackAtShutDown) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
         ASSERT_EQ(kit::start(), 0);
         EXPECT_EQ(kit::processMessages(), 0);
         std::raise(signal);
-        EXPECT_NE(kit::processMessages(), 0) << "signal " << signal;
-        EXPECT_NE(kit::processMessages(), 0) << "signal " << signal;
+        EXPECT_NE(kit::processMessages(), 0);
+        EXPECT_NE(kit::processMessages(), 0);
+        kit::shutdown();
+        struct sigaction after {};
+        sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+        ASSERT_EQ(kit::start(), 0);
+        EXPECT_EQ(kit::processMessages(), 0) << "a fresh start forgets the signal";
+        kit::shutdown();
+    }
+}
+
+// Started under nohup, or as a background job, the program keeps the signal ignored.
+TEST(SdlKitSignals, ASignalIgnoredAtStartStaysIgnored) {
+    for (int signal : {SIGHUP, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction old {};
+        sigaction(signal, &ignore, &old);
+        ASSERT_EQ(kit::start(), 0);
+        std::raise(signal);
+        EXPECT_EQ(kit::processMessages(), 0);
+        kit::shutdown();
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        sigaction(signal, &old, nullptr);
     }
 }
 

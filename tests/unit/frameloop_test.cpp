@@ -1,6 +1,6 @@
 // The frame loop and the program's life: the drawing order of a frame in each mode,
-// F5 and the frame-rate readout, quitting, a kit that will not start, and missing
-// pictures.
+// F5 and the frame-rate readout, quitting, how a session ends and what it saves, a kit that
+// will not start, and missing pictures.
 #include <string>
 #include <vector>
 
@@ -227,6 +227,114 @@ TEST(Lifecycle, QuitRequestEndsTheLoopWithoutAFrame) {
     h.stop();
     EXPECT_FALSE(h.loop.started());
     EXPECT_FALSE(h.folder.readSettings().empty());
+}
+
+// How a session ends: a close request or a quit signal, which the kit's processMessages
+// reports, or the display going away, after which the kit ends the process as soon as the
+// program's handler returns.
+enum class Ending { quitRequest, displayLost };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+};
+
+constexpr EndingCase endings[] = {{"quit request", Ending::quitRequest},
+                                  {"display lost", Ending::displayLost}};
+
+constexpr const char* connectionBroke = "the connection to the X display :0 broke";
+
+// This session's tone, two steps up from the defaults: 460 Hz on the fourth line.
+constexpr const char* settingsAfterTwoUps = "2\n1.000000\n0\n460\n60\n1.000000\n0\n0\n0\n0\n0\n";
+
+// Another owner of kept data (a practice history, say) joined to the save step.
+struct JoinedPart {
+    JoinedPart(App& app, bool succeeds) {
+        app.keep().join("practice history", [this, succeeds] {
+            ++saves;
+            return succeeds;
+        });
+    }
+    JoinedPart(const JoinedPart&) = delete;
+    JoinedPart& operator=(const JoinedPart&) = delete;
+    int saves = 0;
+};
+
+void end(AppHarness& h, Ending ending) {
+    if (ending == Ending::quitRequest) {
+        headless::requestQuit();
+        EXPECT_FALSE(h.loop.runFrame());
+        h.stop();
+    } else {
+        headless::loseDisplay(connectionBroke);
+    }
+}
+
+// Whatever ends the session, the save step runs once with this session's changes, a part
+// joined by other code included, even with the straight key held and its tone sounding.
+TEST(SessionEnd, EveryEndingSavesWhatIsKeptOnce) {
+    for (const EndingCase& c : endings) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        const JoinedPart history(h.app(), true);
+        h.tap(kit::key::up);
+        h.tap(kit::key::up);
+        headless::pressKey(kit::key::z);
+        h.frames(3);
+        ASSERT_TRUE(h.app().tone().userGateOpen());
+        testing::internal::CaptureStderr();
+        end(h, c.ending);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(h.folder.readSettings(), settingsAfterTwoUps);
+        EXPECT_EQ(history.saves, 1);
+        if (c.ending == Ending::quitRequest) {
+            EXPECT_EQ(said, "");
+        }
+        headless::releaseAllKeys();
+    }
+}
+
+// With the display gone the program only writes files and says so in one line: it tears
+// nothing down (the App's teardown would call the kit), and the kit ends the process.
+TEST(SessionEnd, LostDisplaySavesTouchingNothingElseAndSaysSo) {
+    AppHarness h;
+    h.app().setMode(Mode::tape);
+    h.tap(kit::key::up);
+    h.tap(kit::key::up);
+    const int images = headless::imageCount();
+    const int sounds = headless::soundCount();
+    const int presents = headless::presentCount();
+    headless::clearDrawLog();
+    testing::internal::CaptureStderr();
+    headless::loseDisplay(connectionBroke);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "velkaro: the display was lost (the connection to the X display :0 broke); the settings were "
+              "saved\n");
+    EXPECT_TRUE(headless::processEnded());
+    EXPECT_EQ(h.folder.readSettings(), settingsAfterTwoUps);
+    EXPECT_TRUE(h.loop.started());
+    EXPECT_EQ(headless::imageCount(), images);
+    EXPECT_EQ(headless::soundCount(), sounds);
+    EXPECT_EQ(headless::presentCount(), presents);
+    EXPECT_TRUE(headless::drawLog().empty());
+}
+
+// A part that cannot be saved does not stop the ones after it, and the line names it instead
+// of claiming the settings were saved.
+TEST(SessionEnd, LostDisplayNamesWhatCouldNotBeSaved) {
+    AppHarness h;
+    const JoinedPart history(h.app(), false);
+    h.tap(kit::key::up);
+    const std::string before = h.folder.readSettings();
+    fs::create_directory(h.folder.path() / "config" / "config.dat.tmp");  // the save cannot write
+    testing::internal::CaptureStderr();
+    headless::loseDisplay(connectionBroke);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "velkaro: the display was lost (the connection to the X display :0 broke); could not save "
+              "config/config.dat, practice history\n");
+    EXPECT_EQ(history.saves, 1);
+    EXPECT_EQ(h.folder.readSettings(), before);
+    fs::remove(h.folder.path() / "config" / "config.dat.tmp");
 }
 
 TEST(Lifecycle, ConstructionLoadsFontAndStartsQuiet) {
