@@ -210,6 +210,8 @@ void App::update() {
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 
+    tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
+
     // After the mode: a text it just ended or a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;
     log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_, textState());

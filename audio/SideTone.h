@@ -43,6 +43,13 @@ public:
         cancelDemo();
     }
 
+    // While a demo may come, the sound device stays ready, so its first mark starts on a
+    // settled clock instead of one just opened.
+    void keepAwake(bool on) {
+        if (on != awake_) kit::keepSoundAwake(on);
+        awake_ = on;
+    }
+
     bool userGateOpen() const { return user_; }
     // The demo spans given since the last cancel (those long over are forgotten).
     const std::vector<DemoSpan>& demoSpans() const { return demo_; }
@@ -66,5 +73,6 @@ private:
     SoundId voice_;
     int hz_ = 440;
     bool user_ = false;
+    bool awake_ = false;
     std::vector<DemoSpan> demo_;
 };

@@ -179,6 +179,9 @@ void setSoundFrequency(int handle, int hz);
 void playSoundSpan(int handle, double startMs, double lengthMs);
 // Drops every span of the voice; one sounding fades out at once.
 void cancelSoundSpans(int handle);
+// While on, the sound device stays ready even when nothing sounds (opened now if it was
+// closed for idleness), so spans to come start on a settled clock. Off lets it rest again.
+void keepSoundAwake(bool on);
 
 // ---- input and time ------------------------------------------------------------
 

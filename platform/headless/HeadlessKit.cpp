@@ -16,6 +16,7 @@
 namespace {
 
 struct State {
+    bool soundAwake = false;
     std::set<int> keys;
     int mouseX = 0, mouseY = 0, mouseButtons = 0;
     int wheelUnits = 0;  // 120 per notch
@@ -125,6 +126,7 @@ const std::vector<DrawOp>& drawLog() { return st().log; }
 void clearDrawLog() { st().log.clear(); }
 int currentTarget() { return st().target; }
 int presentCount() { return st().presents; }
+bool soundKeptAwake() { return st().soundAwake; }
 bool SoundState::spanAt(double ms) const {
     for (const SoundSpan& span : spans)
         if (!span.cancelled && ms >= span.startMs && ms < span.endMs()) return true;
@@ -292,6 +294,8 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     auto it = st().sounds.find(handle);
     if (it != st().sounds.end()) it->second.spans.push_back(headless::SoundSpan{startMs, lengthMs});
 }
+void keepSoundAwake(bool on) { st().soundAwake = on; }
+
 void cancelSoundSpans(int handle) {
     auto it = st().sounds.find(handle);
     if (it == st().sounds.end()) return;

@@ -85,6 +85,8 @@ const std::vector<DrawOp>& drawLog();
 void clearDrawLog();
 int currentTarget();
 int presentCount();
+// What keepSoundAwake said last.
+bool soundKeptAwake();
 
 // Sounds.
 const SoundState& sound(int handle);

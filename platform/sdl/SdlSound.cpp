@@ -67,6 +67,7 @@ struct SoundState {
     bool idleCloses = false;
     double idleAfterMs = idleCloseMs;
     bool suspended = false;  // closed for idleness: the next tone reopens it
+    bool keptAwake = false;  // the program wants the device ready though nothing sounds
     bool reopenFailed = false;
     std::jthread closer;  // closes an idle device off the main thread (SDL may take a while)
     sdlkit::AudioDevice device;  // last member: closed first, before what its callback uses
@@ -288,7 +289,7 @@ void openSound() {
 
 void idleSound() {
     SoundState& s = ss();
-    if (!s.device || !s.idleCloses) return;
+    if (!s.device || !s.idleCloses || s.keptAwake) return;
     {
         const std::lock_guard lock(s.mixing);
         if (!s.mixer.quiet() || nowMs(s) - s.lastHeardMs < s.idleAfterMs) return;
@@ -307,6 +308,7 @@ void closeSound() {
     if (s.closer.joinable()) s.closer.join();
     s.suspended = false;
     s.reopenFailed = false;
+    s.keptAwake = false;
     s.device.close();
     s.mixer.removeAll();
     if (s.audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -367,6 +369,17 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     const double offset = s.mapped ? s.offset : currentOffset(s, nowMs(s));
     const auto first = static_cast<std::int64_t>(std::llround(start * s.framesPerMs + offset));
     s.mixer.addSpan(handle, first, std::llround(lengthMs * s.framesPerMs));
+}
+
+void keepSoundAwake(bool on) {
+    SoundState& s = ss();
+    s.keptAwake = on;
+    if (on) {
+        wake(s);
+    } else if (s.device) {
+        const std::lock_guard lock(s.mixing);
+        s.lastHeardMs = nowMs(s);  // the quiet counts from now
+    }
 }
 
 void cancelSoundSpans(int handle) {

@@ -33,6 +33,10 @@ class E2EError(AssertionError):
     pass
 
 
+class E2ESkip(Exception):
+    """The machine cannot run the case meaningfully (said why); not a fault of the program."""
+
+
 # What AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer print when they find
 # a fault (the sanitizer tree's program). Their other lines (warnings, the list of
 # suppressions used) are no fault.
@@ -485,7 +489,10 @@ class PulseServer:
             raise E2EError("pulseaudio or parec not installed (scripts/setup.sh installs them)")
         self.log = open(os.path.join(self.tmp, "pulse.log"), "wb")
         self.proc = subprocess.Popen(
+            # Real-time scheduling where allowed (as root): the short streams of a side tone
+            # underrun on a busy machine otherwise, and the dropouts would hide the timing.
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--realtime=yes", "--high-priority=yes",
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
              "-L", "module-null-sink sink_name=null"],
             env=self._own_env(), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)

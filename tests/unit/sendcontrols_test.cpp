@@ -172,6 +172,33 @@ TEST_F(RandomSendPanel, DemoClickSilencesTheSideTone) {
     EXPECT_TRUE(headless::sound(app().tone().voice().handle).playing);
 }
 
+// With the demo on and a text out, the sound device is kept ready (its clock settled for the
+// marks to come); otherwise it may rest.
+TEST_F(RandomSendPanel, SoundKeptAwakeWhileADemoTextIsOut) {
+    struct Step {
+        const char* what;
+        ActionKind action;
+        bool awake;
+    };
+    const Step steps[] = {
+        {"play without the demo", ActionKind::playPause, false}, {"demo on", ActionKind::toggleDemo, true},
+        {"paused", ActionKind::playPause, true},                  {"demo off", ActionKind::toggleDemo, false},
+        {"demo on again", ActionKind::toggleDemo, true},          {"stopped", ActionKind::stop, false},
+    };
+    for (const Step& step : steps) {
+        app().apply({step.action, 0});
+        h.frames(1);
+        EXPECT_EQ(headless::soundKeptAwake(), step.awake) << step.what;
+    }
+    ASSERT_TRUE(app().demoOn());
+    app().apply({ActionKind::playPause, 0});
+    h.frames(1);
+    ASSERT_TRUE(headless::soundKeptAwake());
+    app().setMode(Mode::tape);
+    h.frames(1);
+    EXPECT_FALSE(headless::soundKeptAwake()) << "left random send";
+}
+
 // ---- play/pause, stop, restart and their keys ----
 
 TEST_F(RandomSendPanel, PlayPausePictureFollowsSendRunning) {
