@@ -63,6 +63,12 @@ ln -s "$build/sound" "$work/sound"
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Ends a program and waits until it is gone: it saves its settings on the way out, which
+# must not land on the next run's config.dat.
+end_program() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 100); do [[ -e "/proc/$1" ]] || return 0; sleep 0.05; done
+}
 
 # xcwcp: choose "Receive Keyed CW" (the last mode; Alt+M focuses the mode list), press
 # start (the first tool button), then click the text area with the middle button, the
@@ -101,7 +107,7 @@ measure() {
   sleep 1
   result="$("$tmp/keytone" --pid "$pid" --key "$key" --presses "$presses")"
   hwm="$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")"
-  kill "$pid"
+  end_program "$pid"
   printf '%s %s %s %s %s\n' "$name" "$(printf '%s\n' "${launches[@]}" | median)" \
     "$(awk -v t=$((b - a)) -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", t * 100 / hz / 10}')" \
     "$result" "$hwm"
@@ -128,7 +134,7 @@ quiet_line() {
   started+=("$pid")
   sleep 2
   "$tmp/keytone" --pid "$pid" --key z --gap 10000 --presses "${QUIET_PRESSES:-6}"
-  kill "$pid"
+  end_program "$pid"
 }
 quiet="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio quiet_line)"
 read -r _ qmed qmin qmax _ rmed rmin rmax _ missed <<<"$quiet"
@@ -147,7 +153,7 @@ for cpm in 60 150 300; do
   started+=("$pid")
   sleep 1
   line="$(python3 "$root/bench/tools/demotiming.py" --pid "$pid" --cpm "$cpm" --seconds "${DEMO_SECONDS:-12}")"
-  kill "$pid"
+  end_program "$pid"
   read -r c dot marks gaps worst within all dropouts <<<"$line"
   printf '%-10s %8s %7s %7s %14s %16s %9s\n' "$c" "$dot" "$marks" "$gaps" "$worst" "$within of $all" "$dropouts"
 done

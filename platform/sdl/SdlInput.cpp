@@ -67,6 +67,7 @@ struct InputState {
     // Events taken while presentFrame waited, for the next processMessages.
     std::vector<SDL_Event> taken;
     std::function<void(const kit::InputEvent&)> watch;
+    std::uint64_t eventsTaken = 0;
     // Per quit signal: whether our handler is in, and what it replaced.
     std::array<bool, quitSignals.size()> caught{};
     std::array<struct sigaction, quitSignals.size()> previous{};
@@ -193,6 +194,7 @@ bool waitForInput(Uint32 ms) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, static_cast<int>(ms))) return false;
     do {
+        ++s.eventsTaken;
         // The display watch has seen the window's system messages as SDL queued them.
         if (event.type == SDL_SYSWMEVENT) continue;
         s.taken.push_back(event);
@@ -210,6 +212,8 @@ bool waitForInput(Uint32 ms) {
     } while (SDL_PollEvent(&event));
     return true;
 }
+
+std::uint64_t eventsTaken() { return is().eventsTaken; }
 
 void closeInput() {
     InputState& s = is();
@@ -232,7 +236,10 @@ int processMessages() {
     s.taken.clear();
     if (sdlkit::renderer()) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) onEvent(event);
+        while (SDL_PollEvent(&event)) {
+            ++s.eventsTaken;
+            onEvent(event);
+        }
     }
     if (signalled) s.quit = true;
     return s.quit ? 1 : 0;

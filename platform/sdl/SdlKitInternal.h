@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include <string>
 
 namespace sdlkit {
@@ -39,6 +41,8 @@ bool quitSignalled();
 // Waits up to ms for events and takes every one that came, for the next processMessages,
 // telling the input watch of keys and buttons as they come; false when none came in time.
 bool waitForInput(Uint32 ms);
+// Every SDL event taken so far, by the frame wait and by processMessages.
+std::uint64_t eventsTaken();
 
 // The display going away (DisplayWatch.cpp): on X11, from the window's opening on, a lost
 // connection, an error about the destroyed window or its DestroyNotify ends the process

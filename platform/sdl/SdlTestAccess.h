@@ -20,6 +20,9 @@ int textCacheSize();
 int audioBufferFrames();
 // Channels of the open device (0 when silent).
 int audioChannels();
+// The frames wait for input rather than a frame's time: the picture has stood still,
+// with no input, for two seconds.
+bool resting();
 // Closes the device after `ms` with nothing to play, whatever the driver (the dummy and
 // disk drivers are otherwise kept open); until the kit stops.
 void closeAudioWhenIdleFor(double ms);

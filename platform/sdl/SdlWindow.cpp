@@ -33,7 +33,16 @@ struct WindowState {
     sdlkit::RendererPtr renderer;
     Uint64 nextDeadline = 0;  // performance-counter time the next frame is due; 0 before the first
     int presented = 0;
+    int stillFrames = 0;  // frames in a row that drew the same picture with no input at all
+    std::uint64_t eventsSeen = 0;
 };
+
+// A picture that has not changed for two seconds, with no input meanwhile, is a program at
+// rest: its frames wait for input up to this long instead of a frame's time, so an idle
+// program hardly wakes. Anything moving, any key, button or pointer motion, brings back
+// the full frame rate at once (an input event ends the wait).
+constexpr int restAfterFrames = 120;
+constexpr Uint32 restWaitMs = 100;
 
 // Never destroyed: at exit, the window's destructor would talk to a display that may be gone.
 WindowState& ws() {
@@ -115,6 +124,11 @@ void waitForFrameTime() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 period = frequency / static_cast<Uint64>(s.refreshHz > 0 ? s.refreshHz : 60);
     const Uint64 now = SDL_GetPerformanceCounter();
+    if (s.stillFrames >= restAfterFrames) {
+        if (!sdlkit::quitSignalled()) sdlkit::waitForInput(restWaitMs);
+        s.nextDeadline = SDL_GetPerformanceCounter() + period;
+        return;
+    }
     if (s.nextDeadline == 0 || now > s.nextDeadline + period) {
         s.nextDeadline = now + period;
         return;
@@ -233,6 +247,9 @@ void presentFrame() {
     // A frame that drew just what the window shows is neither drawn nor presented;
     // the pace stays the same, so motion and input timing do not notice.
     const bool unchanged = sdlkit::finishFrame();
+    const std::uint64_t events = sdlkit::eventsTaken();
+    ws().stillFrames = unchanged && events == ws().eventsSeen ? ws().stillFrames + 1 : 0;
+    ws().eventsSeen = events;
     // Present always shows the window, whatever surface is being drawn on.
     SDL_Texture* target = SDL_GetRenderTarget(r);
     if (target) SDL_SetRenderTarget(r, nullptr);
@@ -255,5 +272,6 @@ void showMouseCursor(bool shown) {
 namespace kit::sdltest {
 
 int presentCount() { return ws().presented; }
+bool resting() { return ws().stillFrames >= restAfterFrames; }
 
 }  // namespace kit::sdltest

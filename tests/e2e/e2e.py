@@ -835,6 +835,29 @@ def case_mouse_key(exe, build, keep):
             check(waveform == "1", f"the waveform button's click did not count: waveform {waveform}")
 
 
+def case_decoded_into_history(exe, build, keep):
+    """Keyed through XTEST in the real window, a text is read back on the screen and kept,
+    decoded, in config/history.db when the program closes."""
+    import sqlite3
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        key_morse(p, "PARIS TEST", unit=0.1)
+        time.sleep(0.8)
+        shot = p.screenshot("decoded")
+        dark = sum(1 for x in range(20, 580, 2) for y in range(500, 560, 2)
+                   if h.brightness(shot.pixel(x, y)) < 80)
+        check(dark > 50, "no decoded text at the foot of the oscillator's page")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
+        rows = db.execute("SELECT mode, alphabet, speed_cpm, decoded_text, marks FROM sessions").fetchall()
+        events = db.execute("SELECT COUNT(*) FROM key_events").fetchone()[0]
+        db.close()
+    check(len(rows) == 1, f"sessions {rows}")
+    mode, alphabet, speed, text, marks = rows[0]
+    expected_marks = sum(len(h.LATIN[c]) for c in "PARISTEST")
+    check((mode, alphabet, speed) == (0, "latin", 60), f"session {rows[0]}")
+    check(text == "ＰＡＲＩＳ ＴＥＳＴ", f"decoded {text!r}")
+    check(marks == expected_marks and events == 2 * marks, f"{marks} marks, {events} events")
+
 CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
@@ -855,6 +878,7 @@ CASES = {
     "missing_picture": case_missing_picture,
     "key_chosen_with_f2": case_key_chosen_with_f2,
     "mouse_key": case_mouse_key,
+    "decoded_into_history": case_decoded_into_history,
     "end_display_lost": end_runs(END_DISPLAY_LOST),
     "end_window_gone": end_runs(END_WINDOW_GONE),
     "end_asked_to_quit": end_runs(END_ASKED),

@@ -148,4 +148,28 @@ TEST_F(FrameSkipTest, AnExposedWindowIsPaintedAgain) {
     EXPECT_FALSE(boxFrame(10));
 }
 
+// Two seconds of the same picture with no input put the frames at rest (they wait for
+// input rather than a frame's time); a changed picture or any input ends it at once.
+TEST_F(FrameSkipTest, AStillPictureWithoutInputRestsUntilSomethingHappens) {
+    const auto stillFor = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            kit::processMessages();
+            boxFrame(10);
+        }
+    };
+    stillFor(125);
+    EXPECT_TRUE(kit::sdltest::resting());
+    kit::processMessages();
+    boxFrame(20);  // the picture moves
+    EXPECT_FALSE(kit::sdltest::resting());
+    stillFor(125);
+    ASSERT_TRUE(kit::sdltest::resting());
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&event);
+    kit::processMessages();
+    boxFrame(20);  // the same picture, but input came
+    EXPECT_FALSE(kit::sdltest::resting());
+}
+
 }  // namespace
