@@ -64,23 +64,37 @@ void DecoderView::add(const std::vector<DecodedItem>& items) {
 }
 
 void DecoderView::drawPage() const {
-    // Lines are laid out from the oldest kept character, then only the last ones that fit
-    // are drawn: a line never re-wraps as the text grows.
+    // Lines are laid out word by word from the oldest kept character, then only the last
+    // ones that fit are drawn. A word goes to the next line whole, unless it is longer than
+    // a line by itself; a line never starts with a space.
     struct Line {
         std::size_t first = 0, last = 0;  // items [first, last)
     };
     std::vector<Line> lines{{0, 0}};
     int x = pageLeft;
+    const auto newLine = [&](std::size_t at) {
+        lines.push_back({at, at});
+        x = pageLeft;
+    };
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int width = widthOf(items_[i]);
-        if (x + width > pageRight && lines.back().last > lines.back().first) {
-            lines.push_back({i, i});
-            x = pageLeft;
-            if (items_[i].wordSpace) {  // a line does not start with a space
-                lines.back().first = lines.back().last = i + 1;
+        Line& line = lines.back();
+        if (items_[i].wordSpace) {
+            if (line.last == line.first) {  // nothing on the line yet
+                line.first = line.last = i + 1;
                 continue;
             }
+            x += widthOf(items_[i]);
+            line.last = i + 1;
+            continue;
         }
+        // The start of a word: does the whole word fit on this line?
+        if (i == 0 || items_[i - 1].wordSpace) {
+            int word = 0;
+            for (std::size_t j = i; j < items_.size() && !items_[j].wordSpace; ++j) word += widthOf(items_[j]);
+            if (x + word > pageRight && line.last > line.first) newLine(i);
+        }
+        const int width = widthOf(items_[i]);
+        if (x + width > pageRight && lines.back().last > lines.back().first) newLine(i);  // a word longer than a line
         x += width;
         lines.back().last = i + 1;
     }

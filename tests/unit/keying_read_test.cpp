@@ -61,6 +61,44 @@ TEST_F(KeyingReadTest, OscillatorFillsThePageWithWhatWasKeyed) {
     EXPECT_TRUE(textsIn(h.drawnFrame(), "Ａ").empty());
 }
 
+// The page wraps word by word: every line starts a word, the lines stay inside the practice
+// area, and the newest line is the lowest.
+TEST(DecoderPage, WrapsWholeWordsNewestLineAtTheFoot) {
+    AppHarness h;
+    const std::string words[] = {"ＣＱ", "ＤＥ", "ＶＥＬＫＡＲＯ", "ＰＳＥ", "ＱＳＬ", "ＴＥＳＴ"};
+    std::vector<DecodedItem> items;
+    std::vector<bool> startsWord;  // per character sent
+    for (int n = 0; n < 40; ++n) {
+        const std::string& word = words[n % 6];
+        for (std::size_t at = 0; at < word.size(); at += 3) {  // one full-width letter: 3 bytes
+            items.push_back(DecodedItem{word.substr(at, 3), false, false, 0, 0});
+            startsWord.push_back(at == 0);
+        }
+        items.push_back(DecodedItem{" ", false, true, 0, 0});
+    }
+    DecoderView view;
+    view.add(items);
+    headless::clearDrawLog();
+    view.drawPage();
+    std::vector<headless::DrawOp> drawn;
+    for (const auto& op : headless::drawLog())
+        if (op.op == headless::Op::formattedText) drawn.push_back(op);
+    ASSERT_FALSE(drawn.empty());
+    const std::size_t firstDrawn = startsWord.size() - drawn.size();  // the last characters are drawn
+    int lines = 1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_LE(drawn[i].x1 + headless::charWidth, 600) << "inside the practice area";
+        if (i > 0 && drawn[i].y1 != drawn[i - 1].y1) {
+            ++lines;
+            EXPECT_GT(drawn[i].y1, drawn[i - 1].y1) << "newer lines lower";
+            EXPECT_TRUE(startsWord[firstDrawn + i]) << "line " << lines << " starts inside a word";
+        }
+    }
+    EXPECT_GT(lines, 3);
+    EXPECT_LE(drawn.back().y1, 560);
+    EXPECT_EQ(drawn.back().text, "Ｅ");  // the last word sent is ＰＳＥ
+}
+
 TEST_F(KeyingReadTest, ACodeTheAlphabetLacksShowsAsItsElementsInItsOwnColour) {
     keyCode(h, "..--.");  // ゜ in kana, nothing in Latin
     const auto shown = textsIn(h.drawnFrame(), "[..--.]");
