@@ -49,7 +49,10 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
 bool FrameLoop::runFrame() {
     if (kit::processMessages() != 0) return false;
     app_->takeInput();
-    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
+    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) {
+        fps_.shown = !fps_.shown;
+        kit::keepFrameRate(fps_.shown);  // the readout shows the full rate, not a program at rest
+    }
     app_->update();
     app_->draw();
     countFrameForFps();

@@ -94,8 +94,12 @@ void shutdown();
 // ignored); stays non-zero afterwards. A quit signal also cuts presentFrame's wait short.
 int processMessages();
 // Shows the back buffer and waits until 1/refreshHz s after the previous frame
-// (sleeping, never spinning), so motion runs at the same pace on any display.
+// (sleeping, never spinning), so motion runs at the same pace on any display. After two
+// seconds of the same picture with no input, frames rest: each waits up to 100 ms for
+// input instead, until the picture changes or input comes.
 void presentFrame();
+// While on, frames never rest (for a readout of the frame rate itself).
+void keepFrameRate(bool on);
 // Shows (true) or hides the mouse cursor over the window.
 void showMouseCursor(bool shown);
 

@@ -17,6 +17,7 @@ namespace {
 
 struct State {
     bool soundAwake = false;
+    bool frameRateKept = false;
     std::set<int> keys;
     int mouseX = 0, mouseY = 0, mouseButtons = 0;
     int wheelUnits = 0;  // 120 per notch
@@ -127,6 +128,7 @@ void clearDrawLog() { st().log.clear(); }
 int currentTarget() { return st().target; }
 int presentCount() { return st().presents; }
 bool soundKeptAwake() { return st().soundAwake; }
+bool frameRateKept() { return st().frameRateKept; }
 bool SoundState::spanAt(double ms) const {
     for (const SoundSpan& span : spans)
         if (!span.cancelled && ms >= span.startMs && ms < span.endMs()) return true;
@@ -295,6 +297,7 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     if (it != st().sounds.end()) it->second.spans.push_back(headless::SoundSpan{startMs, lengthMs});
 }
 void keepSoundAwake(bool on) { st().soundAwake = on; }
+void keepFrameRate(bool on) { st().frameRateKept = on; }
 
 void cancelSoundSpans(int handle) {
     auto it = st().sounds.find(handle);

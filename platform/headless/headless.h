@@ -87,6 +87,8 @@ int currentTarget();
 int presentCount();
 // What keepSoundAwake said last.
 bool soundKeptAwake();
+// What keepFrameRate said last.
+bool frameRateKept();
 
 // Sounds.
 const SoundState& sound(int handle);

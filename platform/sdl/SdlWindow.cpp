@@ -34,6 +34,7 @@ struct WindowState {
     Uint64 nextDeadline = 0;  // performance-counter time the next frame is due; 0 before the first
     int presented = 0;
     int stillFrames = 0;  // frames in a row that drew the same picture with no input at all
+    bool keepRate = false;
     std::uint64_t eventsSeen = 0;
 };
 
@@ -73,6 +74,8 @@ void closeAll() {
     s.renderer.reset();
     s.window.reset();
     s.nextDeadline = 0;
+    s.stillFrames = 0;
+    s.keepRate = false;
     if (s.sdlUp) {
         IMG_Quit();
         SDL_Quit();
@@ -124,7 +127,7 @@ void waitForFrameTime() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 period = frequency / static_cast<Uint64>(s.refreshHz > 0 ? s.refreshHz : 60);
     const Uint64 now = SDL_GetPerformanceCounter();
-    if (s.stillFrames >= restAfterFrames) {
+    if (s.stillFrames >= restAfterFrames && !s.keepRate) {
         if (!sdlkit::quitSignalled()) sdlkit::waitForInput(restWaitMs);
         s.nextDeadline = SDL_GetPerformanceCounter() + period;
         return;
@@ -262,6 +265,8 @@ void presentFrame() {
     sdlkit::setRenderTargetTo(sdlkit::drawTarget());
 }
 
+void keepFrameRate(bool on) { ws().keepRate = on; }
+
 void showMouseCursor(bool shown) {
     ws().cursorShown = shown;
     if (ws().window) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
@@ -272,6 +277,6 @@ void showMouseCursor(bool shown) {
 namespace kit::sdltest {
 
 int presentCount() { return ws().presented; }
-bool resting() { return ws().stillFrames >= restAfterFrames; }
+bool resting() { return ws().stillFrames >= restAfterFrames && !ws().keepRate; }
 
 }  // namespace kit::sdltest

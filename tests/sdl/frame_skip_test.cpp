@@ -170,6 +170,12 @@ TEST_F(FrameSkipTest, AStillPictureWithoutInputRestsUntilSomethingHappens) {
     kit::processMessages();
     boxFrame(20);  // the same picture, but input came
     EXPECT_FALSE(kit::sdltest::resting());
+    // A frame-rate readout keeps the full rate.
+    kit::keepFrameRate(true);
+    stillFor(125);
+    EXPECT_FALSE(kit::sdltest::resting());
+    kit::keepFrameRate(false);
+    EXPECT_TRUE(kit::sdltest::resting());
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(FpsReadout, F5TogglesOncePerPress) {
     // F5 held ('1') or not per frame, and whether the readout is shown after it.
     const std::string held = "0111111001100101";
     const std::string shown = "0111111110000110";
-    std::string got, drawn;
+    std::string got, drawn, kept;
     for (char c : held) {
         if (c == '1') {
             headless::pressKey(kit::key::f5);
@@ -178,9 +178,11 @@ TEST(FpsReadout, F5TogglesOncePerPress) {
         const std::vector<DrawOp> log = h.drawnFrame();
         got += h.loop.fpsShown() ? '1' : '0';
         drawn += indexOf(log, [](const DrawOp& op) { return op.op == Op::formattedText; }) >= 0 ? '1' : '0';
+        kept += headless::frameRateKept() ? '1' : '0';
     }
     EXPECT_EQ(got, shown);
     EXPECT_EQ(drawn, shown);
+    EXPECT_EQ(kept, shown) << "frames never rest while the readout shows their rate";
 }
 
 TEST(FpsReadout, ZeroUntilTheFirstIntervalThenRenewedEveryFifteenthFrame) {
