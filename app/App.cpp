@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/Millis.h"
 #include "core/SettingsFile.h"
 
 namespace {
@@ -137,11 +138,18 @@ int App::tapeMarkCount() const {
     return 0;
 }
 
+bool App::busy() const {
+    // The tape and note pen run a second after keying, and the decoder tells the last
+    // character two dots after it: a while longer than both.
+    const double settleMs = 1000.0 + 3.0 * log_->decoder().dotMs();
+    return sendRunning() || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
+}
+
 bool App::closeLog() { return log_->close(kit::millis()); }
 
 TextState App::textState() const {
     const RandomSendMode* send = modeAs<RandomSendMode>();
-    return send ? TextState{send->hasText(), send->atEnd()} : TextState{};
+    return send ? TextState{send->hasText(), send->attempt(), send->ranOut()} : TextState{};
 }
 
 void App::takeInput() {
@@ -219,6 +227,13 @@ void App::update() {
     if (!choosing && input_.held(kit::key::space) && (mode_ == Mode::oscillator || mode_ == Mode::note))
         decoded_.clear();
     decoded_.add(log_->takeNew());
+    // Each mode starts a clean page, after what the mode left read its last character.
+    if (mode_ != pageMode_) {
+        decoded_.clear();
+        pageMode_ = mode_;
+    }
+    for (const KeyEdge& e : key_.edges()) lastEdgeMs_ = e.timeMs;
+    if (key_.held()) lastEdgeMs_ = frame.nowMs;
     if (!choosing && input_.pressed(kit::key::f6)) {
         preferences_.decoderShown = !preferences_.decoderShown;
         savePreferences();
@@ -263,7 +278,6 @@ void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
     mode_ = target;
-    decoded_.clear();  // each mode starts a clean page
     const std::int32_t now = kit::millis();
     switch (target) {
         case Mode::oscillator:

@@ -88,6 +88,9 @@ public:
     // The session in progress is read and saved, and no more are kept; part of keep().
     // False when history is on and the session could not be written.
     bool closeLog();
+    // Something moves or waits on the clock (a running text, a sounding tone, the pen or the
+    // decoder just after keying): the frames must keep their full rate.
+    bool busy() const;
     const SideTone& tone() const { return tone_; }
     const Assets& assets() const { return assets_; }
     const ControlPanel& panel() const { return *panel_; }
@@ -141,5 +144,7 @@ private:
     std::unique_ptr<ControlPanel> panel_;
     std::unique_ptr<PracticeLog> log_;  // made once the settings and preferences are read
     DecoderView decoded_;
+    Mode pageMode_ = Mode::oscillator;  // the mode the decoded page belongs to
+    std::int32_t lastEdgeMs_ = 0;       // the straight key's last edge (now, while held)
     FontId smallFont_;
 };

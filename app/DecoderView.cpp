@@ -58,26 +58,31 @@ std::string readoutLastMark(const Decoder& decoder) {
     return text;
 }
 
+
 void DecoderView::add(const std::vector<DecodedItem>& items) {
+    if (items.empty()) return;
     items_.insert(items_.end(), items.begin(), items.end());
     while (items_.size() > itemsKept) items_.pop_front();
+    layOutPage();
 }
 
-void DecoderView::drawPage() const {
-    // Lines are laid out word by word from the oldest kept character, then only the last
-    // ones that fit are drawn. A word goes to the next line whole, unless it is longer than
-    // a line by itself; a line never starts with a space.
-    struct Line {
-        std::size_t first = 0, last = 0;  // items [first, last)
-    };
-    std::vector<Line> lines{{0, 0}};
+void DecoderView::clear() {
+    items_.clear();
+    lines_.clear();
+}
+
+// Lines are laid out word by word from the oldest kept character, once for each change,
+// and only the last ones that fit are drawn. A word goes to the next line whole, unless it
+// is longer than a line by itself; a line never starts with a space.
+void DecoderView::layOutPage() {
+    lines_.assign(1, PageLine{});
     int x = pageLeft;
     const auto newLine = [&](std::size_t at) {
-        lines.push_back({at, at});
+        lines_.push_back({at, at});
         x = pageLeft;
     };
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        Line& line = lines.back();
+        PageLine& line = lines_.back();
         if (items_[i].wordSpace) {
             if (line.last == line.first) {  // nothing on the line yet
                 line.first = line.last = i + 1;
@@ -94,16 +99,19 @@ void DecoderView::drawPage() const {
             if (x + word > pageRight && line.last > line.first) newLine(i);
         }
         const int width = widthOf(items_[i]);
-        if (x + width > pageRight && lines.back().last > lines.back().first) newLine(i);  // a word longer than a line
+        if (x + width > pageRight && lines_.back().last > lines_.back().first) newLine(i);  // a word longer than a line
         x += width;
-        lines.back().last = i + 1;
+        lines_.back().last = i + 1;
     }
+}
+
+void DecoderView::drawPage() const {
     const int fit = (pageBottom - pageTop) / lineHeight;
-    const std::size_t from = lines.size() > static_cast<std::size_t>(fit) ? lines.size() - fit : 0;
-    int y = pageBottom - static_cast<int>(lines.size() - from) * lineHeight;
-    for (std::size_t l = from; l < lines.size(); ++l, y += lineHeight) {
+    const std::size_t from = lines_.size() > static_cast<std::size_t>(fit) ? lines_.size() - fit : 0;
+    int y = pageBottom - static_cast<int>(lines_.size() - from) * lineHeight;
+    for (std::size_t l = from; l < lines_.size(); ++l, y += lineHeight) {
         int lx = pageLeft;
-        for (std::size_t i = lines[l].first; i < lines[l].last; ++i) {
+        for (std::size_t i = lines_[l].first; i < lines_[l].last; ++i) {
             if (!items_[i].wordSpace) drawItem(lx, y, items_[i]);
             lx += widthOf(items_[i]);
         }

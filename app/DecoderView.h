@@ -21,7 +21,7 @@ public:
 
     void add(const std::vector<DecodedItem>& items);
     // A fresh page: a mode entered, a tape cleared.
-    void clear() { items_.clear(); }
+    void clear();
     const std::deque<DecodedItem>& items() const { return items_; }
 
     // The oscillator: the text wraps across the practice area, the newest line at the foot.
@@ -38,8 +38,13 @@ public:
 private:
     template <class Place>
     void drawByMarks(const std::deque<TapeMark>& marks, Place place) const;
+    void layOutPage();
 
+    struct PageLine {
+        std::size_t first = 0, last = 0;  // items [first, last)
+    };
     std::deque<DecodedItem> items_;
+    std::vector<PageLine> lines_;  // the oscillator's page, laid out as items come
 };
 
 // The readout's parts: "60 字/分  12 WPM", "短点 100 ms  境 200 ms" and "直前 1.0 短点".

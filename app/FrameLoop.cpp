@@ -49,11 +49,11 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
 bool FrameLoop::runFrame() {
     if (kit::processMessages() != 0) return false;
     app_->takeInput();
-    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) {
-        fps_.shown = !fps_.shown;
-        kit::keepFrameRate(fps_.shown);  // the readout shows the full rate, not a program at rest
-    }
+    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
     app_->update();
+    // Frames rest only when nothing moves on the clock; the frame-rate readout shows the
+    // full rate, not a program at rest.
+    kit::keepFrameRate(fps_.shown || app_->busy());
     app_->draw();
     countFrameForFps();
     if (fps_.shown) kit::drawFormattedText(fpsX, fpsY, black, "FPS=%0.2f", fps_.value);

@@ -35,11 +35,11 @@ void PracticeLog::frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, M
     const PracticeSettings now = practiceSettings(mode, settings);
     // A mode left ends its session before anything of the new mode's is counted.
     sessions_.update(nowMs, now);
-    if (text.present && (!text_.present || (text_.ended && !text.ended)))
-        sessions_.textStarted(nowMs, now);  // a new text, or the same one played again
+    if (text.present && (!text_.present || text.attempt != text_.attempt))
+        sessions_.textStarted(nowMs, now);  // a new text, or the same one from its start again
     else if (!text.present && text_.present)
         sessions_.textStopped(nowMs);
-    else if (text.ended && !text_.ended)
+    else if (text.ranOut && !text_.ranOut)
         sessions_.textEnded(nowMs);
     text_ = text;
     for (const KeyEdge& e : edges) {

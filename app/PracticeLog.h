@@ -15,7 +15,8 @@
 // Random send's text as the log follows it, frame by frame.
 struct TextState {
     bool present = false;  // a text is composed (playing, paused or run out)
-    bool ended = false;    // it ran out
+    int attempt = 0;       // a new text or a restart from its start counts up
+    bool ranOut = false;   // this try was played to its end
 };
 
 class PracticeLog final : private SessionHost {

@@ -2,6 +2,8 @@
 // keyed marks, scrolling, restart, stop and rescaling.
 #include "modes/RandomSendMode.h"
 
+#include "core/Random.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,8 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     if (restartPending_) {
         restartPending_ = false;
+        ++attempt_;  // the same text from its start: a new try at it
+        ranOut_ = false;
         running_ = false;
         dropSchedule();
         frame.tone.silence();
@@ -88,6 +92,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
     // once, as the end is reached; a key pressed afterwards sounds as long as it is held.
     const bool atEnd = !sent_.empty() && sent_.back().top >= bottomEdgeY;
     if (atEnd) {
+        if (running_) ranOut_ = true;  // played to its end, not scrolled there
         running_ = false;
         dropSchedule();
         if (!atEnd_) frame.tone.silence();
@@ -230,6 +235,8 @@ void RandomSendMode::requestRestart(SideTone& tone) {
 }
 
 void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random) {
+    ++attempt_;
+    ranOut_ = false;
     clearText();
     groupCount_ = 0;
     nextY_ = firstBottom(layout);
@@ -238,9 +245,9 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     const std::vector<int> indices = poolIndices(layout.settings);
     std::vector<MorseCode> pool(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
-    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    // pickIndex, not a standard distribution: the same seed gives the same text everywhere.
     const int n = layout.settings.speedCpm * layout.settings.playMinutes;
-    for (int i = 0; i < n; ++i) appendCharacter(pool[pick(random)], layout.dotPixels);
+    for (int i = 0; i < n; ++i) appendCharacter(pool[pickIndex(random, pool.size())], layout.dotPixels);
 
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
 }
@@ -277,6 +284,8 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
     keyed_.clear();
     nextY_ = firstBottom(layout);
     if (sent_.empty()) return;
+    ++attempt_;  // back at its start: a new try
+    ranOut_ = false;
 
     // Lay the text out anew from its start, every length and gap scaled.
     const double ratio = newSpeed / oldSpeed;

@@ -49,6 +49,10 @@ public:
     bool hasText() const { return !sent_.empty(); }
     // The text has run out (its last mark is past the window's foot).
     bool atEnd() const { return atEnd_; }
+    // Goes up with every new text and every restart from a text's start: one try each.
+    int attempt() const { return attempt_; }
+    // This try was played to its end (not scrolled or laid out there).
+    bool ranOut() const { return ranOut_; }
     const std::vector<SentMark>& sentMarks() const { return sent_; }
     // Newest first.
     const std::deque<TapeMark>& keyedMarks() const { return keyed_; }
@@ -78,6 +82,8 @@ private:
     bool running_ = false;
     bool restartPending_ = false;
     bool atEnd_ = false;
+    int attempt_ = 0;
+    bool ranOut_ = false;
     int groupCount_ = 0;
     int repeatFrame_ = 0;
     double nextY_ = 0.0;

@@ -260,11 +260,14 @@ bool startDevice(SoundState& s) {
 void wake(SoundState& s) {
     if (!s.suspended) return;
     if (s.closer.joinable()) s.closer.join();  // one device at a time renders the mixer
-    s.suspended = false;
-    if (startDevice(s) || s.reopenFailed) return;
-    s.reopenFailed = true;  // said once; each later tone tries again quietly
-    s.suspended = true;
-    reportSilent(SDL_GetError());
+    if (startDevice(s)) {
+        s.suspended = false;
+        s.reopenFailed = false;
+        return;
+    }
+    // Still closed: each later tone tries again, and the user is told once.
+    if (!s.reopenFailed) reportSilent(SDL_GetError());
+    s.reopenFailed = true;
 }
 
 }  // namespace

@@ -169,6 +169,8 @@ TEST(FpsReadout, F5TogglesOncePerPress) {
     const std::string held = "0111111001100101";
     const std::string shown = "0111111110000110";
     std::string got, drawn, kept;
+    headless::advanceClock(5000);  // long after start-up: nothing else keeps the rate
+    h.frames(1);
     for (char c : held) {
         if (c == '1') {
             headless::pressKey(kit::key::f5);

@@ -234,6 +234,59 @@ TEST_F(KeyingReadTest, EachRandomSendTextIsOneSession) {
     EXPECT_EQ(sessions[0].marks, 0);
 }
 
+// A text played to its end is one session; scrolling back over it afterwards starts none,
+// and a restart from its start is a new try, a new session.
+TEST_F(KeyingReadTest, ScrollingAfterTheEndStartsNoSessionARestartDoes) {
+    h.app().setMode(Mode::randomSend);
+    h.app().apply({ActionKind::playPause, 0});
+    const RandomSendMode* send = h.app().modeAs<RandomSendMode>();
+    for (int i = 0; i < 20000 && !send->ranOut(); ++i) h.frames(1);
+    ASSERT_TRUE(send->ranOut());
+    headless::turnWheel(5);
+    h.frames(2);
+    headless::turnWheel(-5);
+    h.frames(2);
+    h.app().apply({ActionKind::restart, 0});
+    h.frames(2);
+    h.app().apply({ActionKind::stop, 0});
+    h.frames(1);
+    const TempFolder& folder = h.folder;
+    h.stop();
+    const std::vector<SessionRecord> sessions = sessionsIn(folder);
+    ASSERT_EQ(sessions.size(), 2u) << "the text to its end, then the restarted try";
+    for (const SessionRecord& s : sessions) EXPECT_EQ(s.mode, Mode::randomSend);
+}
+
+// Leaving a mode tells its last character, but the new mode's page starts clean.
+TEST_F(KeyingReadTest, TheNewModesPageStartsCleanOfTheOldModesLastCharacter) {
+    headless::pressKey(kit::key::z);
+    h.frames(dotFrames);
+    headless::releaseKey(kit::key::z);
+    h.frames(1);
+    h.app().setMode(Mode::note);
+    h.frames(2);
+    EXPECT_TRUE(h.app().decoderView().items().empty());
+}
+
+// The frames keep their full rate while anything moves on the clock, and may rest after.
+TEST_F(KeyingReadTest, FramesKeepTheirRateWhileSomethingMoves) {
+    headless::advanceClock(5000);
+    h.frames(1);
+    EXPECT_FALSE(headless::frameRateKept()) << "idle";
+    headless::pressKey(kit::key::z);
+    h.frames(1);
+    EXPECT_TRUE(headless::frameRateKept()) << "keying";
+    headless::releaseKey(kit::key::z);
+    h.frames(30);
+    EXPECT_TRUE(headless::frameRateKept()) << "the decoder still waits for the gap";
+    h.frames(120);
+    EXPECT_FALSE(headless::frameRateKept());
+    h.app().setMode(Mode::randomSend);
+    h.app().apply({ActionKind::playPause, 0});
+    h.frames(1);
+    EXPECT_TRUE(headless::frameRateKept()) << "a running text";
+}
+
 TEST(KeyingReadHistory, ADamagedHistoryLeavesTheProgramRunningAndTheFileAsItWas) {
     TempFolder folder;
     const std::string junk = "this is not a database, but someone's notes\n";
