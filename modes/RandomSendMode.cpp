@@ -2,8 +2,6 @@
 // keyed marks, scrolling, restart, stop and rescaling.
 #include "modes/RandomSendMode.h"
 
-#include "core/Random.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -245,9 +243,9 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     const std::vector<int> indices = poolIndices(layout.settings);
     std::vector<MorseCode> pool(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
-    // pickIndex, not a standard distribution: the same seed gives the same text everywhere.
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
     const int n = layout.settings.speedCpm * layout.settings.playMinutes;
-    for (int i = 0; i < n; ++i) appendCharacter(pool[pickIndex(random, pool.size())], layout.dotPixels);
+    for (int i = 0; i < n; ++i) appendCharacter(pool[pick(random)], layout.dotPixels);
 
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
 }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/SettingsFile.h"
-#include "core/Random.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMark.h"
 #include "tests/unit/Harness.h"
@@ -40,7 +39,7 @@ SettingsValues config(int minutes, double drawSpeed, int cpm, double sendDrawSpe
 unsigned seedPicking(std::size_t entry, std::size_t size) {
     for (unsigned seed = 1;; ++seed) {
         std::mt19937 engine(seed);
-        if (pickIndex(engine, size) == entry) return seed;
+        if (std::uniform_int_distribution<std::size_t>(0, size - 1)(engine) == entry) return seed;
     }
 }
 
@@ -144,11 +143,12 @@ TEST_P(PoolTest, EachCharacterIsTheDrawnPoolEntry) {
     act(ActionKind::playPause);
 
     std::mt19937 engine(12345);
+    std::uniform_int_distribution<std::size_t> pick(0, c.size - 1);
     std::set<int> seen;
     int count = 0;
     for (const SentMark& m : marks()) {
         if (m.charIndex < 0) continue;
-        ASSERT_EQ(m.charIndex, pool[pickIndex(engine, c.size)]) << "character " << count;
+        ASSERT_EQ(m.charIndex, pool[pick(engine)]) << "character " << count;
         seen.insert(m.charIndex);
         ++count;
     }
