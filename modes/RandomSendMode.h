@@ -47,8 +47,6 @@ public:
     bool running() const { return running_; }
     bool restartPending() const { return restartPending_; }
     bool hasText() const { return !sent_.empty(); }
-    // The text has run out (its last mark is past the window's foot).
-    bool atEnd() const { return atEnd_; }
     // Goes up with every new text and every restart from a text's start: one try each.
     int attempt() const { return attempt_; }
     // This try was played to its end (not scrolled or laid out there).

@@ -22,9 +22,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402  (the e2e suite's sine edges and Morse lengths)
+from e2e import DEMO_BUTTON, MODE_RIGHT  # noqa: E402  (the board's places)
 
-MODE_RIGHT = (780, 46)  # window pixels of the mode row's right arrow
-DEMO_BUTTON = (666, 130)
 
 
 def xdotool(*args):
