@@ -17,6 +17,7 @@
 
 #include "core/Alphabet.h"
 #include "core/Mode.h"
+#include "core/Score.h"
 
 struct sqlite3;
 
@@ -39,6 +40,23 @@ struct SessionRecord {
     double trackedCpm = 0.0;   // the decoder's estimate at the end
     int marks = 0;             // presses of the key
     std::vector<SessionEvent> events;  // oldest first; empty in recentSessions()
+    // A random-send text's score against the sent text; none for other sessions (and for
+    // rows saved before scoring). Its chars go to char_results.
+    std::optional<TextScore> score;
+};
+
+// One scored random-send session, for the progress page.
+struct ProgressPoint {
+    std::string startedAt;     // as stored: 2026-12-13T20:01:02+09:00
+    double percentRight = 0.0; // chars_right / chars_total
+    double trackedCpm = 0.0;   // the decoder's estimate at the end (NaN when none)
+};
+
+// How often one sent character was keyed right.
+struct CharAccuracy {
+    std::string ch;
+    int right = 0;
+    int total = 0;  // right + wrong + missed
 };
 
 // A time on the wall clock (ms since the Unix epoch) as local time with its offset,
@@ -71,6 +89,14 @@ public:
     std::vector<SessionRecord> recentSessions(int count, std::optional<Mode> mode = std::nullopt) const;
     // A session's events, oldest first; none for an unknown id.
     std::vector<SessionEvent> sessionEvents(std::int64_t sessionId) const;
+    // A session's char_results in the order saved; none for an unknown id.
+    std::vector<CharResult> charResults(std::int64_t sessionId) const;
+
+    // The newest `count` random-send sessions that have a score (chars_total > 0), oldest first.
+    std::vector<ProgressPoint> progress(int count) const;
+    // Per sent character over the sessions started at or after `sinceUnixMs`: right against
+    // right + wrong + missed; weakest first (lowest share right, then most keyed, then label).
+    std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs) const;
 
 private:
     void open();
@@ -83,3 +109,10 @@ private:
     bool walExisted_ = false;
     mutable std::string problem_;
 };
+
+// Writes every session of the history file at `historyPath` to `csvPath` as CSV: a header
+// line, then one row per session, oldest first (RFC 4180 quoting, UTF-8, CRLF line ends).
+// The history is only read. A missing history file gives the header alone. The file is
+// written beside its place and moved there at the end, so a failure leaves no half file.
+// False with `error` set (one line, naming the path) when it cannot be done.
+bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error);

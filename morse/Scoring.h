@@ -1,0 +1,61 @@
+// Scores the user's keying of a random-send text against the text as it was sent. Plain
+// C++, no kit: times are in ms on one clock that does not wrap (the caller's own).
+//
+// Marks are matched by time: each keyed mark answers the sent mark its sounding overlaps
+// most or, overlapping none, the nearest one by start within one dot; each mark of either
+// side is matched at most once. Characters are judged from the decoder's reading of the
+// keyed marks, aligned with the sent characters by edit distance.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Score.h"
+#include "morse/Decoder.h"
+
+// One mark's sounding: from startMs to endMs.
+struct TimedMark {
+    double startMs = 0.0;
+    double endMs = 0.0;
+};
+
+// One sent character: its label and its marks (firstMark.. in the sent marks).
+struct SentCharacter {
+    std::string label;
+    int firstMark = 0;
+    int markCount = 0;
+    bool groupEnd = false;  // a group's (word's) gap follows it, not a character gap
+};
+
+struct MarkMatch {
+    int sent = -1;   // index into the sent marks
+    int keyed = -1;  // index into the keyed marks
+    double startOffsetMs = 0.0;  // keyed start minus sent start
+    double lengthErrorMs = 0.0;  // keyed length minus sent length
+};
+
+// Both lists oldest first. The pairs come in the order of the sent marks.
+std::vector<MarkMatch> matchMarks(const std::vector<TimedMark>& sent, const std::vector<TimedMark>& keyed,
+                                  double dotMs);
+
+// Sent labels against keyed labels by edit distance (each substitution, omission and
+// insertion costing one): one result per sent label, in order, with the extra keyed ones
+// where they fell. On ties a substitution is preferred, then a miss.
+std::vector<CharResult> alignCharacters(const std::vector<std::string>& sent, const std::vector<std::string>& keyed);
+
+struct ScoringInput {
+    std::vector<TimedMark> sentMarks;      // every sent mark that has started crossing the line
+    std::vector<SentCharacter> sentChars;  // the text's characters, in order
+    std::vector<TimedMark> keyedMarks;     // the user's marks in this try, oldest first
+    std::vector<DecodedItem> decoded;      // the decoder's reading of them (word spaces are skipped)
+    double dotMs = 60.0;                   // the sent text's dot
+    // Sent characters whose last mark ended by then are scored; keyed characters that
+    // start after the last scored one's end plus its following gap are not counted.
+    double scoredUntilMs = 0.0;
+};
+
+TextScore scoreText(const ScoringInput& input);
+
+// Per sent character, in order: its verdict, or none yet (not scored) - for the live labels.
+// Same as scoreText's chars without the extras, cut to the sent characters scored.
+std::vector<CharVerdict> sentVerdicts(const TextScore& score);
