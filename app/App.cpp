@@ -25,9 +25,14 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 // When this frame's press went down: its event's time, or `now` for a press without one.
+// When this frame's first press went down, or its last release came up.
 std::int32_t pressTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
     const auto down = std::ranges::find_if(edges, [](const KeyEdge& e) { return e.down; });
     return down != edges.end() ? down->timeMs : now;
+}
+std::int32_t releaseTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
+    const auto up = std::ranges::find_if(edges.rbegin(), edges.rend(), [](const KeyEdge& e) { return !e.down; });
+    return up != edges.rend() ? up->timeMs : now;
 }
 
 }  // namespace
@@ -214,6 +219,7 @@ void App::update() {
                           keyPressed,
                           keyReleased,
                           pressTime(key_.edges(), kit::millis()),
+                          releaseTime(key_.edges(), kit::millis()),
                           demoOn_,
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/Millis.h"
 #include "platform/kit.h"
 
 namespace {
@@ -35,7 +36,7 @@ void SideTone::setWaveform(Waveform waveform) {
     // The demo goes on in the new waveform: its spans move over to the new voice.
     const double now = kit::millis();
     for (const DemoSpan& span : demo_)
-        if (span.endMs() > now) kit::playSoundSpan(voice_.handle, span.startMs, span.lengthMs);
+        if (millis::offset(span.endMs(), now) > 0.0) kit::playSoundSpan(voice_.handle, span.startMs, span.lengthMs);
 }
 
 void SideTone::setPitch(int hz) {
@@ -56,7 +57,7 @@ void SideTone::scheduleDemo(double startMs, double lengthMs) {
     // Spans a few seconds over are history: the list stays a handful long.
     constexpr double keptMs = 2000.0;
     const double now = kit::millis();
-    std::erase_if(demo_, [now](const DemoSpan& s) { return s.endMs() < now - keptMs; });
+    std::erase_if(demo_, [now](const DemoSpan& s) { return millis::offset(now, s.endMs()) > keptMs; });
     demo_.push_back(DemoSpan{startMs, lengthMs});
     kit::playSoundSpan(voice_.handle, startMs, lengthMs);
 }
@@ -68,13 +69,13 @@ void SideTone::cancelDemo() {
 
 bool SideTone::demoSoundingAt(double ms) const {
     for (const DemoSpan& s : demo_)
-        if (ms >= s.startMs && ms < s.endMs()) return true;
+        if (const double in = millis::offset(ms, s.startMs); in >= 0.0 && in < s.lengthMs) return true;
     return false;
 }
 
 bool SideTone::demoPendingAfter(double ms) const {
     for (const DemoSpan& s : demo_)
-        if (s.endMs() > ms) return true;
+        if (millis::offset(s.endMs(), ms) > 0.0) return true;
     return false;
 }
 

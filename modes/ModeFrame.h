@@ -15,6 +15,7 @@ struct ModeFrame {
     bool keyPressed;  // the straight key's edges in this frame
     bool keyReleased;
     std::int32_t keyDownMs;  // when the press went down, from its event (nowMs without one)
+    std::int32_t keyUpMs;    // when the release came up, likewise
     bool demoOn;
     SideTone& tone;
 };

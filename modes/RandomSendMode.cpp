@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "core/Random.h"
 #include "input/KeyBindings.h"
 #include "morse/MorseCode.h"
 #include "platform/kit.h"
@@ -37,6 +39,9 @@ constexpr int labelRise = 25;
 constexpr int keyedAlpha = 128;
 
 constexpr kit::Colour litGreen = 0x00FF00;
+constexpr kit::Colour rightGreen = 0x008A2E;  // dark enough to read on the white paper
+constexpr kit::Colour wrongRed = 0xC8102E;
+constexpr int verdictX = 240;
 
 double firstBottom(const SendLayout& layout) {
     return readingLineY - layout.dotPixels * leadInMs / layout.dotMs;
@@ -64,7 +69,14 @@ std::vector<int> RandomSendMode::poolIndices(const Settings& settings) {
     return indices;
 }
 
+void RandomSendMode::advanceClock(std::int32_t nowMs) {
+    clockMs_ = clockSet_ ? clockMs_ + millis::between(nowMs, lastNowMs_) : nowMs;
+    clockSet_ = true;
+    lastNowMs_ = nowMs;
+}
+
 void RandomSendMode::update(const ModeFrame& frame) {
+    advanceClock(frame.nowMs);
     const FrameInput& in = frame.input;
     const double step = scrollStep * frame.drawSpeed;
 
@@ -82,7 +94,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
         running_ = false;
         dropSchedule();
         frame.tone.silence();
-        keyed_.clear();
+        clearKeyed();
         moveTextTo(startBottom_);
     }
 
@@ -99,7 +111,10 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     if (running_) {
         advanceSentMarks(frame);
-        if (frame.keyPressed) keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
+        if (frame.keyPressed) {
+            keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
+            keyedTimes_.push_back(TimedMark{onClock(frame.keyDownMs), NAN});
+        }
         for (TapeMark& m : keyed_) {
             if (!m.open) m.end += frame.drawSpeed;  // the open mark's top stays on the line
             m.start += frame.drawSpeed;
@@ -108,29 +123,38 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     // A release closes the mark even while paused.
     if (frame.keyReleased && hasOpenMark()) keyed_.front().open = false;
+    // A release from before the open mark's press was the mark before's.
+    if (frame.keyReleased && !keyedTimes_.empty() && std::isnan(keyedTimes_.back().endMs)) {
+        const double up = onClock(frame.keyUpMs);
+        if (up >= keyedTimes_.back().startMs) keyedTimes_.back().endMs = up;
+    }
 
     ++repeatFrame_;
 }
 
 void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
+    const bool fresh = tickTapeClock();
+    const double frameTime = anchorMs_ + framesSinceAnchor_ * frameMs;
+    const double pixelsPerMs = frame.drawSpeed / frameMs;
     for (SentMark& m : sent_) {
         m.top += frame.drawSpeed;
         m.bottom += frame.drawSpeed;
         m.lit = onLine(m);
+        // Each edge reached the line part of the way through this frame's step.
+        if (std::isnan(m.onMs) && m.bottom >= readingLineY)
+            m.onMs = frameTime - (m.bottom - readingLineY) / pixelsPerMs;
+        if (std::isnan(m.offMs) && m.top >= readingLineY)
+            m.offMs = frameTime - (m.top - readingLineY) / pixelsPerMs;
     }
     if (frame.demoOn) {
-        scheduleDemo(frame);
+        scheduleDemo(frame, fresh);
     } else {
-        dropSchedule();  // turned on later, it starts afresh from the line
+        scheduling_ = false;  // turned on later, it starts afresh from the line
     }
 }
 
-// The tape stands where it is at this frame's ideal time and runs drawSpeed pixels a frame,
-// so each mark's time on the line follows from its edges: exactly its slots times dotMs.
-// A mark on the line when the tape set off (a resume) sounds its rest from that moment.
-void RandomSendMode::scheduleDemo(const ModeFrame& frame) {
-    const double now = frame.nowMs;
-    bool fresh = !anchored_;
+bool RandomSendMode::tickTapeClock() {
+    const double now = clockMs_;
     if (anchored_) {
         ++framesSinceAnchor_;
         const double drift = now - (anchorMs_ + framesSinceAnchor_ * frameMs);
@@ -138,17 +162,24 @@ void RandomSendMode::scheduleDemo(const ModeFrame& frame) {
             anchorMs_ = now;
             framesSinceAnchor_ = 0;
         }
-        // Off by a real stall (or a clock that jumped), the spans given no longer match the
-        // tape: start again from the line. A busy machine's late frames only re-anchor.
-        if (std::abs(drift) > stallMs) {
-            frame.tone.cancelDemo();
-            fresh = true;
-        }
+        // Off by a real stall (or a clock that jumped), the tape's clock starts again. A busy
+        // machine's late frames only re-anchor it.
+        if (std::abs(drift) <= stallMs) return false;
     }
-    if (fresh) {
-        anchored_ = true;
-        anchorMs_ = now;
-        framesSinceAnchor_ = 0;
+    anchored_ = true;
+    anchorMs_ = now;
+    framesSinceAnchor_ = 0;
+    return true;
+}
+
+// The tape stands where it is at this frame's ideal time and runs drawSpeed pixels a frame,
+// so each mark's time on the line follows from its edges: exactly its slots times dotMs.
+// A mark on the line when the tape set off (a resume) sounds its rest from that moment.
+void RandomSendMode::scheduleDemo(const ModeFrame& frame, bool fresh) {
+    // After a stall the spans given no longer match the tape: start again from the line.
+    if (fresh && scheduling_) frame.tone.cancelDemo();
+    if (fresh || !scheduling_) {
+        scheduling_ = true;
         nextToSchedule_ = 0;
         while (nextToSchedule_ < sent_.size() && sent_[nextToSchedule_].top > readingLineY) ++nextToSchedule_;
     }
@@ -164,8 +195,39 @@ void RandomSendMode::scheduleDemo(const ModeFrame& frame) {
     }
 }
 
+// After the tape was moved by hand: lit marks follow, and edges moved back above the line
+// reach it again later.
 void RandomSendMode::updateLit() {
-    for (SentMark& m : sent_) m.lit = onLine(m);
+    for (SentMark& m : sent_) {
+        m.lit = onLine(m);
+        if (m.bottom < readingLineY) m.onMs = NAN;
+        if (m.top < readingLineY) m.offMs = NAN;
+    }
+}
+
+void RandomSendMode::clearKeyed() {
+    keyed_.clear();
+    keyedTimes_.clear();
+    verdicts_.clear();
+}
+
+ScoringInput RandomSendMode::scoringInput() const {
+    ScoringInput in;
+    in.dotMs = dotMs_;
+    for (std::size_t i = 0; i < sent_.size(); ++i) {
+        const SentMark& m = sent_[i];
+        if (m.charIndex >= 0)
+            in.sentChars.push_back(SentCharacter{characterLabel(m.charIndex), static_cast<int>(i), 0, false});
+        if (!in.sentChars.empty()) {
+            ++in.sentChars.back().markCount;
+            in.sentChars.back().groupEnd = m.groupEnd;
+        }
+        // Marks reach the line in order: the first still short of it ends the list.
+        if (in.sentMarks.size() == i && !std::isnan(m.offMs)) in.sentMarks.push_back(TimedMark{m.onMs, m.offMs});
+    }
+    for (const TimedMark& k : keyedTimes_)
+        if (!std::isnan(k.endMs)) in.keyedMarks.push_back(k);
+    return in;
 }
 
 void RandomSendMode::shift(double amount, SideTone& tone) {
@@ -221,7 +283,7 @@ void RandomSendMode::stop(SideTone& tone) {
     running_ = false;
     dropSchedule();
     tone.silence();
-    keyed_.clear();
+    clearKeyed();
     clearText();
 }
 
@@ -236,6 +298,8 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     ++attempt_;
     ranOut_ = false;
     clearText();
+    clearKeyed();
+    dotMs_ = layout.dotMs;
     groupCount_ = 0;
     nextY_ = firstBottom(layout);
 
@@ -243,9 +307,9 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     const std::vector<int> indices = poolIndices(layout.settings);
     std::vector<MorseCode> pool(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
-    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    // pickIndex, not a standard distribution: the same seed gives the same text everywhere.
     const int n = layout.settings.speedCpm * layout.settings.playMinutes;
-    for (int i = 0; i < n; ++i) appendCharacter(pool[pick(random)], layout.dotPixels);
+    for (int i = 0; i < n; ++i) appendCharacter(pool[pickIndex(random, pool.size())], layout.dotPixels);
 
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
 }
@@ -268,6 +332,7 @@ void RandomSendMode::appendCharacter(const MorseCode& code, double dot) {
     ++groupCount_;
     if (groupCount_ >= groupSize) {
         groupCount_ = 0;
+        if (!sent_.empty()) sent_.back().groupEnd = true;
         nextY_ -= groupGapSlots * dot;
     } else {
         nextY_ -= characterGapSlots * dot;
@@ -279,8 +344,9 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
     running_ = false;
     dropSchedule();
     tone.silence();
-    keyed_.clear();
+    clearKeyed();
     nextY_ = firstBottom(layout);
+    dotMs_ = layout.dotMs;
     if (sent_.empty()) return;
     ++attempt_;  // back at its start: a new try
     ranOut_ = false;
@@ -304,7 +370,10 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
 }
 
 void RandomSendMode::draw(bool blind, FontId labelFont) const {
+    std::size_t charNo = 0;
     for (const SentMark& mark : sent_) {
+        const std::size_t thisChar = charNo;
+        if (mark.charIndex >= 0) ++charNo;
         if (mark.bottom < 0.0 || mark.top > bottomEdgeY) continue;
         const int top = static_cast<int>(mark.top);
         const int bottom = static_cast<int>(mark.bottom);
@@ -313,8 +382,13 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
             const int y = bottom - 1;
             kit::drawLine(leftTickFromX, y, leftTickToX, y, black, 1);
             kit::drawLine(rightTickFromX, y, rightTickToX, y, black, 1);
-            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), black, labelFont.handle,
-                          0);
+            // Judged, a label turns green or red and gets a tick or a cross: not colour alone.
+            const std::optional<CharVerdict> verdict =
+                thisChar < verdicts_.size() ? std::optional(verdicts_[thisChar]) : std::nullopt;
+            const bool right = verdict == CharVerdict::right;
+            const kit::Colour colour = !verdict ? black : right ? rightGreen : wrongRed;
+            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), colour, labelFont.handle, 0);
+            if (verdict) kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "✗", colour, labelFont.handle, 0);
         }
     }
     for (const TapeMark& m : keyed_) {

@@ -3,15 +3,19 @@
 // crosses; the user's keyed marks run down beside it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <random>
 #include <vector>
 
 #include "core/Assets.h"
 #include "modes/ModeFrame.h"
+#include "core/Millis.h"
 #include "modes/TapeMark.h"
 #include "morse/MorseCode.h"
+#include "morse/Scoring.h"
 
 // One sent dot or dash: its lower and upper edge on the screen (bottom > top).
 struct SentMark {
@@ -19,6 +23,10 @@ struct SentMark {
     double top = 0.0;
     bool lit = false;
     int charIndex = -1;  // the character it starts, or -1 for a later element
+    bool groupEnd = false;  // the last mark of a group's last character
+    // When its lower and upper edge reached the line on the mode's clock (NaN until then).
+    double onMs = NAN;
+    double offMs = NAN;
 };
 
 constexpr double readingLineY = 450.0;
@@ -59,6 +67,17 @@ public:
     // Where the first mark's lower edge stands at the start of the text.
     double startBottom() const { return startBottom_; }
 
+    // The mode's own clock: millis() counted on across its 32-bit wrap, from the first update.
+    double clockMs() const { return clockMs_; }
+    // A time of this frame or the one before (millis()) on the mode's clock.
+    double onClock(std::int32_t ms) const { return clockMs_ + millis::between(ms, lastNowMs_); }
+    // This try's keyed marks on the mode's clock, oldest first; an open one ends at NaN.
+    const std::vector<TimedMark>& keyedTimes() const { return keyedTimes_; }
+    // What scoring needs of this try: sent marks that reached the line, characters, keyed marks.
+    ScoringInput scoringInput() const;
+    // The live verdicts of the sent characters, in order, shown beside their labels.
+    void setVerdicts(std::vector<CharVerdict> verdicts) { verdicts_ = std::move(verdicts); }
+
     // The character indices a text is drawn from, in pool order.
     static std::vector<int> poolIndices(const Settings& settings);
     // Composes a new text (speed times playback time characters) above the reading line.
@@ -66,10 +85,17 @@ public:
 
 private:
     void appendCharacter(const MorseCode& code, double dotPixels);
+    void advanceClock(std::int32_t nowMs);
     void advanceSentMarks(const ModeFrame& frame);
-    void scheduleDemo(const ModeFrame& frame);
-    // Every pause, scroll, restart and rescale ends the demo's schedule.
-    void dropSchedule() { anchored_ = false; }
+    // Moves the tape's ideal clock on a frame; true when it started afresh.
+    bool tickTapeClock();
+    void scheduleDemo(const ModeFrame& frame, bool fresh);
+    // Every pause, scroll, restart and rescale ends the tape's clock and the demo's schedule.
+    void dropSchedule() {
+        anchored_ = false;
+        scheduling_ = false;
+    }
+    void clearKeyed();
     void shift(double amount, SideTone& tone);
     void moveTextTo(double bottom);
     void updateLit();
@@ -87,11 +113,20 @@ private:
     double nextY_ = 0.0;
     double startBottom_ = 0.0;
     double scrollOffset_ = 0.0;
+    double dotMs_ = 60.0;  // the text's dot as laid out
 
-    // The demo's clock: this frame's time on an ideal 60 frames a second from the anchor,
-    // so frame jitter never reaches the tone. Re-anchored only when the frames drift off.
+    bool clockSet_ = false;
+    std::int32_t lastNowMs_ = 0;
+    double clockMs_ = 0.0;
+    std::vector<TimedMark> keyedTimes_;
+    std::vector<CharVerdict> verdicts_;
+
+    // The tape's clock: this frame's time on an ideal 60 frames a second from the anchor,
+    // so frame jitter never reaches the tone or the marks' times. Re-anchored only when the
+    // frames drift off.
     bool anchored_ = false;
     double anchorMs_ = 0.0;
     int framesSinceAnchor_ = 0;
+    bool scheduling_ = false;         // the demo's spans are being given
     std::size_t nextToSchedule_ = 0;  // the first sent mark not yet given to the tone
 };

@@ -1,6 +1,7 @@
 // The headless kit: no window and no sound device. It records every drawing
 // operation with its target, keeps the state of every sound, and takes its
 // keyboard, mouse, wheel and clock from the test script (headless.h).
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -72,6 +73,9 @@ bool sameNameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Span times are on the millis() clock, which wraps at 32 bits: compared round its circle.
+double clockBetween(double later, double earlier) { return std::remainder(later - earlier, 4294967296.0); }
+
 }  // namespace
 
 namespace headless {
@@ -130,8 +134,10 @@ int presentCount() { return st().presents; }
 bool soundKeptAwake() { return st().soundAwake; }
 bool frameRateKept() { return st().frameRateKept; }
 bool SoundState::spanAt(double ms) const {
-    for (const SoundSpan& span : spans)
-        if (!span.cancelled && ms >= span.startMs && ms < span.endMs()) return true;
+    for (const SoundSpan& span : spans) {
+        const double in = clockBetween(ms, span.startMs);
+        if (!span.cancelled && in >= 0.0 && in < span.lengthMs) return true;
+    }
     return false;
 }
 
@@ -305,7 +311,7 @@ void cancelSoundSpans(int handle) {
     ++it->second.timesCancelled;
     // A span already over stays as it sounded.
     for (headless::SoundSpan& span : it->second.spans)
-        if (span.endMs() > st().clock) span.cancelled = true;
+        if (clockBetween(span.endMs(), st().clock) > 0.0) span.cancelled = true;
 }
 
 int isKeyDown(int code) { return st().keys.count(code) ? 1 : 0; }

@@ -21,6 +21,7 @@
 
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
+#include "core/Millis.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMark.h"
 #include "modes/TapeMode.h"
@@ -232,7 +233,9 @@ private:
             constexpr double slackMs = 2 * 1000.0 / 60.0 + 5.0 + 250.0;
             const bool covered = std::any_of(
                 tone.demoSpans().begin(), tone.demoSpans().end(),
-                [&](const DemoSpan& s) { return s.startMs <= now + 5.0 && s.endMs() > now - slackMs; });
+                [&](const DemoSpan& s) {
+                    return millis::offset(s.startMs, now) <= 5.0 && millis::offset(s.endMs(), now) > -slackMs;
+                });
             if (!covered) fail("a lit mark of the running demo has no span over this frame");
         }
         checkShownText(app, *send);

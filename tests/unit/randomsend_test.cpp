@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/Millis.h"
 #include "core/SettingsFile.h"
+#include "core/Random.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMark.h"
 #include "tests/unit/Harness.h"
@@ -39,7 +41,7 @@ SettingsValues config(int minutes, double drawSpeed, int cpm, double sendDrawSpe
 unsigned seedPicking(std::size_t entry, std::size_t size) {
     for (unsigned seed = 1;; ++seed) {
         std::mt19937 engine(seed);
-        if (std::uniform_int_distribution<std::size_t>(0, size - 1)(engine) == entry) return seed;
+        if (pickIndex(engine, size) == entry) return seed;
     }
 }
 
@@ -143,12 +145,11 @@ TEST_P(PoolTest, EachCharacterIsTheDrawnPoolEntry) {
     act(ActionKind::playPause);
 
     std::mt19937 engine(12345);
-    std::uniform_int_distribution<std::size_t> pick(0, c.size - 1);
     std::set<int> seen;
     int count = 0;
     for (const SentMark& m : marks()) {
         if (m.charIndex < 0) continue;
-        ASSERT_EQ(m.charIndex, pool[pick(engine)]) << "character " << count;
+        ASSERT_EQ(m.charIndex, pool[pickIndex(engine, c.size)]) << "character " << count;
         seen.insert(m.charIndex);
         ++count;
     }
@@ -886,9 +887,12 @@ TEST_F(RandomSendTest, ResumedInsideALitMarkTheDemoSoundsItsRest) {
 struct ScheduleCase {
     int cpm;
     double drawSpeed;
+    std::int32_t clockAt = 0;  // the millis() clock when play is pressed
 };
 
-void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.cpm << " cpm at " << c.drawSpeed; }
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+    *os << c.cpm << " cpm at " << c.drawSpeed << " from " << c.clockAt << " ms";
+}
 
 class ScheduleTest : public RandomSendTest, public ::testing::WithParamInterface<ScheduleCase> {};
 
@@ -926,16 +930,16 @@ TEST_P(ScheduleTest, SpansKeepEveryLengthAndGap) {
         EXPECT_NEAR(given[i].lengthMs, std::round(slots) * dotMs, 0.01);
         EXPECT_FALSE(given[i].cancelled);
         if (firstLitAt[i] >= 0) {
-            EXPECT_GT(given[i].startMs, frameBefore[i] - 1.0);
-            EXPECT_LE(given[i].startMs, firstLitAt[i] + 1.0);
+            EXPECT_GT(millis::offset(given[i].startMs, frameBefore[i]), -1.0);
+            EXPECT_LE(millis::offset(given[i].startMs, firstLitAt[i]), 1.0);
         }
         if (i + 1 < given.size()) {
             const double gapSlots = std::round((m.top - marks()[i + 1].bottom) / dotPx);
-            EXPECT_NEAR(given[i + 1].startMs - given[i].endMs(), gapSlots * dotMs, 0.01);
+            EXPECT_NEAR(millis::offset(given[i + 1].startMs, given[i].endMs()), gapSlots * dotMs, 0.01);
         }
     }
     // Each mark once: the last one given is about to reach the line, the next one is not.
-    EXPECT_LT(given.back().startMs, lastFrameMs + 2 * 1000.0 / 60.0 + 1.0);
+    EXPECT_LT(millis::offset(given.back().startMs, lastFrameMs), 2 * 1000.0 / 60.0 + 1.0);
     if (given.size() < marks().size()) {
         EXPECT_LT(firstLitAt[given.size()], 0.0);
     }
@@ -945,11 +949,13 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ScheduleTest,
                          ::testing::Values(ScheduleCase{60, 1.0}, ScheduleCase{60, 4.0},
                                            ScheduleCase{150, 1.0}, ScheduleCase{150, 2.5},
                                            ScheduleCase{300, 1.0}, ScheduleCase{300, 3.0},
-                                           ScheduleCase{300, 10.0}, ScheduleCase{5, 1.0}),
+                                           ScheduleCase{300, 10.0}, ScheduleCase{5, 1.0},
+                                           ScheduleCase{150, 1.0, 2147483647 - 2500}),
                          [](const auto& info) {
                              const ScheduleCase& c = info.param;
                              return std::to_string(c.cpm) + "cpmAt" +
-                                    std::to_string(static_cast<int>(c.drawSpeed * 10));
+                                    std::to_string(static_cast<int>(c.drawSpeed * 10)) +
+                                    (c.clockAt != 0 ? "AcrossTheClockWrap" : "");
                          });
 
 enum class Cut { pause, stop, restart, wheel, rescale, leave, demoOff };
