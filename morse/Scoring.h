@@ -34,7 +34,8 @@ struct MarkMatch {
     double lengthErrorMs = 0.0;  // keyed length minus sent length
 };
 
-// Both lists oldest first. The pairs come in the order of the sent marks.
+// Both lists oldest first, no two marks of one list overlapping (out of order, pairs may be
+// missed, nothing worse). The pairs come in the order of the sent marks.
 std::vector<MarkMatch> matchMarks(const std::vector<TimedMark>& sent, const std::vector<TimedMark>& keyed,
                                   double dotMs);
 
@@ -49,11 +50,14 @@ struct ScoringInput {
     std::vector<TimedMark> keyedMarks;     // the user's marks in this try, oldest first
     std::vector<DecodedItem> decoded;      // the decoder's reading of them (word spaces are skipped)
     double dotMs = 60.0;                   // the sent text's dot
-    // Sent characters whose last mark ended by then are scored; keyed characters that
-    // start after the last scored one's end plus its following gap are not counted.
+    // Sent characters whose last mark ended by then are scored (the text's leading ones,
+    // whose marks are all in sentMarks; infinity for all); keyed characters and marks that
+    // start at or after the last scored one's end plus its following gap are not counted:
+    // they answer the characters after it.
     double scoredUntilMs = 0.0;
 };
 
+// With no dot to measure by (not a positive finite number), nothing is scored.
 TextScore scoreText(const ScoringInput& input);
 
 // Per sent character, in order: its verdict, or none yet (not scored) - for the live labels.
