@@ -3,6 +3,7 @@
 #include "app/App.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "core/Millis.h"
@@ -33,6 +34,11 @@ std::int32_t pressTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
 std::int32_t releaseTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
     const auto up = std::ranges::find_if(edges.rbegin(), edges.rend(), [](const KeyEdge& e) { return !e.down; });
     return up != edges.rend() ? up->timeMs : now;
+}
+
+std::int64_t unixNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -150,7 +156,41 @@ bool App::busy() const {
     return sendRunning() || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
 }
 
-bool App::closeLog() { return log_->close(kit::millis()); }
+bool App::closeLog() {
+    endTry(false);
+    return log_->close(kit::millis());
+}
+
+DecoderOptions App::scoringOptions() const {
+    return DecoderOptions{settings_.speedCpm, settings_.latin ? Alphabet::latin : Alphabet::kana,
+                          preferences_.adaptive};
+}
+
+void App::endTry(bool showCard) {
+    const RandomSendMode* send = modeAs<RandomSendMode>();
+    if (!send || !send->hasText() || send->attempt() == scoredAttempt_) return;
+    scoredAttempt_ = send->attempt();
+    TextScore score = TextScorer::score(*send, scoringOptions());
+    if (showCard && score.charsTotal > 0) card_ = score;
+    log_->setTextScore(std::move(score));
+}
+
+void App::updateOverlays() {
+    // Any key or click closes the card, and goes on to do what it does.
+    if (card_ && std::ranges::any_of(input_.events(), [](const kit::InputEvent& e) {
+            return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
+        }))
+        card_.reset();
+    const bool toggle = input_.pressed(kit::key::f3);
+    if (progressShown_ && (toggle || input_.pressed(kit::key::escape))) {
+        progressShown_ = false;
+    } else if (!progressShown_ && toggle) {
+        constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
+        const HistoryStore& history = log_->history();
+        progress_ = ProgressData{history.on(), history.progress(50), history.charAccuracy(unixNowMs() - monthMs)};
+        progressShown_ = true;
+    }
+}
 
 TextState App::textState() const {
     const RandomSendMode* send = modeAs<RandomSendMode>();
@@ -186,6 +226,7 @@ void App::update() {
     // and the modes see it is up, and the modes go on with no input at all.
     static const FrameInput noInput;
     const bool choosing = runKeyChooser();
+    if (!choosing) updateOverlays();
     const bool keyDown = !choosing && key_.held();
     const bool keyPressed = keyDown && !keyDown_;
     const bool keyReleased = !keyDown && keyDown_;
@@ -225,6 +266,10 @@ void App::update() {
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 
     tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) {
+        scorer_.follow(*send, scoringOptions());
+        if (send->ranOut()) endTry(true);
+    }
 
     // After the mode: a text it just ended or a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;
@@ -274,6 +319,8 @@ void App::draw() {
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);
     drawDecoded();
+    if (card_) drawResultCard(*card_, assets_.labelFont, smallFont_);
+    if (progressShown_) drawProgressPage(progress_, assets_.labelFont, smallFont_);
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
@@ -283,6 +330,8 @@ void App::draw() {
 void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
+    endTry(false);
+    card_.reset();
     mode_ = target;
     const std::int32_t now = kit::millis();
     switch (target) {
@@ -321,6 +370,7 @@ void App::setDrawSpeed(double speed) {
     if (RandomSendMode* send = currentAs<RandomSendMode>()) {
         settings_.sendDrawSpeed = now;
         // The text is laid out for one speed: it is laid out again, paused at its start.
+        endTry(false);
         send->rescale(old, now, sendLayout(), tone_);
     } else {
         settings_.drawSpeed = now;
@@ -355,9 +405,11 @@ void App::apply(const Action& action) {
             if (send) send->playPause(sendLayout(), random_, tone_);
             break;
         case ActionKind::stop:
+            endTry(true);
             if (send) send->stop(tone_);
             break;
         case ActionKind::restart:
+            endTry(false);
             if (send) send->requestRestart(tone_);
             break;
         case ActionKind::toggleDemo:

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <variant>
@@ -13,6 +14,8 @@
 #include "app/DecoderView.h"
 #include "app/KeyChooser.h"
 #include "app/PracticeLog.h"
+#include "app/ScoreViews.h"
+#include "app/TextScorer.h"
 #include "audio/SideTone.h"
 #include "core/Assets.h"
 #include "core/Preferences.h"
@@ -104,6 +107,10 @@ public:
     }
     // Keyed marks alive in the tape or random send, plus their list's head.
     int tapeMarkCount() const;
+    // The result card of the random-send try just ended, while it is shown.
+    const std::optional<TextScore>& resultCard() const { return card_; }
+    // F3's progress page is over the practice area.
+    bool progressShown() const { return progressShown_; }
 
 private:
     template <class M>
@@ -121,6 +128,13 @@ private:
     bool runKeyChooser();
     // Random send's text as the practice log follows it.
     TextState textState() const;
+    DecoderOptions scoringOptions() const;
+    // The random-send try in progress ends (ran out, stopped, restarted, laid out anew, left,
+    // or the program closes): scored once, the score handed to its session; with
+    // `showCard`, also shown on the result card when anything was scored.
+    void endTry(bool showCard);
+    // The result card and F3's page: opened and closed by this frame's input.
+    void updateOverlays();
     void drawDecoded() const;
 
     std::filesystem::path base_;
@@ -147,4 +161,9 @@ private:
     Mode pageMode_ = Mode::oscillator;  // the mode the decoded page belongs to
     std::int32_t lastEdgeMs_ = 0;       // the straight key's last edge (now, while held)
     FontId smallFont_;
+    TextScorer scorer_;
+    int scoredAttempt_ = 0;  // random send's try last scored
+    std::optional<TextScore> card_;
+    bool progressShown_ = false;
+    ProgressData progress_;  // read from the history as the page opens
 };

@@ -73,6 +73,7 @@ void PracticeLog::sessionStarted() {
     std::vector<DecodedItem> fresh = decoder_.takeNew();
     told_.insert(told_.end(), fresh.begin(), fresh.end());
     decoder_.reset();
+    textScore_.reset();  // a score always belongs to the session that ends next
 }
 
 SessionReading PracticeLog::readSession() {
@@ -80,7 +81,7 @@ SessionReading PracticeLog::readSession() {
     // Words are separated by one space: a word gap after the last word separates nothing.
     std::string text = decoder_.text();
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return SessionReading{std::move(text), decoder_.speedCpm()};
+    return SessionReading{std::move(text), decoder_.speedCpm(), std::exchange(textScore_, std::nullopt)};
 }
 
 void PracticeLog::sessionFinished(const SessionRecord& record) {

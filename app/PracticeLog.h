@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     // on and a session could not be written.
     bool close(std::int32_t nowMs);
     void setAdaptive(bool adaptive) { decoder_.setAdaptive(adaptive); }
+    // The score of the random-send try that ends now: saved with its session as it ends.
+    void setTextScore(TextScore score) { textScore_ = std::move(score); }
 
     const Decoder& decoder() const { return decoder_; }
     const HistoryStore& history() const { return store_; }
@@ -55,6 +58,7 @@ private:
     PracticeSessions sessions_;
     std::vector<DecodedItem> told_;
     TextState text_;
+    std::optional<TextScore> textScore_;
     bool closed_ = false;
     bool saveFailed_ = false;
 };

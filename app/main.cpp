@@ -1,15 +1,26 @@
-// Entry point: find the program's files, start up, run frames until the window is
-// closed or a quit signal comes, shut down (saving). A lost display ends the process
-// inside the kit instead, with status 1, after the frame loop's handler saved.
+// Entry point: read the command line, find the program's files, start up, run frames
+// until the window is closed or a quit signal comes, shut down (saving). A lost display
+// ends the process inside the kit instead, with status 1, after the frame loop's handler
+// saved. --export-history writes the history out and ends without a window.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/FrameLoop.h"
+#include "core/History.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const ParsedCommandLine command = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "%s\n", command.error.c_str());
+        return command.exitStatus;
+    }
+
     std::string error;
     std::error_code ec;
     const std::filesystem::path workingDir = std::filesystem::current_path(ec);
@@ -24,7 +35,16 @@ int main() {
         !workingDir.empty() && std::filesystem::equivalent(data->base, workingDir, same);
     const std::filesystem::path base = inWorkingDir ? std::filesystem::path() : data->base;
 
-    const auto seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (command.options.exportHistory) {
+        if (!exportHistoryCsv((base / paths::historyFile).string(), *command.options.exportHistory, error)) {
+            std::fprintf(stderr, "velkaro: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    const auto seed = command.options.seed.value_or(
+        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
     FrameLoop loop;
     if (!loop.startUp(base, seed)) {
         std::fprintf(stderr, "velkaro: %s\n", kit::lastError().c_str());

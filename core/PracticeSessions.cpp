@@ -78,7 +78,7 @@ void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs) {
 
     // Both ends from one reading of the wall clock, so the length is the kit's to the ms.
     const std::int64_t wallNow = host_.wallClockMs();
-    const SessionReading reading = host_.readSession();
+    SessionReading reading = host_.readSession();
     SessionRecord record;
     record.startedAt = isoLocalTime(wallNow - millis::between(nowMs, session.startMs));
     record.endedAt = isoLocalTime(wallNow - millis::between(nowMs, endMs));
@@ -88,6 +88,7 @@ void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs) {
     record.decodedText = reading.decodedText;
     record.trackedCpm = reading.trackedCpm;
     record.marks = session.marks;
+    if (session.text) record.score = std::move(reading.score);
     record.events = std::move(session.events);
     host_.sessionFinished(record);
 }

@@ -33,6 +33,7 @@ struct PracticeSettings {
 struct SessionReading {
     std::string decodedText;
     double trackedCpm = 0.0;
+    std::optional<TextScore> score;  // a random-send text's, kept only with a text's session
 };
 
 // The program around the tracker.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<KeyJob, 15> jobs{{
+constexpr std::array<KeyJob, 16> jobs{{
     {kit::key::space, "スペースはページとテープの消去、再生/一時停止に使われています"},
     {kit::key::b, "Bはブラインドの切り替えに使われています"},
     {kit::key::escape, "Escapeは停止に使われています"},
@@ -25,6 +25,7 @@ constexpr std::array<KeyJob, 15> jobs{{
     {kit::key::keypadMinus, "テンキーの-は通信速度の変更に使われています"},
     {kit::key::f2, "F2はキーの設定に使われています"},
     {kit::key::f6, "F6は解読の表示の切り替えに使われています"},
+    {kit::key::f3, "F3は上達の記録の表示に使われています"},
 }};
 
 struct ButtonName {

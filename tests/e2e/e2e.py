@@ -858,6 +858,80 @@ def case_decoded_into_history(exe, build, keep):
     check(text == "ＰＡＲＩＳ ＴＥＳＴ", f"decoded {text!r}")
     check(marks == expected_marks and events == 2 * marks, f"{marks} marks, {events} events")
 
+def sent_layout(letters, dot):
+    """Each mark of the text as the tape sends it, (start, end) in seconds from the first
+    mark's start: marks of one and three dots, a dot between them, three between characters,
+    seven between groups of five. Also each character's end."""
+    marks, ends, t = [], [], 0.0
+    for n, letter in enumerate(letters):
+        for i, element in enumerate(h.LATIN[letter]):
+            length = dot if element == "." else 3 * dot
+            marks.append((t, t + length))
+            t += length + (dot if i + 1 < len(h.LATIN[letter]) else 0)
+        ends.append(t)
+        t += 7 * dot if n % 5 == 4 else 3 * dot
+    return marks, ends
+
+
+def case_scored_into_history(exe, build, keep):
+    """A text from --seed keyed along in time through XTEST, then stopped: the result card
+    shows, and the session is kept scored in history.db and in --export-history's CSV."""
+    import csv
+    import sqlite3
+    seed, dot = 20261213, 0.1  # 60 characters a minute
+    keyed = h.seeded_letters(seed, 5)
+    marks, ends = sent_layout(keyed, dot)
+    config = "1\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"  # letters only
+    with h.Display() as display, h.Program(exe, build, display, config=config, keep=keep,
+                                           args=["--seed", seed]) as p:
+        next_mode(p, 3)
+        p.key_down("space")  # play: the first mark reaches the reading line a second later
+        t0 = time.monotonic() + 1.0
+        p.key_up("space")
+        for start, end in marks:
+            while time.monotonic() < t0 + start:
+                time.sleep(0.001)
+            p.key_down("z")
+            while time.monotonic() < t0 + end:
+                time.sleep(0.001)
+            p.key_up("z")
+        # Stopped in the gap after the fifth character, before the sixth reaches the line.
+        time.sleep(max(0.0, t0 + ends[-1] + 0.4 - time.monotonic()))
+        p.press("Escape")
+        time.sleep(0.3)
+        shot = p.screenshot("card")
+        # The card: a white panel over the practice area's middle, on the paper's tint.
+        white = sum(1 for x in range(150, 450, 10) for y in range(200, 400, 10)
+                    if min(shot.pixel(x, y)) > 245)
+        check(white > 150, f"no result card after stop ({white} white points)")
+        p.press("x")  # any key closes it
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
+        row = db.execute("SELECT id, sent_text, chars_total, chars_right, offset_rms_dots FROM sessions "
+                         "WHERE mode = 3").fetchall()
+        results = db.execute("SELECT ch, result FROM char_results ORDER BY rowid").fetchall()
+        db.close()
+        fullwidth = "".join(chr(ord(c) + 0xFEE0) for c in keyed)
+        check(len(row) == 1, f"random-send sessions {row}")
+        _, sent, total, right, offset = row[0]
+        check(sent == fullwidth, f"sent text {sent!r}, expected {fullwidth!r}")
+        check((total, right) == (5, 5), f"{right} of {total} right; characters {results}")
+        check(offset is not None and offset < 0.5, f"start offsets RMS {offset} dots")
+        check(results == [(c, "right") for c in fullwidth], f"characters {results}")
+
+        out = os.path.join(p.tmp, "history.csv")
+        export = subprocess.run([p.exe, "--export-history", out], cwd=p.folder, env=display.env(),
+                                capture_output=True, text=True, timeout=30)
+        check(export.returncode == 0, f"export exit {export.returncode}: {export.stderr}")
+        with open(out, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        sends = [r for r in rows if r["mode"] == "random_send"]
+        check(len(sends) == 1 and sends[0]["sent_text"] == fullwidth and sends[0]["chars_right"] == "5",
+              f"exported {rows}")
+        bad = subprocess.run([p.exe, "--export-history", os.path.join(p.tmp, "no", "such", "x.csv")],
+                             cwd=p.folder, env=display.env(), capture_output=True, text=True, timeout=30)
+        check(bad.returncode == 1 and "x.csv" in bad.stderr, f"bad path: {bad.returncode} {bad.stderr!r}")
+
 CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
@@ -879,6 +953,7 @@ CASES = {
     "key_chosen_with_f2": case_key_chosen_with_f2,
     "mouse_key": case_mouse_key,
     "decoded_into_history": case_decoded_into_history,
+    "scored_into_history": case_scored_into_history,
     "end_display_lost": end_runs(END_DISPLAY_LOST),
     "end_window_gone": end_runs(END_WINDOW_GONE),
     "end_asked_to_quit": end_runs(END_ASKED),

@@ -429,6 +429,44 @@ LATIN = {
 LATIN_BY_CODE = {code: letter for letter, code in LATIN.items()}
 
 
+class Mt19937:
+    """The 32-bit Mersenne Twister as C++'s std::mt19937 defines it, seeded the same way."""
+
+    def __init__(self, seed):
+        self.state = [seed & 0xFFFFFFFF]
+        for i in range(1, 624):
+            prev = self.state[-1]
+            self.state.append((1812433253 * (prev ^ (prev >> 30)) + i) & 0xFFFFFFFF)
+        self.index = 624
+
+    def __call__(self):
+        if self.index >= 624:
+            s = self.state
+            for i in range(624):
+                y = (s[i] & 0x80000000) | (s[(i + 1) % 624] & 0x7FFFFFFF)
+                s[i] = s[(i + 397) % 624] ^ (y >> 1) ^ (0x9908B0DF if y & 1 else 0)
+            self.index = 0
+        y = self.state[self.index]
+        self.index += 1
+        y ^= y >> 11
+        y ^= (y << 7) & 0x9D2C5680
+        y ^= (y << 15) & 0xEFC60000
+        y ^= y >> 18
+        return y & 0xFFFFFFFF
+
+
+def seeded_letters(seed, count):
+    """The first `count` characters of the texts the program sends after --seed `seed` with
+    Latin letters only: each a 32-bit draw below the largest multiple of 26, taken mod 26."""
+    engine, letters = Mt19937(seed), []
+    limit = 2**32 - 2**32 % 26
+    while len(letters) < count:
+        x = engine()
+        if x < limit:
+            letters.append(chr(ord("A") + x % 26))
+    return "".join(letters)
+
+
 def fit_unit(on_ms, off_ms, low=50.0, high=200.0, max_skew=40.0):
     """The Morse unit (ms) that best explains the marks (1 or 3 units) and the spaces
     (1, 3 or 7 units), searched within low..high, together with the skew: how much
@@ -585,8 +623,9 @@ class Program:
     config/ (or the given config.dat text); any of them can be left out."""
 
     def __init__(self, exe, build, display, config=None, resource=True, sound=True,
-                 config_dir=True, keep=None, audio_env=None):
+                 config_dir=True, keep=None, audio_env=None, args=()):
         self.exe = os.path.abspath(exe)
+        self.args = [str(a) for a in args]
         self.audio_env = audio_env  # e.g. a PulseServer's env(); the disk driver otherwise
         self.build = os.path.abspath(build)
         self.display = display
@@ -673,7 +712,7 @@ class Program:
         env.update(self.audio_env or {})
         self.stdout = open(os.path.join(self.tmp, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.tmp, "stderr.txt"), "wb")
-        self.proc = subprocess.Popen([self.exe], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.exe, *self.args], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=self.stdout, stderr=self.stderr,
                                      preexec_fn=raise_priority)
         self.started = time.monotonic()

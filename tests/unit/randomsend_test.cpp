@@ -157,6 +157,19 @@ TEST_P(PoolTest, EachCharacterIsTheDrawnPoolEntry) {
     EXPECT_EQ(seen, std::set<int>(pool.begin(), pool.end()));
 }
 
+// A seed gives the same text on every machine and library: these letters are what
+// std::mt19937's fixed output makes of seed 20261213 (also worked out on its own by the
+// e2e suite).
+TEST_F(RandomSendTest, ASeedGivesTheSameTextEverywhere) {
+    start(config(1, 1.0, 60, 1.0));
+    app().random().seed(20261213);
+    act(ActionKind::playPause);
+    std::string letters;
+    for (const SentMark& m : marks())
+        if (m.charIndex >= 0 && letters.size() < 10) letters += static_cast<char>('A' + m.charIndex);
+    EXPECT_EQ(letters, "GGJWUOUVRO");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AllSixteenSets, PoolTest,
     ::testing::Values(PoolCase{true, false, false, false, 26}, PoolCase{true, false, false, true, 26},
