@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +90,60 @@ std::string columnText(sqlite3_stmt* statement, int column) {
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
+// A REAL column's value; NaN for NULL.
+double columnReal(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nan("");
+    return sqlite3_column_double(statement, column);
+}
+
 void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Runs an INSERT once for each of `count` rows, bind(statement, i) giving row i its
+// values; the first failure's code.
+template <typename Bind>
+int insertEach(sqlite3* db, const char* sql, std::size_t count, Bind bind) {
+    Statement statement = prepare(db, sql);
+    if (!statement) return sqlite3_errcode(db);
+    for (std::size_t i = 0; i < count; ++i) {
+        sqlite3_reset(statement.get());
+        bind(statement.get(), i);
+        if (sqlite3_step(statement.get()) != SQLITE_DONE) return sqlite3_errcode(db);
+    }
+    return SQLITE_OK;
+}
+
+// Calls take(row) for each row a query of one integer parameter (?1) gives.
+template <typename Take>
+void forEachRow(sqlite3* db, const char* sql, std::int64_t parameter, Take take) {
+    Statement statement = prepare(db, sql);
+    if (!statement) return;
+    sqlite3_bind_int64(statement.get(), 1, parameter);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) take(statement.get());
+}
+
+constexpr CharVerdict verdicts[] = {CharVerdict::right, CharVerdict::wrong, CharVerdict::missed, CharVerdict::extra};
+
+// The verdict a char_results row names; none for a name we do not know.
+std::optional<CharVerdict> verdictNamed(const std::string& name) {
+    for (CharVerdict verdict : verdicts)
+        if (name == verdictName(verdict)) return verdict;
+    return std::nullopt;
+}
+
+// Why a record cannot be kept as it is; nullptr when it can.
+const char* unsavable(const SessionRecord& record) {
+    const int mode = static_cast<int>(record.mode);
+    if (mode < 0 || mode >= modeCount || (record.alphabet != Alphabet::latin && record.alphabet != Alphabet::kana))
+        return "unknown mode or alphabet";
+    if (!record.score) return nullptr;
+    const TextScore& score = *record.score;
+    if (score.charsRight < 0 || score.charsRight > score.charsTotal) return "its score does not add up";
+    for (const CharResult& result : score.chars)
+        if (std::find(std::begin(verdicts), std::end(verdicts), result.verdict) == std::end(verdicts))
+            return "unknown verdict in its score";
+    return nullptr;
 }
 
 const char* alphabetName(Alphabet alphabet) { return alphabet == Alphabet::kana ? "kana" : "latin"; }
@@ -347,9 +400,8 @@ void HistoryStore::report(const std::string& line) const {
 
 std::int64_t HistoryStore::save(const SessionRecord& record) {
     if (!on()) return 0;
-    const int mode = static_cast<int>(record.mode);
-    if (mode < 0 || mode >= modeCount || (record.alphabet != Alphabet::latin && record.alphabet != Alphabet::kana)) {
-        report("history: the session started " + record.startedAt + " was not saved (unknown mode or alphabet)");
+    if (const char* why = unsavable(record)) {
+        report("history: the session started " + record.startedAt + " was not saved (" + why + ")");
         return 0;
     }
     int code = exec(db_, "BEGIN IMMEDIATE");
@@ -357,31 +409,53 @@ std::int64_t HistoryStore::save(const SessionRecord& record) {
     if (code == SQLITE_OK) {
         Statement session = prepare(db_,
                                     "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, "
-                                    "decoded_text, tracked_cpm, marks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                                    "decoded_text, tracked_cpm, marks, sent_text, chars_total, chars_right, "
+                                    "offset_rms_dots, length_rms_dots, dash_dot_ratio, char_gap_dots, "
+                                    "word_gap_dots) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                                    "?13, ?14, ?15, ?16)");
         if (!session) code = sqlite3_errcode(db_);
         if (session) {
             bindText(session.get(), 1, record.startedAt);
             bindText(session.get(), 2, record.endedAt);
-            sqlite3_bind_int(session.get(), 3, mode);
+            sqlite3_bind_int(session.get(), 3, static_cast<int>(record.mode));
             sqlite3_bind_text(session.get(), 4, alphabetName(record.alphabet), -1, SQLITE_STATIC);
             sqlite3_bind_int(session.get(), 5, record.speedCpm);
             bindText(session.get(), 6, record.decodedText);
-            sqlite3_bind_double(session.get(), 7, record.trackedCpm);  // nan is kept as NULL
+            // nan is kept as NULL, here and in the score's figures
+            sqlite3_bind_double(session.get(), 7, record.trackedCpm);
             sqlite3_bind_int(session.get(), 8, record.marks);
+            // Without a score its columns are left unbound: NULL.
+            if (record.score) {
+                const TextScore& score = *record.score;
+                bindText(session.get(), 9, score.sentText);
+                sqlite3_bind_int(session.get(), 10, score.charsTotal);
+                sqlite3_bind_int(session.get(), 11, score.charsRight);
+                sqlite3_bind_double(session.get(), 12, score.offsetRmsDots);
+                sqlite3_bind_double(session.get(), 13, score.lengthRmsDots);
+                sqlite3_bind_double(session.get(), 14, score.dashDotRatio);
+                sqlite3_bind_double(session.get(), 15, score.charGapDots);
+                sqlite3_bind_double(session.get(), 16, score.wordGapDots);
+            }
             code = sqlite3_step(session.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
             id = sqlite3_last_insert_rowid(db_);
         }
     }
     if (code == SQLITE_OK) {
-        Statement event = prepare(db_, "INSERT INTO key_events (session_id, t_ms, down) VALUES (?1, ?2, ?3)");
-        if (!event) code = sqlite3_errcode(db_);
-        for (std::size_t i = 0; event && code == SQLITE_OK && i < record.events.size(); ++i) {
-            sqlite3_reset(event.get());
-            sqlite3_bind_int64(event.get(), 1, id);
-            sqlite3_bind_int(event.get(), 2, record.events[i].tMs);
-            sqlite3_bind_int(event.get(), 3, record.events[i].down ? 1 : 0);
-            if (sqlite3_step(event.get()) != SQLITE_DONE) code = sqlite3_errcode(db_);
-        }
+        code = insertEach(db_, "INSERT INTO key_events (session_id, t_ms, down) VALUES (?1, ?2, ?3)",
+                          record.events.size(), [&](sqlite3_stmt* event, std::size_t i) {
+                              sqlite3_bind_int64(event, 1, id);
+                              sqlite3_bind_int(event, 2, record.events[i].tMs);
+                              sqlite3_bind_int(event, 3, record.events[i].down ? 1 : 0);
+                          });
+    }
+    if (code == SQLITE_OK && record.score) {
+        const std::vector<CharResult>& chars = record.score->chars;
+        code = insertEach(db_, "INSERT INTO char_results (session_id, ch, result) VALUES (?1, ?2, ?3)",
+                          chars.size(), [&](sqlite3_stmt* result, std::size_t i) {
+                              sqlite3_bind_int64(result, 1, id);
+                              bindText(result, 2, chars[i].ch);
+                              sqlite3_bind_text(result, 3, verdictName(chars[i].verdict), -1, SQLITE_STATIC);
+                          });
     }
     if (code == SQLITE_OK) code = exec(db_, "COMMIT");
     if (code == SQLITE_OK) return id;
@@ -402,7 +476,8 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
     // Rows a newer program wrote with a mode or alphabet we do not know are not ours to show.
     Statement statement = prepare(db_,
                                   "SELECT id, started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, "
-                                  "tracked_cpm, marks FROM sessions "
+                                  "tracked_cpm, marks, sent_text, chars_total, chars_right, offset_rms_dots, "
+                                  "length_rms_dots, dash_dot_ratio, char_gap_dots, word_gap_dots FROM sessions "
                                   "WHERE mode BETWEEN 0 AND 3 AND alphabet IN ('latin', 'kana') "
                                   "AND (?2 IS NULL OR mode = ?2) ORDER BY id DESC LIMIT ?1");
     if (!statement) return sessions;
@@ -418,8 +493,20 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
         record.alphabet = columnText(row, 4) == "kana" ? Alphabet::kana : Alphabet::latin;
         record.speedCpm = sqlite3_column_int(row, 5);
         record.decodedText = columnText(row, 6);
-        record.trackedCpm = sqlite3_column_type(row, 7) == SQLITE_NULL ? std::nan("") : sqlite3_column_double(row, 7);
+        record.trackedCpm = columnReal(row, 7);
         record.marks = sqlite3_column_int(row, 8);
+        // A scored session; its chars are read by charResults().
+        if (sqlite3_column_type(row, 10) != SQLITE_NULL) {
+            TextScore& score = record.score.emplace();
+            score.sentText = columnText(row, 9);
+            score.charsTotal = sqlite3_column_int(row, 10);
+            score.charsRight = sqlite3_column_int(row, 11);
+            score.offsetRmsDots = columnReal(row, 12);
+            score.lengthRmsDots = columnReal(row, 13);
+            score.dashDotRatio = columnReal(row, 14);
+            score.charGapDots = columnReal(row, 15);
+            score.wordGapDots = columnReal(row, 16);
+        }
         sessions.push_back(std::move(record));
     }
     return sessions;
@@ -428,11 +515,62 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
 std::vector<SessionEvent> HistoryStore::sessionEvents(std::int64_t sessionId) const {
     std::vector<SessionEvent> events;
     if (!on()) return events;
-    Statement statement =
-        prepare(db_, "SELECT t_ms, down FROM key_events WHERE session_id = ?1 ORDER BY rowid");
-    if (!statement) return events;
-    sqlite3_bind_int64(statement.get(), 1, sessionId);
-    while (sqlite3_step(statement.get()) == SQLITE_ROW)
-        events.push_back({sqlite3_column_int(statement.get(), 0), sqlite3_column_int(statement.get(), 1) != 0});
+    forEachRow(db_, "SELECT t_ms, down FROM key_events WHERE session_id = ?1 ORDER BY rowid", sessionId,
+                 [&](sqlite3_stmt* row) {
+                     events.push_back({sqlite3_column_int(row, 0), sqlite3_column_int(row, 1) != 0});
+                 });
     return events;
+}
+
+std::vector<CharResult> HistoryStore::charResults(std::int64_t sessionId) const {
+    std::vector<CharResult> results;
+    if (!on()) return results;
+    forEachRow(db_, "SELECT ch, result FROM char_results WHERE session_id = ?1 ORDER BY rowid", sessionId,
+                 [&](sqlite3_stmt* row) {
+                     // A result a newer program wrote that we do not know is not ours to show.
+                     if (const std::optional<CharVerdict> verdict = verdictNamed(columnText(row, 1)))
+                         results.push_back({columnText(row, 0), *verdict});
+                 });
+    return results;
+}
+
+std::vector<ProgressPoint> HistoryStore::progress(int count) const {
+    std::vector<ProgressPoint> points;
+    if (!on() || count <= 0) return points;
+    Statement statement = prepare(db_,
+                                  "SELECT started_at, chars_right, chars_total, tracked_cpm FROM "
+                                  "(SELECT * FROM sessions WHERE mode = ?2 AND chars_total > 0 "
+                                  "ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    if (!statement) return points;
+    sqlite3_bind_int(statement.get(), 1, count);
+    sqlite3_bind_int(statement.get(), 2, static_cast<int>(Mode::randomSend));
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        sqlite3_stmt* row = statement.get();
+        points.push_back({columnText(row, 0), 100.0 * sqlite3_column_double(row, 1) / sqlite3_column_double(row, 2),
+                          columnReal(row, 3)});
+    }
+    return points;
+}
+
+std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) const {
+    std::vector<CharAccuracy> accuracy;
+    if (!on()) return accuracy;
+    // started_at carries its offset, which julianday() takes into account; rounded to the
+    // ms, so a start exactly at `sinceUnixMs` counts whatever the floating point does. A
+    // start SQLite cannot read as a time (NULL) counts for no window.
+    const char* sql =
+        "SELECT c.ch, sum(c.result = 'right'), count(*) FROM char_results AS c "
+        "JOIN sessions AS s ON s.id = c.session_id WHERE c.result IN ('right', 'wrong', 'missed') "
+        "AND round((julianday(s.started_at) - 2440587.5) * 86400000.0) >= ?1 GROUP BY c.ch";
+    forEachRow(db_, sql, sinceUnixMs, [&](sqlite3_stmt* row) {
+        accuracy.push_back({columnText(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2)});
+    });
+    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
+    std::sort(accuracy.begin(), accuracy.end(), [](const CharAccuracy& a, const CharAccuracy& b) {
+        const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
+        if (left != right) return left < right;
+        if (a.total != b.total) return a.total > b.total;
+        return a.ch < b.ch;
+    });
+    return accuracy;
 }

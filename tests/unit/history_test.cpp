@@ -18,11 +18,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/unit/Child.h"
@@ -85,7 +87,17 @@ SessionRecord session(Mode mode, int marks, std::string text = "E") {
     return r;
 }
 
-// Everything but the id and the events, which recentSessions leaves out.
+// Equal, or both NaN (kept as NULL).
+void expectSameReal(double got, double want, const char* what) {
+    if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << what << " " << got;
+    } else {
+        EXPECT_EQ(got, want) << what;
+    }
+}
+
+// Everything but the id and the events, which recentSessions leaves out, and the score's
+// chars, effective speeds and weakest characters, which the store does not give back there.
 void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
     EXPECT_EQ(got.startedAt, want.startedAt);
     EXPECT_EQ(got.endedAt, want.endedAt);
@@ -93,12 +105,67 @@ void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
     EXPECT_EQ(got.alphabet, want.alphabet);
     EXPECT_EQ(got.speedCpm, want.speedCpm);
     EXPECT_EQ(got.decodedText, want.decodedText);
-    if (std::isnan(want.trackedCpm)) {
-        EXPECT_TRUE(std::isnan(got.trackedCpm));
-    } else {
-        EXPECT_EQ(got.trackedCpm, want.trackedCpm);
-    }
+    expectSameReal(got.trackedCpm, want.trackedCpm, "trackedCpm");
     EXPECT_EQ(got.marks, want.marks);
+    ASSERT_EQ(got.score.has_value(), want.score.has_value());
+    if (!want.score) return;
+    EXPECT_EQ(got.score->sentText, want.score->sentText);
+    EXPECT_EQ(got.score->charsTotal, want.score->charsTotal);
+    EXPECT_EQ(got.score->charsRight, want.score->charsRight);
+    expectSameReal(got.score->offsetRmsDots, want.score->offsetRmsDots, "offsetRmsDots");
+    expectSameReal(got.score->lengthRmsDots, want.score->lengthRmsDots, "lengthRmsDots");
+    expectSameReal(got.score->dashDotRatio, want.score->dashDotRatio, "dashDotRatio");
+    expectSameReal(got.score->charGapDots, want.score->charGapDots, "charGapDots");
+    expectSameReal(got.score->wordGapDots, want.score->wordGapDots, "wordGapDots");
+    EXPECT_TRUE(got.score->chars.empty());
+    EXPECT_TRUE(std::isnan(got.score->effectiveCpm));
+    EXPECT_TRUE(std::isnan(got.score->effectiveWpm));
+    EXPECT_TRUE(got.score->weakest.empty());
+}
+
+// One label per letter.
+std::vector<std::string> letters(const std::string& text) {
+    std::vector<std::string> labels;
+    for (char c : text) labels.emplace_back(1, c);
+    return labels;
+}
+
+// A scored random-send session: one CharResult per character of `verdicts` ('r' right,
+// 'w' wrong, 'm' missed, 'x' extra) labelled by the same place in `labels`.
+SessionRecord scoredSession(const std::vector<std::string>& labels, const std::string& verdicts,
+                            std::string startedAt = "2026-12-13T20:01:02+09:00") {
+    SessionRecord r = session(Mode::randomSend, 4, "ABC");
+    r.startedAt = std::move(startedAt);
+    TextScore& score = r.score.emplace();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const CharVerdict verdict = verdicts[i] == 'r'   ? CharVerdict::right
+                                    : verdicts[i] == 'w' ? CharVerdict::wrong
+                                    : verdicts[i] == 'm' ? CharVerdict::missed
+                                                         : CharVerdict::extra;
+        score.chars.push_back({labels[i], verdict});
+        if (verdict == CharVerdict::extra) continue;
+        score.sentText += labels[i];
+        ++score.charsTotal;
+        if (verdict == CharVerdict::right) ++score.charsRight;
+    }
+    score.offsetRmsDots = 0.25;
+    score.lengthRmsDots = 0.5;
+    score.dashDotRatio = 2.75;
+    score.charGapDots = 3.5;
+    score.wordGapDots = std::nan("");  // one group: no word gap
+    score.effectiveCpm = 40;  // not stored
+    score.weakest = {labels.front()};
+    return r;
+}
+
+// A record the store will not keep: it says so and goes on, keeping nothing of it.
+void expectRefused(HistoryStore& store, const SessionRecord& r) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store.save(r), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("was not saved"), std::string::npos) << printed;
+    EXPECT_TRUE(store.on());
+    EXPECT_TRUE(store.recentSessions(10).empty());
 }
 
 class HistoryTest : public ::testing::Test {
@@ -242,12 +309,7 @@ TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
     ASSERT_TRUE(store.on());
     SessionRecord r = session(Mode::tape, 1);
     r.mode = static_cast<Mode>(7);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(store.save(r), 0);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("was not saved"), std::string::npos) << printed;
-    EXPECT_TRUE(store.on());
-    EXPECT_TRUE(store.recentSessions(10).empty());
+    expectRefused(store, r);
     EXPECT_NE(store.save(session(Mode::tape, 1)), 0);
 }
 
@@ -317,6 +379,183 @@ TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
     EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+}
+
+// ---- scores ---------------------------------------------------------------------------
+
+TEST_F(HistoryTest, AScoreAndItsCharactersAreKeptWithTheSession) {
+    SessionRecord scored = scoredSession({"イ", "ロ", "X", "ハ", "ニ"}, "rwxmr");
+    scored.alphabet = Alphabet::kana;
+    scored.score->dashDotRatio = std::nan("");  // no dash keyed
+    const SessionRecord plain = session(Mode::randomSend, 2);
+    std::int64_t scoredId = 0, plainId = 0;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        scoredId = store.save(scored);
+        plainId = store.save(plain);
+        ASSERT_NE(scoredId, 0);
+        ASSERT_NE(plainId, 0);
+    }
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    const std::vector<SessionRecord> back = store.recentSessions(10);
+    ASSERT_EQ(back.size(), 2u);
+    expectSameFields(back[0], plain);
+    expectSameFields(back[1], scored);
+    EXPECT_EQ(store.charResults(scoredId), scored.score->chars);
+    EXPECT_EQ(store.sessionEvents(scoredId), scored.events);
+    EXPECT_TRUE(store.charResults(plainId).empty());
+    EXPECT_TRUE(store.charResults(plainId + 1).empty());
+}
+
+// Other tools read the file: a figure with nothing to measure is NULL, not a number, and a
+// session without a score has none of its columns.
+TEST_F(HistoryTest, AScoresMissingFiguresAndAnUnscoredSessionsColumnsAreNull) {
+    SessionRecord scored = scoredSession({"A", "B"}, "rw");
+    scored.score->offsetRmsDots = std::nan("");
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scored), 0);
+        ASSERT_NE(store.save(session(Mode::tape, 3)), 0);
+    }
+    EXPECT_EQ(querySql(path, "SELECT typeof(offset_rms_dots) || ' ' || typeof(word_gap_dots) || ' ' || "
+                             "typeof(length_rms_dots) || ' ' || chars_total || ' ' || chars_right || ' ' || "
+                             "sent_text FROM sessions WHERE id = 1"),
+              "null null real 2 1 AB");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results "
+                             "WHERE session_id = 1"),
+              "A:right B:wrong");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions WHERE id = 2 AND coalesce(sent_text, chars_total, "
+                             "chars_right, offset_rms_dots, length_rms_dots, dash_dot_ratio, char_gap_dots, "
+                             "word_gap_dots) IS NULL"),
+              "1");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results WHERE session_id = 2"), "0");
+}
+
+// A score that cannot be true is refused like an unknown mode: nothing of it is kept,
+// the caller is told, and history goes on.
+TEST_F(HistoryTest, AScoreThatDoesNotAddUpIsNotSaved) {
+    struct Case {
+        const char* name;
+        void (*spoil)(TextScore& score);
+    };
+    const Case cases[] = {
+        {"more right than scored", [](TextScore& s) { s.charsRight = s.charsTotal + 1; }},
+        {"fewer right than none", [](TextScore& s) { s.charsRight = -1; }},
+        {"a verdict outside the four", [](TextScore& s) { s.chars[1].verdict = static_cast<CharVerdict>(9); }},
+    };
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRecord r = scoredSession({"A", "B", "C"}, "rwm");
+        c.spoil(*r.score);
+        expectRefused(store, r);
+    }
+    EXPECT_NE(store.save(scoredSession({"A"}, "r")), 0);
+}
+
+// The characters go in the session's transaction: one that fails takes the session and
+// its events with it.
+TEST_F(HistoryTest, ACharacterThatCannotBeWrittenLosesTheWholeSession) {
+    makeHistory(1);
+    runSql(path,
+           "CREATE TRIGGER refuse BEFORE INSERT ON char_results WHEN NEW.ch = 'Q' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(store.save(scoredSession({"A", "B", "Q"}, "rrw")), 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("refused"), std::string::npos) << printed;
+        EXPECT_TRUE(store.on());
+        EXPECT_NE(store.save(scoredSession({"A", "B"}, "rr")), 0);
+    }
+    EXPECT_EQ(querySql(path, "SELECT group_concat(id) FROM sessions"), "1,2");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events WHERE session_id NOT IN (1, 2)"), "0");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(session_id || ch) FROM char_results"), "2A,2B");
+}
+
+TEST_F(HistoryTest, ProgressIsTheNewestScoredRandomSendSessionsOldestFirst) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    std::vector<SessionRecord> saved = {
+        scoredSession(letters("ABCD"), "rrrw", "2026-12-01T10:00:00+09:00"),
+        scoredSession(letters("A"), "x", "nothing sent scored"),
+        session(Mode::randomSend, 3),  // from before scoring
+        scoredSession(letters("AB"), "rm", "a tape session"),
+        scoredSession(letters("ABC"), "rmm", "2026-12-02T10:00:00+09:00"),
+        scoredSession(letters("ABCDE"), "rrrrr", "2026-12-03T10:00:00+09:00"),
+    };
+    saved[3].mode = Mode::tape;
+    saved[4].trackedCpm = std::nan("");
+    saved[5].trackedCpm = 75.25;
+    for (const SessionRecord& r : saved) ASSERT_NE(store.save(r), 0);
+
+    const std::vector<ProgressPoint> all = store.progress(10);
+    ASSERT_EQ(all.size(), 3u);
+    const std::pair<const char*, double> want[] = {
+        {"2026-12-01T10:00:00+09:00", 75.0},
+        {"2026-12-02T10:00:00+09:00", 100.0 / 3},
+        {"2026-12-03T10:00:00+09:00", 100.0},
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].startedAt, want[i].first);
+        EXPECT_DOUBLE_EQ(all[i].percentRight, want[i].second);
+    }
+    EXPECT_EQ(all[0].trackedCpm, 58.5);
+    EXPECT_TRUE(std::isnan(all[1].trackedCpm));
+    EXPECT_EQ(all[2].trackedCpm, 75.25);
+
+    const std::vector<ProgressPoint> lastTwo = store.progress(2);
+    ASSERT_EQ(lastTwo.size(), 2u);
+    EXPECT_EQ(lastTwo[0].startedAt, want[1].first);
+    EXPECT_EQ(lastTwo[1].startedAt, want[2].first);
+    EXPECT_TRUE(store.progress(0).empty());
+    EXPECT_TRUE(store.progress(-3).empty());
+}
+
+// Starts in different zones, compared as instants; the window's own instant counts.
+TEST_F(HistoryTest, CharAccuracyCountsTheWindowsSentCharactersWeakestFirst) {
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        // 11:00:00Z
+        ASSERT_NE(store.save(scoredSession(letters("AABBCEZ"), "rmrwmrx", "2026-12-13T20:00:00+09:00")), 0);
+        // 11:30:00Z. Over both: A 1/2 (its extra here does not count), B 2/4, C 0/1, D 1/2,
+        // E 3/3, F 1/3, G 2/6 (the same share as F, more keyed).
+        ASSERT_NE(store.save(scoredSession(letters("BBDDEEAZFFFGGGGGG"), "rwrmrrxxrwmrrwwmm",
+                                           "2026-12-13T12:30:00+01:00")),
+                  0);
+        // A start that is no time counts for no window.
+        ASSERT_NE(store.save(scoredSession({"C"}, "r", "not a time")), 0);
+    }
+    const std::int64_t first = 1797159600000, second = 1797161400000;
+    using Counts = std::vector<std::tuple<std::string, int, int>>;
+    struct Case {
+        std::int64_t since;
+        Counts want;
+    };
+    const Counts both = {{"C", 0, 1}, {"G", 2, 6}, {"F", 1, 3}, {"B", 2, 4},
+                         {"A", 1, 2}, {"D", 1, 2}, {"E", 3, 3}};
+    const Counts secondOnly = {{"G", 2, 6}, {"F", 1, 3}, {"B", 1, 2}, {"D", 1, 2}, {"E", 2, 2}};
+    const Case cases[] = {
+        {std::numeric_limits<std::int64_t>::min(), both},
+        {first - 1, both},
+        {first, both},
+        {first + 1, secondOnly},
+        {second, secondOnly},
+        {second + 1, {}},
+    };
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    for (const Case& c : cases) {
+        Counts got;
+        for (const CharAccuracy& a : store.charAccuracy(c.since)) got.emplace_back(a.ch, a.right, a.total);
+        EXPECT_EQ(got, c.want) << "since " << c.since;
+    }
 }
 
 // ---- files that cannot be used -------------------------------------------------------
