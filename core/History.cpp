@@ -4,17 +4,26 @@
 // the table and column names below, which are ours.
 #include "core/History.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string_view>
+
+#include "core/Quoted.h"
 
 namespace {
 
@@ -281,6 +290,43 @@ int bringUpToDate(sqlite3* db) {
     return code;
 }
 
+// What reading a history file found: on when it reads whole and holds our history,
+// else how it stands and what to say after its path.
+struct FileCheck {
+    HistoryStore::State state = HistoryStore::State::on;
+    std::string why;
+};
+
+// A read (or the lock for it) that failed with `code`; `locked` is what to say when the
+// file is held by someone else.
+FileCheck failedRead(sqlite3* db, int code, const char* locked) {
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) return {HistoryStore::State::locked, locked};
+    if (isDamage(code)) return {HistoryStore::State::damaged, "is damaged (" + reason(db) + ")"};
+    // Reading a file on a write-ahead log needs its log beside it, or the right to make it.
+    if (code == SQLITE_READONLY_DIRECTORY)
+        return {HistoryStore::State::cannotOpen, "cannot be read (its folder may not be written to)"};
+    return {HistoryStore::State::cannotOpen, "cannot be read (" + reason(db) + ")"};
+}
+
+// Reads the whole file and checks its tables, within the transaction whose BEGIN gave
+// `code`; the transaction is left open.
+FileCheck checkFile(sqlite3* db, int code, const char* locked) {
+    if (code == SQLITE_OK) {
+        const std::string check = firstText(db, "PRAGMA quick_check(1)", code);
+        if (code == SQLITE_OK && check != "ok")
+            return {HistoryStore::State::damaged, "is damaged (" + oneLine(check) + ")"};
+    }
+    SchemaCheck schema;
+    if (code == SQLITE_OK) {
+        schema = checkSchema(db);
+        code = schema.code;
+    }
+    if (code != SQLITE_OK) return failedRead(db, code, locked);
+    if (!schema.notOurs.empty())
+        return {HistoryStore::State::damaged, "does not hold Velkaro's history (" + schema.notOurs + ")"};
+    return {};
+}
+
 }  // namespace
 
 std::string isoLocalTime(std::int64_t unixMs) {
@@ -334,31 +380,12 @@ void HistoryStore::open() {
 
     // Everything is read and checked before the first write.
     int code = exec(db_, "BEGIN EXCLUSIVE");
-    std::string problem;
-    SchemaCheck schema;
-    if (code == SQLITE_OK) {
-        const std::string check = firstText(db_, "PRAGMA quick_check(1)", code);
-        if (code == SQLITE_OK && check != "ok") problem = oneLine(check);
-    }
-    if (code == SQLITE_OK && problem.empty()) {
-        schema = checkSchema(db_);
-        code = schema.code;
-    }
-    if (code == SQLITE_OK && problem.empty() && schema.notOurs.empty()) code = exec(db_, "COMMIT");
-    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
-        turnOff(State::locked, "is locked by another program, perhaps another copy of Velkaro");
-        return;
-    }
-    if (isDamage(code) || !problem.empty()) {
-        turnOff(State::damaged, "is damaged (" + (problem.empty() ? reason(db_) : problem) + ")");
-        return;
-    }
-    if (code != SQLITE_OK) {
-        turnOff(State::cannotOpen, "cannot be read (" + reason(db_) + ")");
-        return;
-    }
-    if (!schema.notOurs.empty()) {
-        turnOff(State::damaged, "does not hold Velkaro's history (" + schema.notOurs + ")");
+    const char* locked = "is locked by another program, perhaps another copy of Velkaro";
+    FileCheck check = checkFile(db_, code, locked);
+    if (check.state == State::on && (code = exec(db_, "COMMIT")) != SQLITE_OK)
+        check = failedRead(db_, code, locked);
+    if (check.state != State::on) {
+        turnOff(check.state, check.why);
         return;
     }
 
@@ -573,4 +600,196 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) c
         return a.ch < b.ch;
     });
     return accuracy;
+}
+
+namespace {
+
+// The CSV's names for the modes, by their number in the file.
+constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
+static_assert(std::size(modeNames) == modeCount);
+
+struct ConnectionCloser {
+    // _v2: a statement still open keeps the connection until it is finalized.
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// RFC 4180: quoted when it holds a comma, a quote or a line break, its quotes doubled.
+void appendCsvField(std::string& csv, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        csv += field;
+    } else {
+        appendQuoted(csv, field);
+    }
+}
+
+// A value as the file holds it: NULL empty, integers as integers, reals in the fewest
+// digits that read back to the same number, text byte for byte.
+std::string csvValue(sqlite3_stmt* row, int column, bool isMode) {
+    char buffer[64];
+    switch (sqlite3_column_type(row, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 value = sqlite3_column_int64(row, column);
+            // A mode a newer program wrote keeps its number.
+            if (isMode && value >= 0 && value < modeCount) return modeNames[value];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        }
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_column_double(row, column);
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        }
+        default:
+            return columnText(row, column);
+    }
+}
+
+// The sessions' columns, in the file's order: the CSV's columns.
+std::vector<const char*> sessionColumns() {
+    std::vector<const char*> names;
+    for (const Column& column : columns)
+        if (std::strcmp(column.table, "sessions") == 0) names.push_back(column.name);
+    return names;
+}
+
+// Appends a row for each session, oldest first; SQLite's code for a read that failed.
+int appendRows(sqlite3* db, std::string& csv) {
+    const std::vector<const char*> names = sessionColumns();
+    std::string select;
+    for (const char* name : names) {
+        // An older file lacks the later columns: they are empty in every row.
+        int code = SQLITE_OK;
+        const bool has = hasColumn(db, "sessions", name, code);
+        if (code != SQLITE_OK) return code;
+        select += (select.empty() ? "SELECT " : ", ") + std::string(has ? name : "NULL");
+    }
+    Statement rows = prepare(db, (select + " FROM sessions ORDER BY id").c_str());
+    if (!rows) return sqlite3_errcode(db);
+    int step = SQLITE_OK;
+    while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+            if (i > 0) csv += ',';
+            appendCsvField(csv, csvValue(rows.get(), i, std::strcmp(names[i], "mode") == 0));
+        }
+        csv += "\r\n";
+    }
+    return step == SQLITE_DONE ? SQLITE_OK : step;
+}
+
+// Appends a row for each session of the history file. False with `error` set when the
+// file cannot be read; a file that is not there holds no sessions.
+bool appendSessions(const std::string& historyPath, std::string& csv, std::string& error) {
+    struct stat info {};
+    if (::stat(historyPath.c_str(), &info) != 0 && errno == ENOENT) return true;
+    // Even a read-only connection makes an empty write-ahead log and its index beside a
+    // file on a write-ahead log; they are taken away again below.
+    const std::string wal = historyPath + "-wal", shm = historyPath + "-shm";
+    const bool walExisted = fileExists(wal), shmExisted = fileExists(shm);
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(historyPath.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, ConnectionCloser> db(opened);
+    if (code != SQLITE_OK) {
+        error = historyPath + " cannot be opened (" + reason(opened) + ")";
+        return false;
+    }
+    sqlite3_extended_result_codes(opened, 1);
+    sqlite3_busy_timeout(opened, 250);
+
+    // One read transaction: the check and the rows see the same file.
+    const char* locked = "is in use by a running Velkaro; close it and try again";
+    FileCheck check = checkFile(opened, exec(opened, "BEGIN"), locked);
+    if (check.state == HistoryStore::State::on) {
+        int read = SQLITE_OK;
+        // A new, empty file has no tables yet.
+        if (hasTable(opened, "sessions", read)) read = appendRows(opened, csv);
+        if (read != SQLITE_OK) check = failedRead(opened, read, locked);
+    }
+    // While our read holds the file no copy of the program can open them: it takes the
+    // whole file before it looks at the log.
+    if (sqlite3_txn_state(opened, "main") == SQLITE_TXN_READ) {
+        if (!walExisted && isEmptyFile(wal)) ::unlink(wal.c_str());
+        if (!shmExisted) ::unlink(shm.c_str());
+    }
+    exec(opened, "COMMIT");
+    if (check.state == HistoryStore::State::on) return true;
+    error = historyPath + " " + check.why;
+    return false;
+}
+
+// A name beside `path` for a file of our own, new at each call.
+std::string temporaryName(const std::string& path) {
+    static unsigned calls = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%llx", static_cast<long>(::getpid()), ++calls,
+                  static_cast<unsigned long long>(now));
+    return path + suffix;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes `contents` to a new file beside `path` and renames it over `path`, so `path` is
+// either as it was or whole. False with `error` set (the path and the system's reason),
+// the new file gone, on any failure.
+bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
+    std::string temporary;
+    int fd = -1;
+    // Made as the user's files are made (the umask applies), never over one that is there.
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temporary = temporaryName(path);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    bool ok = fd >= 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok) return true;
+    // unlink, not remove: a folder in the way is not ours to delete.
+    if (fd >= 0) ::unlink(temporary.c_str());
+    error = path + " cannot be written (" + std::strerror(failure != 0 ? failure : EIO) + ")";
+    return false;
+}
+
+// Whether two paths name one file, or would once it is made.
+bool samePlace(const std::string& first, const std::string& second) {
+    std::error_code error;
+    if (std::filesystem::equivalent(first, second, error)) return true;
+    const std::filesystem::path firstPlace = std::filesystem::weakly_canonical(first, error);
+    if (error) return false;
+    const std::filesystem::path secondPlace = std::filesystem::weakly_canonical(second, error);
+    return !error && firstPlace == secondPlace;
+}
+
+}  // namespace
+
+bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error) {
+    std::string csv;
+    for (const char* name : sessionColumns()) {
+        if (!csv.empty()) csv += ',';
+        csv += name;
+    }
+    csv += "\r\n";
+    // Written over the history or its log, the CSV would take the sessions' place.
+    for (const std::string& kept : {historyPath, historyPath + "-wal", historyPath + "-shm"}) {
+        if (samePlace(csvPath, kept)) {
+            error = csvPath + " is the history itself; the CSV needs a name of its own";
+            return false;
+        }
+    }
+    return appendSessions(historyPath, csv, error) && replaceFile(csvPath, csv, error);
 }

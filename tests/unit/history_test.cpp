@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -774,6 +777,331 @@ TEST_F(HistoryTest, AFailedWriteLosesOnlyThatSession) {
     }
     EXPECT_EQ(querySql(path, "PRAGMA quick_check"), "ok");
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events"), "6");
+}
+
+// ---- CSV export -------------------------------------------------------------------------
+
+const std::vector<std::string> csvHeader = {
+    "id",           "started_at",  "ended_at", "mode",      "alphabet",    "speed_cpm",
+    "decoded_text", "tracked_cpm", "marks",    "sent_text", "chars_total", "chars_right",
+    "offset_rms_dots", "length_rms_dots", "dash_dot_ratio", "char_gap_dots", "word_gap_dots",
+};
+// Places in a row.
+constexpr std::size_t csvId = 0, csvStarted = 1, csvMode = 3, csvAlphabet = 4, csvSpeed = 5, csvDecoded = 6,
+                      csvTracked = 7, csvMarks = 8, csvSent = 9, csvTotal = 10, csvOffset = 12, csvWordGap = 16;
+
+// A strict RFC 4180 reader: every record ends in CRLF, a field holding a comma, a quote or
+// a line break is quoted with its quotes doubled. Anything else fails the test.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string field;
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    ADD_FAILURE() << "a quoted field is not closed";
+                    return records;
+                }
+                if (text[i] == '"' && text.compare(i, 2, "\"\"") != 0) break;
+                if (text[i] == '"') ++i;
+                field += text[i];
+            }
+            ++i;
+        } else {
+            for (; i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n'; ++i) {
+                if (text[i] == '"') {
+                    ADD_FAILURE() << "a quote in an unquoted field at byte " << i;
+                    return records;
+                }
+                field += text[i];
+            }
+        }
+        record.push_back(field);
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+        } else if (text.compare(i, 2, "\r\n") == 0) {
+            records.push_back(std::move(record));
+            record.clear();
+            i += 2;
+        } else {
+            ADD_FAILURE() << "a field not followed by a comma or CRLF at byte " << i;
+            return records;
+        }
+    }
+    EXPECT_TRUE(record.empty()) << "the last record does not end in CRLF";
+    return records;
+}
+
+class HistoryCsv : public HistoryTest {
+protected:
+    // Exports `path` to `csv`; its rows, header first, when it succeeded.
+    std::vector<std::vector<std::string>> exportRows() {
+        std::string error;
+        EXPECT_TRUE(exportHistoryCsv(path.string(), csv.string(), error)) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        const std::string text = readBytes(csv);
+        EXPECT_EQ(text.rfind("id,started_at,", 0), 0u) << "no BOM, the header first";
+        std::vector<std::vector<std::string>> rows = parseCsv(text);
+        EXPECT_FALSE(rows.empty());
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0], csvHeader);
+        }
+        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader.size());
+        return rows;
+    }
+
+    // Exports and expects a refusal whose one line holds each of `inError`, with the folder
+    // exactly as it was: no new file, none changed.
+    void expectExportRefused(const std::vector<std::string>& inError) {
+        const auto before = snapshot();
+        std::string error;
+        EXPECT_FALSE(exportHistoryCsv(path.string(), csv.string(), error));
+        for (const std::string& part : inError) EXPECT_NE(error.find(part), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+    }
+
+    void SetUp() override {
+        HistoryTest::SetUp();
+        csv = dir / "history.csv";
+    }
+
+    fs::path csv;
+};
+
+TEST_F(HistoryCsv, EverySessionIsARowOldestFirstAndTextReadsBackExactly) {
+    const std::string texts[] = {
+        "CQ DE JA1ABC", "", "a,b", "say \"hi\"", "\"", "two\nlines", "a lone\rCR", "CR LF\r\nend",
+        "イロハ ニホヘト", " spaced ", ",\",\n",
+    };
+    const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
+    std::vector<std::int64_t> ids;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            SessionRecord r = scoredSession(letters("AB"), "rw");
+            r.mode = static_cast<Mode>(i % 4);
+            r.alphabet = i % 2 ? Alphabet::kana : Alphabet::latin;
+            r.decodedText = texts[i];
+            r.score->sentText = texts[std::size(texts) - 1 - i];
+            r.startedAt = "start " + texts[i];
+            ids.push_back(store.save(r));
+        }
+    }
+    writeBytes(csv, "an older export\n");  // replaced
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), std::size(texts) + 1);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& row = rows[i + 1];
+        EXPECT_EQ(row[csvId], std::to_string(ids[i]));
+        EXPECT_EQ(row[csvStarted], "start " + texts[i]);
+        EXPECT_EQ(row[csvMode], modeNames[i % 4]);
+        EXPECT_EQ(row[csvAlphabet], i % 2 ? "kana" : "latin");
+        EXPECT_EQ(row[csvDecoded], texts[i]);
+        EXPECT_EQ(row[csvSent], texts[std::size(texts) - 1 - i]);
+    }
+}
+
+TEST_F(HistoryCsv, NumbersReadBackToTheSameValuesAndNullIsEmpty) {
+    const double reals[] = {0.1, 1.0 / 3, 123456789.123456789, 1e300, -2.5e-7};
+    SessionRecord scored = scoredSession(letters("ABC"), "rrw");
+    scored.speedCpm = 120;
+    scored.trackedCpm = 2.0 / 3;
+    scored.score->offsetRmsDots = reals[0];
+    scored.score->lengthRmsDots = reals[1];
+    scored.score->dashDotRatio = reals[2];
+    scored.score->charGapDots = reals[3];
+    scored.score->wordGapDots = reals[4];
+    SessionRecord plain = session(Mode::tape, 3);
+    plain.trackedCpm = std::nan("");
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scored), 0);
+        ASSERT_NE(store.save(plain), 0);
+    }
+    // A newer program's mode and alphabet are written as they are.
+    runSql(path,
+           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+           "marks) VALUES ('x', 'y', 9, 'cyrillic', 60, '', 60.0, 0)");
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][csvSpeed], "120");
+    EXPECT_EQ(rows[1][csvMarks], "4");
+    EXPECT_EQ(rows[1][csvTotal], "3");
+    EXPECT_EQ(std::strtod(rows[1][csvTracked].c_str(), nullptr), 2.0 / 3) << rows[1][csvTracked];
+    for (std::size_t i = 0; i < std::size(reals); ++i)
+        EXPECT_EQ(std::strtod(rows[1][csvOffset + i].c_str(), nullptr), reals[i]) << rows[1][csvOffset + i];
+
+    EXPECT_EQ(rows[2][csvTracked], "");
+    for (std::size_t column = csvSent; column <= csvWordGap; ++column) EXPECT_EQ(rows[2][column], "") << column;
+
+    EXPECT_EQ(rows[3][csvMode], "9");
+    EXPECT_EQ(rows[3][csvAlphabet], "cyrillic");
+    EXPECT_EQ(std::strtod(rows[3][csvTracked].c_str(), nullptr), 60.0);
+}
+
+// The history is only read: a file that is not there is not made, and none of SQLite's
+// files is left beside it.
+TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& path);
+    };
+    const Case cases[] = {
+        {"no file", [](const fs::path&) {}},
+        {"an empty file", [](const fs::path& p) { writeBytes(p, ""); }},
+        {"a new history", [](const fs::path& p) { HistoryStore store(p.string()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(csv);
+        c.make(path);
+        auto before = snapshot();
+        const auto rows = exportRows();
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_EQ(readBytes(csv), "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,"
+                                  "sent_text,chars_total,chars_right,offset_rms_dots,length_rms_dots,"
+                                  "dash_dot_ratio,char_gap_dots,word_gap_dots\r\n");
+        before[csv.string()] = readBytes(csv);
+        EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
+    }
+}
+
+TEST_F(HistoryCsv, AnOlderHistoryHasItsLaterColumnsEmpty) {
+    runSql(path,
+           "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
+           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER);"
+           "CREATE TABLE key_events (session_id INTEGER, t_ms INTEGER, down INTEGER);"
+           "INSERT INTO sessions VALUES (1, 'a', 'b', 1, 'kana', 50, 'ホ', 49.5, 1);");
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "a", "b", "note", "kana", "50", "ホ", "49.5", "1", "", "", "",
+                                                 "", "", "", "", ""}));
+}
+
+TEST_F(HistoryCsv, AHistoryThatCannotBeReadIsRefusedAndTheOldCsvKept) {
+    struct Case {
+        const char* name;
+        const char* inError;
+        void (*make)(const fs::path& path);
+    };
+    const Case cases[] = {
+        {"random bytes", "is damaged",
+         [](const fs::path& p) { writeBytes(p, std::string(5000, '\x5a')); }},
+        {"another program's database", "does not hold Velkaro's history",
+         [](const fs::path& p) { runSql(p, "CREATE TABLE contacts (name TEXT);"); }},
+        {"a folder", "cannot be", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+    };
+    writeBytes(csv, "the last export\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make(path);
+        expectExportRefused({path.string(), c.inError});
+    }
+}
+
+TEST_F(HistoryCsv, AHistoryInUseByARunningCopyIsRefusedUntilItCloses) {
+    makeHistory(2);
+    writeBytes(csv, "the last export\r\n");
+    auto running = std::make_unique<HistoryStore>(path.string());
+    ASSERT_TRUE(running->on()) << running->problem();
+    ASSERT_NE(running->save(session(Mode::note, 1)), 0);
+    expectExportRefused({path.string(), "is in use by a running Velkaro; close it and try again"});
+    EXPECT_NE(running->save(session(Mode::note, 2)), 0) << "the running copy goes on";
+
+    running.reset();
+    EXPECT_EQ(exportRows().size(), 5u);
+}
+
+// A place the CSV cannot go: refused with the path and the system's reason, nothing left
+// behind, a file already there untouched.
+TEST_F(HistoryCsv, ACsvThatCannotBeWrittenLeavesNothingBehind) {
+    makeHistory(2);
+    fs::create_directories(dir / "a folder");
+    writeBytes(dir / "a folder" / "keep.txt", "keep");
+    struct Case {
+        fs::path csv;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir / "a folder", "Is a directory"},
+        {dir / "a folder" / "", "Not a directory"},  // what rename() says of a file put there
+        {dir / "no folder" / "history.csv", "No such file or directory"},
+        {dir / "a file" / "history.csv", "Not a directory"},
+        // The history, or the log it will have, is never written over.
+        {dir / "history.db", "is the history itself"},
+        {dir / "a folder" / ".." / "history.db", "is the history itself"},
+        {dir / "history.db-wal", "is the history itself"},
+    };
+    writeBytes(dir / "a file", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv.string());
+        csv = c.csv;
+        expectExportRefused({c.csv.string(), c.reason});
+    }
+}
+
+// Permission bits stop nobody as root, so these run in a child that gives up root.
+TEST_F(HistoryCsv, FoldersWeMayNotWriteInAreRefusedAndKeepTheirFiles) {
+    makeHistory(2);
+    const fs::path closed = dir / "closed";
+    fs::create_directories(closed);
+    csv = closed / "history.csv";
+    writeBytes(csv, "the last export\r\n");
+    fs::permissions(path, fs::perms(0644));
+    struct Case {
+        const char* name;
+        fs::perms historyFolder;
+        std::string inError[2];
+    };
+    const Case cases[] = {
+        {"the CSV's", fs::perms::all, {csv.string(), std::strerror(EACCES)}},
+        // SQLite reads a file on a write-ahead log only with its log beside it.
+        {"the history's", fs::perms(0755), {path.string(), "its folder may not be written to"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(dir, c.historyFolder);
+        fs::permissions(closed, fs::perms(0555));
+        const auto before = snapshot();
+        const int status = inChild([&] {
+            if (!giveUpRoot()) return 77;
+            std::string error;
+            if (exportHistoryCsv(path.string(), csv.string(), error)) return 1;
+            for (const std::string& part : c.inError)
+                if (error.find(part) == std::string::npos) return 2;
+            return 0;
+        });
+        fs::permissions(dir, fs::perms(0755));
+        if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
+        EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+    }
+}
+
+// A program killed while running leaves its last sessions in the log, not yet folded into
+// the file: they are exported too, and the log is left for the program to fold in.
+TEST_F(HistoryCsv, SessionsStillInTheLogOfAKilledProgramAreExported) {
+    makeHistory(1);
+    const int status = inChild([this]() -> int {
+        HistoryStore store(path.string());
+        if (store.save(session(Mode::note, 2, "in the log")) == 0) return 1;
+        _exit(0);  // no closing, so no folding in
+    });
+    ASSERT_TRUE(exitedWith(status, 0)) << "status " << status;
+    ASSERT_GT(fs::file_size(dir / "history.db-wal"), 0u);
+    auto before = snapshot();
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][csvDecoded], "in the log");
+    before[csv.string()] = readBytes(csv);
+    EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
 }
 
 // ---- local time -----------------------------------------------------------------------
