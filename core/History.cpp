@@ -4,16 +4,26 @@
 // the table and column names below, which are ours.
 #include "core/History.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string_view>
+
+#include "core/Quoted.h"
 
 namespace {
 
@@ -89,8 +99,60 @@ std::string columnText(sqlite3_stmt* statement, int column) {
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))) : std::string();
 }
 
+// A REAL column's value; NaN for NULL.
+double columnReal(sqlite3_stmt* statement, int column) {
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nan("");
+    return sqlite3_column_double(statement, column);
+}
+
 void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Runs an INSERT once for each of `count` rows, bind(statement, i) giving row i its
+// values; the first failure's code.
+template <typename Bind>
+int insertEach(sqlite3* db, const char* sql, std::size_t count, Bind bind) {
+    Statement statement = prepare(db, sql);
+    if (!statement) return sqlite3_errcode(db);
+    for (std::size_t i = 0; i < count; ++i) {
+        sqlite3_reset(statement.get());
+        bind(statement.get(), i);
+        if (sqlite3_step(statement.get()) != SQLITE_DONE) return sqlite3_errcode(db);
+    }
+    return SQLITE_OK;
+}
+
+// Calls take(row) for each row a query of one integer parameter (?1) gives.
+template <typename Take>
+void forEachRow(sqlite3* db, const char* sql, std::int64_t parameter, Take take) {
+    Statement statement = prepare(db, sql);
+    if (!statement) return;
+    sqlite3_bind_int64(statement.get(), 1, parameter);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) take(statement.get());
+}
+
+constexpr CharVerdict verdicts[] = {CharVerdict::right, CharVerdict::wrong, CharVerdict::missed, CharVerdict::extra};
+
+// The verdict a char_results row names; none for a name we do not know.
+std::optional<CharVerdict> verdictNamed(const std::string& name) {
+    for (CharVerdict verdict : verdicts)
+        if (name == verdictName(verdict)) return verdict;
+    return std::nullopt;
+}
+
+// Why a record cannot be kept as it is; nullptr when it can.
+const char* unsavable(const SessionRecord& record) {
+    const int mode = static_cast<int>(record.mode);
+    if (mode < 0 || mode >= modeCount || (record.alphabet != Alphabet::latin && record.alphabet != Alphabet::kana))
+        return "unknown mode or alphabet";
+    if (!record.score) return nullptr;
+    const TextScore& score = *record.score;
+    if (score.charsRight < 0 || score.charsRight > score.charsTotal) return "its score does not add up";
+    for (const CharResult& result : score.chars)
+        if (std::find(std::begin(verdicts), std::end(verdicts), result.verdict) == std::end(verdicts))
+            return "unknown verdict in its score";
+    return nullptr;
 }
 
 const char* alphabetName(Alphabet alphabet) { return alphabet == Alphabet::kana ? "kana" : "latin"; }
@@ -228,6 +290,43 @@ int bringUpToDate(sqlite3* db) {
     return code;
 }
 
+// What reading a history file found: on when it reads whole and holds our history,
+// else how it stands and what to say after its path.
+struct FileCheck {
+    HistoryStore::State state = HistoryStore::State::on;
+    std::string why;
+};
+
+// A read (or the lock for it) that failed with `code`; `locked` is what to say when the
+// file is held by someone else.
+FileCheck failedRead(sqlite3* db, int code, const char* locked) {
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) return {HistoryStore::State::locked, locked};
+    if (isDamage(code)) return {HistoryStore::State::damaged, "is damaged (" + reason(db) + ")"};
+    // Reading a file on a write-ahead log needs its log beside it, or the right to make it.
+    if (code == SQLITE_READONLY_DIRECTORY)
+        return {HistoryStore::State::cannotOpen, "cannot be read (its folder may not be written to)"};
+    return {HistoryStore::State::cannotOpen, "cannot be read (" + reason(db) + ")"};
+}
+
+// Reads the whole file and checks its tables, within the transaction whose BEGIN gave
+// `code`; the transaction is left open.
+FileCheck checkFile(sqlite3* db, int code, const char* locked) {
+    if (code == SQLITE_OK) {
+        const std::string check = firstText(db, "PRAGMA quick_check(1)", code);
+        if (code == SQLITE_OK && check != "ok")
+            return {HistoryStore::State::damaged, "is damaged (" + oneLine(check) + ")"};
+    }
+    SchemaCheck schema;
+    if (code == SQLITE_OK) {
+        schema = checkSchema(db);
+        code = schema.code;
+    }
+    if (code != SQLITE_OK) return failedRead(db, code, locked);
+    if (!schema.notOurs.empty())
+        return {HistoryStore::State::damaged, "does not hold Velkaro's history (" + schema.notOurs + ")"};
+    return {};
+}
+
 }  // namespace
 
 std::string isoLocalTime(std::int64_t unixMs) {
@@ -281,31 +380,12 @@ void HistoryStore::open() {
 
     // Everything is read and checked before the first write.
     int code = exec(db_, "BEGIN EXCLUSIVE");
-    std::string problem;
-    SchemaCheck schema;
-    if (code == SQLITE_OK) {
-        const std::string check = firstText(db_, "PRAGMA quick_check(1)", code);
-        if (code == SQLITE_OK && check != "ok") problem = oneLine(check);
-    }
-    if (code == SQLITE_OK && problem.empty()) {
-        schema = checkSchema(db_);
-        code = schema.code;
-    }
-    if (code == SQLITE_OK && problem.empty() && schema.notOurs.empty()) code = exec(db_, "COMMIT");
-    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
-        turnOff(State::locked, "is locked by another program, perhaps another copy of Velkaro");
-        return;
-    }
-    if (isDamage(code) || !problem.empty()) {
-        turnOff(State::damaged, "is damaged (" + (problem.empty() ? reason(db_) : problem) + ")");
-        return;
-    }
-    if (code != SQLITE_OK) {
-        turnOff(State::cannotOpen, "cannot be read (" + reason(db_) + ")");
-        return;
-    }
-    if (!schema.notOurs.empty()) {
-        turnOff(State::damaged, "does not hold Velkaro's history (" + schema.notOurs + ")");
+    const char* locked = "is locked by another program, perhaps another copy of Velkaro";
+    FileCheck check = checkFile(db_, code, locked);
+    if (check.state == State::on && (code = exec(db_, "COMMIT")) != SQLITE_OK)
+        check = failedRead(db_, code, locked);
+    if (check.state != State::on) {
+        turnOff(check.state, check.why);
         return;
     }
 
@@ -347,9 +427,8 @@ void HistoryStore::report(const std::string& line) const {
 
 std::int64_t HistoryStore::save(const SessionRecord& record) {
     if (!on()) return 0;
-    const int mode = static_cast<int>(record.mode);
-    if (mode < 0 || mode >= modeCount || (record.alphabet != Alphabet::latin && record.alphabet != Alphabet::kana)) {
-        report("history: the session started " + record.startedAt + " was not saved (unknown mode or alphabet)");
+    if (const char* why = unsavable(record)) {
+        report("history: the session started " + record.startedAt + " was not saved (" + why + ")");
         return 0;
     }
     int code = exec(db_, "BEGIN IMMEDIATE");
@@ -357,31 +436,53 @@ std::int64_t HistoryStore::save(const SessionRecord& record) {
     if (code == SQLITE_OK) {
         Statement session = prepare(db_,
                                     "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, "
-                                    "decoded_text, tracked_cpm, marks) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                                    "decoded_text, tracked_cpm, marks, sent_text, chars_total, chars_right, "
+                                    "offset_rms_dots, length_rms_dots, dash_dot_ratio, char_gap_dots, "
+                                    "word_gap_dots) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                                    "?13, ?14, ?15, ?16)");
         if (!session) code = sqlite3_errcode(db_);
         if (session) {
             bindText(session.get(), 1, record.startedAt);
             bindText(session.get(), 2, record.endedAt);
-            sqlite3_bind_int(session.get(), 3, mode);
+            sqlite3_bind_int(session.get(), 3, static_cast<int>(record.mode));
             sqlite3_bind_text(session.get(), 4, alphabetName(record.alphabet), -1, SQLITE_STATIC);
             sqlite3_bind_int(session.get(), 5, record.speedCpm);
             bindText(session.get(), 6, record.decodedText);
-            sqlite3_bind_double(session.get(), 7, record.trackedCpm);  // nan is kept as NULL
+            // nan is kept as NULL, here and in the score's figures
+            sqlite3_bind_double(session.get(), 7, record.trackedCpm);
             sqlite3_bind_int(session.get(), 8, record.marks);
+            // Without a score its columns are left unbound: NULL.
+            if (record.score) {
+                const TextScore& score = *record.score;
+                bindText(session.get(), 9, score.sentText);
+                sqlite3_bind_int(session.get(), 10, score.charsTotal);
+                sqlite3_bind_int(session.get(), 11, score.charsRight);
+                sqlite3_bind_double(session.get(), 12, score.offsetRmsDots);
+                sqlite3_bind_double(session.get(), 13, score.lengthRmsDots);
+                sqlite3_bind_double(session.get(), 14, score.dashDotRatio);
+                sqlite3_bind_double(session.get(), 15, score.charGapDots);
+                sqlite3_bind_double(session.get(), 16, score.wordGapDots);
+            }
             code = sqlite3_step(session.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
             id = sqlite3_last_insert_rowid(db_);
         }
     }
     if (code == SQLITE_OK) {
-        Statement event = prepare(db_, "INSERT INTO key_events (session_id, t_ms, down) VALUES (?1, ?2, ?3)");
-        if (!event) code = sqlite3_errcode(db_);
-        for (std::size_t i = 0; event && code == SQLITE_OK && i < record.events.size(); ++i) {
-            sqlite3_reset(event.get());
-            sqlite3_bind_int64(event.get(), 1, id);
-            sqlite3_bind_int(event.get(), 2, record.events[i].tMs);
-            sqlite3_bind_int(event.get(), 3, record.events[i].down ? 1 : 0);
-            if (sqlite3_step(event.get()) != SQLITE_DONE) code = sqlite3_errcode(db_);
-        }
+        code = insertEach(db_, "INSERT INTO key_events (session_id, t_ms, down) VALUES (?1, ?2, ?3)",
+                          record.events.size(), [&](sqlite3_stmt* event, std::size_t i) {
+                              sqlite3_bind_int64(event, 1, id);
+                              sqlite3_bind_int(event, 2, record.events[i].tMs);
+                              sqlite3_bind_int(event, 3, record.events[i].down ? 1 : 0);
+                          });
+    }
+    if (code == SQLITE_OK && record.score) {
+        const std::vector<CharResult>& chars = record.score->chars;
+        code = insertEach(db_, "INSERT INTO char_results (session_id, ch, result) VALUES (?1, ?2, ?3)",
+                          chars.size(), [&](sqlite3_stmt* result, std::size_t i) {
+                              sqlite3_bind_int64(result, 1, id);
+                              bindText(result, 2, chars[i].ch);
+                              sqlite3_bind_text(result, 3, verdictName(chars[i].verdict), -1, SQLITE_STATIC);
+                          });
     }
     if (code == SQLITE_OK) code = exec(db_, "COMMIT");
     if (code == SQLITE_OK) return id;
@@ -402,7 +503,8 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
     // Rows a newer program wrote with a mode or alphabet we do not know are not ours to show.
     Statement statement = prepare(db_,
                                   "SELECT id, started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, "
-                                  "tracked_cpm, marks FROM sessions "
+                                  "tracked_cpm, marks, sent_text, chars_total, chars_right, offset_rms_dots, "
+                                  "length_rms_dots, dash_dot_ratio, char_gap_dots, word_gap_dots FROM sessions "
                                   "WHERE mode BETWEEN 0 AND 3 AND alphabet IN ('latin', 'kana') "
                                   "AND (?2 IS NULL OR mode = ?2) ORDER BY id DESC LIMIT ?1");
     if (!statement) return sessions;
@@ -418,8 +520,20 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
         record.alphabet = columnText(row, 4) == "kana" ? Alphabet::kana : Alphabet::latin;
         record.speedCpm = sqlite3_column_int(row, 5);
         record.decodedText = columnText(row, 6);
-        record.trackedCpm = sqlite3_column_type(row, 7) == SQLITE_NULL ? std::nan("") : sqlite3_column_double(row, 7);
+        record.trackedCpm = columnReal(row, 7);
         record.marks = sqlite3_column_int(row, 8);
+        // A scored session; its chars are read by charResults().
+        if (sqlite3_column_type(row, 10) != SQLITE_NULL) {
+            TextScore& score = record.score.emplace();
+            score.sentText = columnText(row, 9);
+            score.charsTotal = sqlite3_column_int(row, 10);
+            score.charsRight = sqlite3_column_int(row, 11);
+            score.offsetRmsDots = columnReal(row, 12);
+            score.lengthRmsDots = columnReal(row, 13);
+            score.dashDotRatio = columnReal(row, 14);
+            score.charGapDots = columnReal(row, 15);
+            score.wordGapDots = columnReal(row, 16);
+        }
         sessions.push_back(std::move(record));
     }
     return sessions;
@@ -428,11 +542,254 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
 std::vector<SessionEvent> HistoryStore::sessionEvents(std::int64_t sessionId) const {
     std::vector<SessionEvent> events;
     if (!on()) return events;
-    Statement statement =
-        prepare(db_, "SELECT t_ms, down FROM key_events WHERE session_id = ?1 ORDER BY rowid");
-    if (!statement) return events;
-    sqlite3_bind_int64(statement.get(), 1, sessionId);
-    while (sqlite3_step(statement.get()) == SQLITE_ROW)
-        events.push_back({sqlite3_column_int(statement.get(), 0), sqlite3_column_int(statement.get(), 1) != 0});
+    forEachRow(db_, "SELECT t_ms, down FROM key_events WHERE session_id = ?1 ORDER BY rowid", sessionId,
+                 [&](sqlite3_stmt* row) {
+                     events.push_back({sqlite3_column_int(row, 0), sqlite3_column_int(row, 1) != 0});
+                 });
     return events;
+}
+
+std::vector<CharResult> HistoryStore::charResults(std::int64_t sessionId) const {
+    std::vector<CharResult> results;
+    if (!on()) return results;
+    forEachRow(db_, "SELECT ch, result FROM char_results WHERE session_id = ?1 ORDER BY rowid", sessionId,
+                 [&](sqlite3_stmt* row) {
+                     // A result a newer program wrote that we do not know is not ours to show.
+                     if (const std::optional<CharVerdict> verdict = verdictNamed(columnText(row, 1)))
+                         results.push_back({columnText(row, 0), *verdict});
+                 });
+    return results;
+}
+
+std::vector<ProgressPoint> HistoryStore::progress(int count) const {
+    std::vector<ProgressPoint> points;
+    if (!on() || count <= 0) return points;
+    Statement statement = prepare(db_,
+                                  "SELECT started_at, chars_right, chars_total, tracked_cpm FROM "
+                                  "(SELECT * FROM sessions WHERE mode = ?2 AND chars_total > 0 "
+                                  "ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    if (!statement) return points;
+    sqlite3_bind_int(statement.get(), 1, count);
+    sqlite3_bind_int(statement.get(), 2, static_cast<int>(Mode::randomSend));
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        sqlite3_stmt* row = statement.get();
+        points.push_back({columnText(row, 0), 100.0 * sqlite3_column_double(row, 1) / sqlite3_column_double(row, 2),
+                          columnReal(row, 3)});
+    }
+    return points;
+}
+
+std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) const {
+    std::vector<CharAccuracy> accuracy;
+    if (!on()) return accuracy;
+    // started_at carries its offset, which julianday() takes into account; rounded to the
+    // ms, so a start exactly at `sinceUnixMs` counts whatever the floating point does. A
+    // start SQLite cannot read as a time (NULL) counts for no window.
+    const char* sql =
+        "SELECT c.ch, sum(c.result = 'right'), count(*) FROM char_results AS c "
+        "JOIN sessions AS s ON s.id = c.session_id WHERE c.result IN ('right', 'wrong', 'missed') "
+        "AND round((julianday(s.started_at) - 2440587.5) * 86400000.0) >= ?1 GROUP BY c.ch";
+    forEachRow(db_, sql, sinceUnixMs, [&](sqlite3_stmt* row) {
+        accuracy.push_back({columnText(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2)});
+    });
+    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
+    std::sort(accuracy.begin(), accuracy.end(), [](const CharAccuracy& a, const CharAccuracy& b) {
+        const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
+        if (left != right) return left < right;
+        if (a.total != b.total) return a.total > b.total;
+        return a.ch < b.ch;
+    });
+    return accuracy;
+}
+
+namespace {
+
+// The CSV's names for the modes, by their number in the file.
+constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
+static_assert(std::size(modeNames) == modeCount);
+
+struct ConnectionCloser {
+    // _v2: a statement still open keeps the connection until it is finalized.
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+// RFC 4180: quoted when it holds a comma, a quote or a line break, its quotes doubled.
+void appendCsvField(std::string& csv, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        csv += field;
+    } else {
+        appendQuoted(csv, field);
+    }
+}
+
+// A value as the file holds it: NULL empty, integers as integers, reals in the fewest
+// digits that read back to the same number, text byte for byte.
+std::string csvValue(sqlite3_stmt* row, int column, bool isMode) {
+    char buffer[64];
+    switch (sqlite3_column_type(row, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 value = sqlite3_column_int64(row, column);
+            // A mode a newer program wrote keeps its number.
+            if (isMode && value >= 0 && value < modeCount) return modeNames[value];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        }
+        case SQLITE_FLOAT: {
+            const double value = sqlite3_column_double(row, column);
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        }
+        default:
+            return columnText(row, column);
+    }
+}
+
+// The sessions' columns, in the file's order: the CSV's columns.
+std::vector<const char*> sessionColumns() {
+    std::vector<const char*> names;
+    for (const Column& column : columns)
+        if (std::strcmp(column.table, "sessions") == 0) names.push_back(column.name);
+    return names;
+}
+
+// Appends a row for each session, oldest first; SQLite's code for a read that failed.
+int appendRows(sqlite3* db, std::string& csv) {
+    const std::vector<const char*> names = sessionColumns();
+    std::string select;
+    for (const char* name : names) {
+        // An older file lacks the later columns: they are empty in every row.
+        int code = SQLITE_OK;
+        const bool has = hasColumn(db, "sessions", name, code);
+        if (code != SQLITE_OK) return code;
+        select += (select.empty() ? "SELECT " : ", ") + std::string(has ? name : "NULL");
+    }
+    Statement rows = prepare(db, (select + " FROM sessions ORDER BY id").c_str());
+    if (!rows) return sqlite3_errcode(db);
+    int step = SQLITE_OK;
+    while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+            if (i > 0) csv += ',';
+            appendCsvField(csv, csvValue(rows.get(), i, std::strcmp(names[i], "mode") == 0));
+        }
+        csv += "\r\n";
+    }
+    return step == SQLITE_DONE ? SQLITE_OK : step;
+}
+
+// Appends a row for each session of the history file. False with `error` set when the
+// file cannot be read; a file that is not there holds no sessions.
+bool appendSessions(const std::string& historyPath, std::string& csv, std::string& error) {
+    struct stat info {};
+    if (::stat(historyPath.c_str(), &info) != 0 && errno == ENOENT) return true;
+    // Even a read-only connection makes an empty write-ahead log and its index beside a
+    // file on a write-ahead log; they are taken away again below.
+    const std::string wal = historyPath + "-wal", shm = historyPath + "-shm";
+    const bool walExisted = fileExists(wal), shmExisted = fileExists(shm);
+    sqlite3* opened = nullptr;
+    const int code = sqlite3_open_v2(historyPath.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, ConnectionCloser> db(opened);
+    if (code != SQLITE_OK) {
+        error = historyPath + " cannot be opened (" + reason(opened) + ")";
+        return false;
+    }
+    sqlite3_extended_result_codes(opened, 1);
+    sqlite3_busy_timeout(opened, 250);
+
+    // One read transaction: the check and the rows see the same file.
+    const char* locked = "is in use by a running Velkaro; close it and try again";
+    FileCheck check = checkFile(opened, exec(opened, "BEGIN"), locked);
+    if (check.state == HistoryStore::State::on) {
+        int read = SQLITE_OK;
+        // A new, empty file has no tables yet.
+        if (hasTable(opened, "sessions", read)) read = appendRows(opened, csv);
+        if (read != SQLITE_OK) check = failedRead(opened, read, locked);
+    }
+    // While our read holds the file no copy of the program can open them: it takes the
+    // whole file before it looks at the log.
+    if (sqlite3_txn_state(opened, "main") == SQLITE_TXN_READ) {
+        if (!walExisted && isEmptyFile(wal)) ::unlink(wal.c_str());
+        if (!shmExisted) ::unlink(shm.c_str());
+    }
+    exec(opened, "COMMIT");
+    if (check.state == HistoryStore::State::on) return true;
+    error = historyPath + " " + check.why;
+    return false;
+}
+
+// A name beside `path` for a file of our own, new at each call.
+std::string temporaryName(const std::string& path) {
+    static unsigned calls = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%llx", static_cast<long>(::getpid()), ++calls,
+                  static_cast<unsigned long long>(now));
+    return path + suffix;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Writes `contents` to a new file beside `path` and renames it over `path`, so `path` is
+// either as it was or whole. False with `error` set (the path and the system's reason),
+// the new file gone, on any failure.
+bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
+    std::string temporary;
+    int fd = -1;
+    // Made as the user's files are made (the umask applies), never over one that is there.
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temporary = temporaryName(path);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    bool ok = fd >= 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok) return true;
+    // unlink, not remove: a folder in the way is not ours to delete.
+    if (fd >= 0) ::unlink(temporary.c_str());
+    error = path + " cannot be written (" + std::strerror(failure != 0 ? failure : EIO) + ")";
+    return false;
+}
+
+// Whether two paths name one file, or would once it is made.
+bool samePlace(const std::string& first, const std::string& second) {
+    std::error_code error;
+    if (std::filesystem::equivalent(first, second, error)) return true;
+    const std::filesystem::path firstPlace = std::filesystem::weakly_canonical(first, error);
+    if (error) return false;
+    const std::filesystem::path secondPlace = std::filesystem::weakly_canonical(second, error);
+    return !error && firstPlace == secondPlace;
+}
+
+}  // namespace
+
+bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error) {
+    std::string csv;
+    for (const char* name : sessionColumns()) {
+        if (!csv.empty()) csv += ',';
+        csv += name;
+    }
+    csv += "\r\n";
+    // Written over the history or its log, the CSV would take the sessions' place.
+    for (const std::string& kept : {historyPath, historyPath + "-wal", historyPath + "-shm"}) {
+        if (samePlace(csvPath, kept)) {
+            error = csvPath + " is the history itself; the CSV needs a name of its own";
+            return false;
+        }
+    }
+    return appendSessions(historyPath, csv, error) && replaceFile(csvPath, csv, error);
 }

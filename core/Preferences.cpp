@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "core/Quoted.h"
 #include "core/SettingsFile.h"
 
 namespace {
@@ -105,16 +106,11 @@ std::string formatList(const std::vector<std::string>& items) {
         if (!out.empty()) out += ", ";
         const bool quoted =
             item.find_first_of(",\"") != std::string::npos || isBlank(item.front()) || isBlank(item.back());
-        if (!quoted) {
+        if (quoted) {
+            appendQuoted(out, item);
+        } else {
             out += item;
-            continue;
         }
-        out += '"';
-        for (char c : item) {
-            if (c == '"') out += '"';
-            out += c;
-        }
-        out += '"';
     }
     return out;
 }

@@ -15,14 +15,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/unit/Child.h"
@@ -85,7 +90,17 @@ SessionRecord session(Mode mode, int marks, std::string text = "E") {
     return r;
 }
 
-// Everything but the id and the events, which recentSessions leaves out.
+// Equal, or both NaN (kept as NULL).
+void expectSameReal(double got, double want, const char* what) {
+    if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << what << " " << got;
+    } else {
+        EXPECT_EQ(got, want) << what;
+    }
+}
+
+// Everything but the id and the events, which recentSessions leaves out, and the score's
+// chars, effective speeds and weakest characters, which the store does not give back there.
 void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
     EXPECT_EQ(got.startedAt, want.startedAt);
     EXPECT_EQ(got.endedAt, want.endedAt);
@@ -93,12 +108,67 @@ void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
     EXPECT_EQ(got.alphabet, want.alphabet);
     EXPECT_EQ(got.speedCpm, want.speedCpm);
     EXPECT_EQ(got.decodedText, want.decodedText);
-    if (std::isnan(want.trackedCpm)) {
-        EXPECT_TRUE(std::isnan(got.trackedCpm));
-    } else {
-        EXPECT_EQ(got.trackedCpm, want.trackedCpm);
-    }
+    expectSameReal(got.trackedCpm, want.trackedCpm, "trackedCpm");
     EXPECT_EQ(got.marks, want.marks);
+    ASSERT_EQ(got.score.has_value(), want.score.has_value());
+    if (!want.score) return;
+    EXPECT_EQ(got.score->sentText, want.score->sentText);
+    EXPECT_EQ(got.score->charsTotal, want.score->charsTotal);
+    EXPECT_EQ(got.score->charsRight, want.score->charsRight);
+    expectSameReal(got.score->offsetRmsDots, want.score->offsetRmsDots, "offsetRmsDots");
+    expectSameReal(got.score->lengthRmsDots, want.score->lengthRmsDots, "lengthRmsDots");
+    expectSameReal(got.score->dashDotRatio, want.score->dashDotRatio, "dashDotRatio");
+    expectSameReal(got.score->charGapDots, want.score->charGapDots, "charGapDots");
+    expectSameReal(got.score->wordGapDots, want.score->wordGapDots, "wordGapDots");
+    EXPECT_TRUE(got.score->chars.empty());
+    EXPECT_TRUE(std::isnan(got.score->effectiveCpm));
+    EXPECT_TRUE(std::isnan(got.score->effectiveWpm));
+    EXPECT_TRUE(got.score->weakest.empty());
+}
+
+// One label per letter.
+std::vector<std::string> letters(const std::string& text) {
+    std::vector<std::string> labels;
+    for (char c : text) labels.emplace_back(1, c);
+    return labels;
+}
+
+// A scored random-send session: one CharResult per character of `verdicts` ('r' right,
+// 'w' wrong, 'm' missed, 'x' extra) labelled by the same place in `labels`.
+SessionRecord scoredSession(const std::vector<std::string>& labels, const std::string& verdicts,
+                            std::string startedAt = "2026-12-13T20:01:02+09:00") {
+    SessionRecord r = session(Mode::randomSend, 4, "ABC");
+    r.startedAt = std::move(startedAt);
+    TextScore& score = r.score.emplace();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const CharVerdict verdict = verdicts[i] == 'r'   ? CharVerdict::right
+                                    : verdicts[i] == 'w' ? CharVerdict::wrong
+                                    : verdicts[i] == 'm' ? CharVerdict::missed
+                                                         : CharVerdict::extra;
+        score.chars.push_back({labels[i], verdict});
+        if (verdict == CharVerdict::extra) continue;
+        score.sentText += labels[i];
+        ++score.charsTotal;
+        if (verdict == CharVerdict::right) ++score.charsRight;
+    }
+    score.offsetRmsDots = 0.25;
+    score.lengthRmsDots = 0.5;
+    score.dashDotRatio = 2.75;
+    score.charGapDots = 3.5;
+    score.wordGapDots = std::nan("");  // one group: no word gap
+    score.effectiveCpm = 40;  // not stored
+    score.weakest = {labels.front()};
+    return r;
+}
+
+// A record the store will not keep: it says so and goes on, keeping nothing of it.
+void expectRefused(HistoryStore& store, const SessionRecord& r) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(store.save(r), 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("was not saved"), std::string::npos) << printed;
+    EXPECT_TRUE(store.on());
+    EXPECT_TRUE(store.recentSessions(10).empty());
 }
 
 class HistoryTest : public ::testing::Test {
@@ -242,12 +312,7 @@ TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
     ASSERT_TRUE(store.on());
     SessionRecord r = session(Mode::tape, 1);
     r.mode = static_cast<Mode>(7);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(store.save(r), 0);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("was not saved"), std::string::npos) << printed;
-    EXPECT_TRUE(store.on());
-    EXPECT_TRUE(store.recentSessions(10).empty());
+    expectRefused(store, r);
     EXPECT_NE(store.save(session(Mode::tape, 1)), 0);
 }
 
@@ -317,6 +382,183 @@ TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
     EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+}
+
+// ---- scores ---------------------------------------------------------------------------
+
+TEST_F(HistoryTest, AScoreAndItsCharactersAreKeptWithTheSession) {
+    SessionRecord scored = scoredSession({"イ", "ロ", "X", "ハ", "ニ"}, "rwxmr");
+    scored.alphabet = Alphabet::kana;
+    scored.score->dashDotRatio = std::nan("");  // no dash keyed
+    const SessionRecord plain = session(Mode::randomSend, 2);
+    std::int64_t scoredId = 0, plainId = 0;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        scoredId = store.save(scored);
+        plainId = store.save(plain);
+        ASSERT_NE(scoredId, 0);
+        ASSERT_NE(plainId, 0);
+    }
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    const std::vector<SessionRecord> back = store.recentSessions(10);
+    ASSERT_EQ(back.size(), 2u);
+    expectSameFields(back[0], plain);
+    expectSameFields(back[1], scored);
+    EXPECT_EQ(store.charResults(scoredId), scored.score->chars);
+    EXPECT_EQ(store.sessionEvents(scoredId), scored.events);
+    EXPECT_TRUE(store.charResults(plainId).empty());
+    EXPECT_TRUE(store.charResults(plainId + 1).empty());
+}
+
+// Other tools read the file: a figure with nothing to measure is NULL, not a number, and a
+// session without a score has none of its columns.
+TEST_F(HistoryTest, AScoresMissingFiguresAndAnUnscoredSessionsColumnsAreNull) {
+    SessionRecord scored = scoredSession({"A", "B"}, "rw");
+    scored.score->offsetRmsDots = std::nan("");
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scored), 0);
+        ASSERT_NE(store.save(session(Mode::tape, 3)), 0);
+    }
+    EXPECT_EQ(querySql(path, "SELECT typeof(offset_rms_dots) || ' ' || typeof(word_gap_dots) || ' ' || "
+                             "typeof(length_rms_dots) || ' ' || chars_total || ' ' || chars_right || ' ' || "
+                             "sent_text FROM sessions WHERE id = 1"),
+              "null null real 2 1 AB");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results "
+                             "WHERE session_id = 1"),
+              "A:right B:wrong");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions WHERE id = 2 AND coalesce(sent_text, chars_total, "
+                             "chars_right, offset_rms_dots, length_rms_dots, dash_dot_ratio, char_gap_dots, "
+                             "word_gap_dots) IS NULL"),
+              "1");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results WHERE session_id = 2"), "0");
+}
+
+// A score that cannot be true is refused like an unknown mode: nothing of it is kept,
+// the caller is told, and history goes on.
+TEST_F(HistoryTest, AScoreThatDoesNotAddUpIsNotSaved) {
+    struct Case {
+        const char* name;
+        void (*spoil)(TextScore& score);
+    };
+    const Case cases[] = {
+        {"more right than scored", [](TextScore& s) { s.charsRight = s.charsTotal + 1; }},
+        {"fewer right than none", [](TextScore& s) { s.charsRight = -1; }},
+        {"a verdict outside the four", [](TextScore& s) { s.chars[1].verdict = static_cast<CharVerdict>(9); }},
+    };
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRecord r = scoredSession({"A", "B", "C"}, "rwm");
+        c.spoil(*r.score);
+        expectRefused(store, r);
+    }
+    EXPECT_NE(store.save(scoredSession({"A"}, "r")), 0);
+}
+
+// The characters go in the session's transaction: one that fails takes the session and
+// its events with it.
+TEST_F(HistoryTest, ACharacterThatCannotBeWrittenLosesTheWholeSession) {
+    makeHistory(1);
+    runSql(path,
+           "CREATE TRIGGER refuse BEFORE INSERT ON char_results WHEN NEW.ch = 'Q' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(store.save(scoredSession({"A", "B", "Q"}, "rrw")), 0);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find("refused"), std::string::npos) << printed;
+        EXPECT_TRUE(store.on());
+        EXPECT_NE(store.save(scoredSession({"A", "B"}, "rr")), 0);
+    }
+    EXPECT_EQ(querySql(path, "SELECT group_concat(id) FROM sessions"), "1,2");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events WHERE session_id NOT IN (1, 2)"), "0");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(session_id || ch) FROM char_results"), "2A,2B");
+}
+
+TEST_F(HistoryTest, ProgressIsTheNewestScoredRandomSendSessionsOldestFirst) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    std::vector<SessionRecord> saved = {
+        scoredSession(letters("ABCD"), "rrrw", "2026-12-01T10:00:00+09:00"),
+        scoredSession(letters("A"), "x", "nothing sent scored"),
+        session(Mode::randomSend, 3),  // from before scoring
+        scoredSession(letters("AB"), "rm", "a tape session"),
+        scoredSession(letters("ABC"), "rmm", "2026-12-02T10:00:00+09:00"),
+        scoredSession(letters("ABCDE"), "rrrrr", "2026-12-03T10:00:00+09:00"),
+    };
+    saved[3].mode = Mode::tape;
+    saved[4].trackedCpm = std::nan("");
+    saved[5].trackedCpm = 75.25;
+    for (const SessionRecord& r : saved) ASSERT_NE(store.save(r), 0);
+
+    const std::vector<ProgressPoint> all = store.progress(10);
+    ASSERT_EQ(all.size(), 3u);
+    const std::pair<const char*, double> want[] = {
+        {"2026-12-01T10:00:00+09:00", 75.0},
+        {"2026-12-02T10:00:00+09:00", 100.0 / 3},
+        {"2026-12-03T10:00:00+09:00", 100.0},
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].startedAt, want[i].first);
+        EXPECT_DOUBLE_EQ(all[i].percentRight, want[i].second);
+    }
+    EXPECT_EQ(all[0].trackedCpm, 58.5);
+    EXPECT_TRUE(std::isnan(all[1].trackedCpm));
+    EXPECT_EQ(all[2].trackedCpm, 75.25);
+
+    const std::vector<ProgressPoint> lastTwo = store.progress(2);
+    ASSERT_EQ(lastTwo.size(), 2u);
+    EXPECT_EQ(lastTwo[0].startedAt, want[1].first);
+    EXPECT_EQ(lastTwo[1].startedAt, want[2].first);
+    EXPECT_TRUE(store.progress(0).empty());
+    EXPECT_TRUE(store.progress(-3).empty());
+}
+
+// Starts in different zones, compared as instants; the window's own instant counts.
+TEST_F(HistoryTest, CharAccuracyCountsTheWindowsSentCharactersWeakestFirst) {
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        // 11:00:00Z
+        ASSERT_NE(store.save(scoredSession(letters("AABBCEZ"), "rmrwmrx", "2026-12-13T20:00:00+09:00")), 0);
+        // 11:30:00Z. Over both: A 1/2 (its extra here does not count), B 2/4, C 0/1, D 1/2,
+        // E 3/3, F 1/3, G 2/6 (the same share as F, more keyed).
+        ASSERT_NE(store.save(scoredSession(letters("BBDDEEAZFFFGGGGGG"), "rwrmrrxxrwmrrwwmm",
+                                           "2026-12-13T12:30:00+01:00")),
+                  0);
+        // A start that is no time counts for no window.
+        ASSERT_NE(store.save(scoredSession({"C"}, "r", "not a time")), 0);
+    }
+    const std::int64_t first = 1797159600000, second = 1797161400000;
+    using Counts = std::vector<std::tuple<std::string, int, int>>;
+    struct Case {
+        std::int64_t since;
+        Counts want;
+    };
+    const Counts both = {{"C", 0, 1}, {"G", 2, 6}, {"F", 1, 3}, {"B", 2, 4},
+                         {"A", 1, 2}, {"D", 1, 2}, {"E", 3, 3}};
+    const Counts secondOnly = {{"G", 2, 6}, {"F", 1, 3}, {"B", 1, 2}, {"D", 1, 2}, {"E", 2, 2}};
+    const Case cases[] = {
+        {std::numeric_limits<std::int64_t>::min(), both},
+        {first - 1, both},
+        {first, both},
+        {first + 1, secondOnly},
+        {second, secondOnly},
+        {second + 1, {}},
+    };
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    for (const Case& c : cases) {
+        Counts got;
+        for (const CharAccuracy& a : store.charAccuracy(c.since)) got.emplace_back(a.ch, a.right, a.total);
+        EXPECT_EQ(got, c.want) << "since " << c.since;
+    }
 }
 
 // ---- files that cannot be used -------------------------------------------------------
@@ -535,6 +777,331 @@ TEST_F(HistoryTest, AFailedWriteLosesOnlyThatSession) {
     }
     EXPECT_EQ(querySql(path, "PRAGMA quick_check"), "ok");
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events"), "6");
+}
+
+// ---- CSV export -------------------------------------------------------------------------
+
+const std::vector<std::string> csvHeader = {
+    "id",           "started_at",  "ended_at", "mode",      "alphabet",    "speed_cpm",
+    "decoded_text", "tracked_cpm", "marks",    "sent_text", "chars_total", "chars_right",
+    "offset_rms_dots", "length_rms_dots", "dash_dot_ratio", "char_gap_dots", "word_gap_dots",
+};
+// Places in a row.
+constexpr std::size_t csvId = 0, csvStarted = 1, csvMode = 3, csvAlphabet = 4, csvSpeed = 5, csvDecoded = 6,
+                      csvTracked = 7, csvMarks = 8, csvSent = 9, csvTotal = 10, csvOffset = 12, csvWordGap = 16;
+
+// A strict RFC 4180 reader: every record ends in CRLF, a field holding a comma, a quote or
+// a line break is quoted with its quotes doubled. Anything else fails the test.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string field;
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    ADD_FAILURE() << "a quoted field is not closed";
+                    return records;
+                }
+                if (text[i] == '"' && text.compare(i, 2, "\"\"") != 0) break;
+                if (text[i] == '"') ++i;
+                field += text[i];
+            }
+            ++i;
+        } else {
+            for (; i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n'; ++i) {
+                if (text[i] == '"') {
+                    ADD_FAILURE() << "a quote in an unquoted field at byte " << i;
+                    return records;
+                }
+                field += text[i];
+            }
+        }
+        record.push_back(field);
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+        } else if (text.compare(i, 2, "\r\n") == 0) {
+            records.push_back(std::move(record));
+            record.clear();
+            i += 2;
+        } else {
+            ADD_FAILURE() << "a field not followed by a comma or CRLF at byte " << i;
+            return records;
+        }
+    }
+    EXPECT_TRUE(record.empty()) << "the last record does not end in CRLF";
+    return records;
+}
+
+class HistoryCsv : public HistoryTest {
+protected:
+    // Exports `path` to `csv`; its rows, header first, when it succeeded.
+    std::vector<std::vector<std::string>> exportRows() {
+        std::string error;
+        EXPECT_TRUE(exportHistoryCsv(path.string(), csv.string(), error)) << error;
+        EXPECT_TRUE(error.empty()) << error;
+        const std::string text = readBytes(csv);
+        EXPECT_EQ(text.rfind("id,started_at,", 0), 0u) << "no BOM, the header first";
+        std::vector<std::vector<std::string>> rows = parseCsv(text);
+        EXPECT_FALSE(rows.empty());
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0], csvHeader);
+        }
+        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader.size());
+        return rows;
+    }
+
+    // Exports and expects a refusal whose one line holds each of `inError`, with the folder
+    // exactly as it was: no new file, none changed.
+    void expectExportRefused(const std::vector<std::string>& inError) {
+        const auto before = snapshot();
+        std::string error;
+        EXPECT_FALSE(exportHistoryCsv(path.string(), csv.string(), error));
+        for (const std::string& part : inError) EXPECT_NE(error.find(part), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+    }
+
+    void SetUp() override {
+        HistoryTest::SetUp();
+        csv = dir / "history.csv";
+    }
+
+    fs::path csv;
+};
+
+TEST_F(HistoryCsv, EverySessionIsARowOldestFirstAndTextReadsBackExactly) {
+    const std::string texts[] = {
+        "CQ DE JA1ABC", "", "a,b", "say \"hi\"", "\"", "two\nlines", "a lone\rCR", "CR LF\r\nend",
+        "イロハ ニホヘト", " spaced ", ",\",\n",
+    };
+    const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
+    std::vector<std::int64_t> ids;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        for (std::size_t i = 0; i < std::size(texts); ++i) {
+            SessionRecord r = scoredSession(letters("AB"), "rw");
+            r.mode = static_cast<Mode>(i % 4);
+            r.alphabet = i % 2 ? Alphabet::kana : Alphabet::latin;
+            r.decodedText = texts[i];
+            r.score->sentText = texts[std::size(texts) - 1 - i];
+            r.startedAt = "start " + texts[i];
+            ids.push_back(store.save(r));
+        }
+    }
+    writeBytes(csv, "an older export\n");  // replaced
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), std::size(texts) + 1);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& row = rows[i + 1];
+        EXPECT_EQ(row[csvId], std::to_string(ids[i]));
+        EXPECT_EQ(row[csvStarted], "start " + texts[i]);
+        EXPECT_EQ(row[csvMode], modeNames[i % 4]);
+        EXPECT_EQ(row[csvAlphabet], i % 2 ? "kana" : "latin");
+        EXPECT_EQ(row[csvDecoded], texts[i]);
+        EXPECT_EQ(row[csvSent], texts[std::size(texts) - 1 - i]);
+    }
+}
+
+TEST_F(HistoryCsv, NumbersReadBackToTheSameValuesAndNullIsEmpty) {
+    const double reals[] = {0.1, 1.0 / 3, 123456789.123456789, 1e300, -2.5e-7};
+    SessionRecord scored = scoredSession(letters("ABC"), "rrw");
+    scored.speedCpm = 120;
+    scored.trackedCpm = 2.0 / 3;
+    scored.score->offsetRmsDots = reals[0];
+    scored.score->lengthRmsDots = reals[1];
+    scored.score->dashDotRatio = reals[2];
+    scored.score->charGapDots = reals[3];
+    scored.score->wordGapDots = reals[4];
+    SessionRecord plain = session(Mode::tape, 3);
+    plain.trackedCpm = std::nan("");
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scored), 0);
+        ASSERT_NE(store.save(plain), 0);
+    }
+    // A newer program's mode and alphabet are written as they are.
+    runSql(path,
+           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+           "marks) VALUES ('x', 'y', 9, 'cyrillic', 60, '', 60.0, 0)");
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][csvSpeed], "120");
+    EXPECT_EQ(rows[1][csvMarks], "4");
+    EXPECT_EQ(rows[1][csvTotal], "3");
+    EXPECT_EQ(std::strtod(rows[1][csvTracked].c_str(), nullptr), 2.0 / 3) << rows[1][csvTracked];
+    for (std::size_t i = 0; i < std::size(reals); ++i)
+        EXPECT_EQ(std::strtod(rows[1][csvOffset + i].c_str(), nullptr), reals[i]) << rows[1][csvOffset + i];
+
+    EXPECT_EQ(rows[2][csvTracked], "");
+    for (std::size_t column = csvSent; column <= csvWordGap; ++column) EXPECT_EQ(rows[2][column], "") << column;
+
+    EXPECT_EQ(rows[3][csvMode], "9");
+    EXPECT_EQ(rows[3][csvAlphabet], "cyrillic");
+    EXPECT_EQ(std::strtod(rows[3][csvTracked].c_str(), nullptr), 60.0);
+}
+
+// The history is only read: a file that is not there is not made, and none of SQLite's
+// files is left beside it.
+TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& path);
+    };
+    const Case cases[] = {
+        {"no file", [](const fs::path&) {}},
+        {"an empty file", [](const fs::path& p) { writeBytes(p, ""); }},
+        {"a new history", [](const fs::path& p) { HistoryStore store(p.string()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(csv);
+        c.make(path);
+        auto before = snapshot();
+        const auto rows = exportRows();
+        EXPECT_EQ(rows.size(), 1u);
+        EXPECT_EQ(readBytes(csv), "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,"
+                                  "sent_text,chars_total,chars_right,offset_rms_dots,length_rms_dots,"
+                                  "dash_dot_ratio,char_gap_dots,word_gap_dots\r\n");
+        before[csv.string()] = readBytes(csv);
+        EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
+    }
+}
+
+TEST_F(HistoryCsv, AnOlderHistoryHasItsLaterColumnsEmpty) {
+    runSql(path,
+           "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
+           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER);"
+           "CREATE TABLE key_events (session_id INTEGER, t_ms INTEGER, down INTEGER);"
+           "INSERT INTO sessions VALUES (1, 'a', 'b', 1, 'kana', 50, 'ホ', 49.5, 1);");
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "a", "b", "note", "kana", "50", "ホ", "49.5", "1", "", "", "",
+                                                 "", "", "", "", ""}));
+}
+
+TEST_F(HistoryCsv, AHistoryThatCannotBeReadIsRefusedAndTheOldCsvKept) {
+    struct Case {
+        const char* name;
+        const char* inError;
+        void (*make)(const fs::path& path);
+    };
+    const Case cases[] = {
+        {"random bytes", "is damaged",
+         [](const fs::path& p) { writeBytes(p, std::string(5000, '\x5a')); }},
+        {"another program's database", "does not hold Velkaro's history",
+         [](const fs::path& p) { runSql(p, "CREATE TABLE contacts (name TEXT);"); }},
+        {"a folder", "cannot be", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+    };
+    writeBytes(csv, "the last export\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make(path);
+        expectExportRefused({path.string(), c.inError});
+    }
+}
+
+TEST_F(HistoryCsv, AHistoryInUseByARunningCopyIsRefusedUntilItCloses) {
+    makeHistory(2);
+    writeBytes(csv, "the last export\r\n");
+    auto running = std::make_unique<HistoryStore>(path.string());
+    ASSERT_TRUE(running->on()) << running->problem();
+    ASSERT_NE(running->save(session(Mode::note, 1)), 0);
+    expectExportRefused({path.string(), "is in use by a running Velkaro; close it and try again"});
+    EXPECT_NE(running->save(session(Mode::note, 2)), 0) << "the running copy goes on";
+
+    running.reset();
+    EXPECT_EQ(exportRows().size(), 5u);
+}
+
+// A place the CSV cannot go: refused with the path and the system's reason, nothing left
+// behind, a file already there untouched.
+TEST_F(HistoryCsv, ACsvThatCannotBeWrittenLeavesNothingBehind) {
+    makeHistory(2);
+    fs::create_directories(dir / "a folder");
+    writeBytes(dir / "a folder" / "keep.txt", "keep");
+    struct Case {
+        fs::path csv;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir / "a folder", "Is a directory"},
+        {dir / "a folder" / "", "Not a directory"},  // what rename() says of a file put there
+        {dir / "no folder" / "history.csv", "No such file or directory"},
+        {dir / "a file" / "history.csv", "Not a directory"},
+        // The history, or the log it will have, is never written over.
+        {dir / "history.db", "is the history itself"},
+        {dir / "a folder" / ".." / "history.db", "is the history itself"},
+        {dir / "history.db-wal", "is the history itself"},
+    };
+    writeBytes(dir / "a file", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv.string());
+        csv = c.csv;
+        expectExportRefused({c.csv.string(), c.reason});
+    }
+}
+
+// Permission bits stop nobody as root, so these run in a child that gives up root.
+TEST_F(HistoryCsv, FoldersWeMayNotWriteInAreRefusedAndKeepTheirFiles) {
+    makeHistory(2);
+    const fs::path closed = dir / "closed";
+    fs::create_directories(closed);
+    csv = closed / "history.csv";
+    writeBytes(csv, "the last export\r\n");
+    fs::permissions(path, fs::perms(0644));
+    struct Case {
+        const char* name;
+        fs::perms historyFolder;
+        std::string inError[2];
+    };
+    const Case cases[] = {
+        {"the CSV's", fs::perms::all, {csv.string(), std::strerror(EACCES)}},
+        // SQLite reads a file on a write-ahead log only with its log beside it.
+        {"the history's", fs::perms(0755), {path.string(), "its folder may not be written to"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(dir, c.historyFolder);
+        fs::permissions(closed, fs::perms(0555));
+        const auto before = snapshot();
+        const int status = inChild([&] {
+            if (!giveUpRoot()) return 77;
+            std::string error;
+            if (exportHistoryCsv(path.string(), csv.string(), error)) return 1;
+            for (const std::string& part : c.inError)
+                if (error.find(part) == std::string::npos) return 2;
+            return 0;
+        });
+        fs::permissions(dir, fs::perms(0755));
+        if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
+        EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+    }
+}
+
+// A program killed while running leaves its last sessions in the log, not yet folded into
+// the file: they are exported too, and the log is left for the program to fold in.
+TEST_F(HistoryCsv, SessionsStillInTheLogOfAKilledProgramAreExported) {
+    makeHistory(1);
+    const int status = inChild([this]() -> int {
+        HistoryStore store(path.string());
+        if (store.save(session(Mode::note, 2, "in the log")) == 0) return 1;
+        _exit(0);  // no closing, so no folding in
+    });
+    ASSERT_TRUE(exitedWith(status, 0)) << "status " << status;
+    ASSERT_GT(fs::file_size(dir / "history.db-wal"), 0u);
+    auto before = snapshot();
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][csvDecoded], "in the log");
+    before[csv.string()] = readBytes(csv);
+    EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
 }
 
 // ---- local time -----------------------------------------------------------------------
