@@ -1,5 +1,7 @@
-// The result card as drawn: each figure written as it should read, everything inside the
-// card, and the judged text's characters in their groups with their marks.
+// The result card and the progress page as drawn: each figure written as it should read,
+// everything inside the card, the page's messages when there is nothing to plot, the plot's
+// points where their values put them and drawn there, and the characters' rows in order
+// down to the page's foot.
 #include "app/ScoreViews.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,10 @@ protected:
             result.push_back(line);
         }
         return result;
+    }
+
+    bool drewColour(kit::Colour colour) const {
+        return std::any_of(log().begin(), log().end(), [&](const DrawOp& op) { return op.colour == colour; });
     }
 
     FontId font, small;
@@ -282,6 +288,231 @@ TEST_F(ViewTest, JudgedCharactersKeepTheirGroupsAndCarryTheirMarks) {
     EXPECT_EQ(linesAcross(judged[2], false), 1) << "extra: struck through";
     EXPECT_EQ(linesAcross(judged[3], true), 1) << "missed: underlined";
     EXPECT_EQ(linesAcross(judged[4], true) + linesAcross(judged[4], false), 0) << "right: plain";
+}
+
+// ---- the progress page ----------------------------------------------------------------
+
+ProgressPoint session(const char* startedAt, double percent, double cpm) { return {startedAt, percent, cpm}; }
+
+// The page covers the practice area with paper whatever it shows, and always says how to close.
+void expectPaperAndHint(const std::vector<DrawOp>& log, const std::vector<std::string>& lines) {
+    ASSERT_FALSE(log.empty());
+    const DrawOp& first = log.front();
+    EXPECT_TRUE(first.op == Op::box && first.filled && first.blendKind == kit::blendNone);
+    EXPECT_EQ(first.x1, 0);
+    EXPECT_EQ(first.y1, 0);
+    EXPECT_GE(first.x2, areaWidth);
+    EXPECT_GE(first.y2, areaHeight);
+    EXPECT_EQ(lines.front().rfind("上達の記録", 0), 0u) << "the title first";
+    EXPECT_EQ(lines.back(), "F3 または Esc で閉じる");
+}
+
+struct MessageCase {
+    const char* name;
+    ProgressData data;
+    std::string message;
+};
+
+class ProgressMessageTest : public ViewTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ProgressMessageTest, SaysWhyThereIsNoPlot) {
+    const MessageCase& c = GetParam();
+    drawProgressPage(c.data, font, small);
+    const std::vector<std::string> drawn = lines();
+    expectPaperAndHint(log(), drawn);
+    ASSERT_GE(drawn.size(), 3u);
+    std::string message;
+    for (std::size_t i = 1; i + 1 < drawn.size(); ++i) message += drawn[i];
+    EXPECT_EQ(message, c.message);
+    for (const Drawn& t : texts()) EXPECT_TRUE(t.x >= 0 && t.right <= areaWidth) << t.text;
+    EXPECT_FALSE(drewColour(percentColour) || drewColour(speedColour)) << "no plot";
+}
+
+ProgressData historyOff() {
+    ProgressData d;
+    d.historyOn = false;
+    d.sessions = {session("2026-12-13T20:01:02+09:00", 80, 60)};  // whatever came, the file is not usable
+    return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ProgressMessageTest,
+    ::testing::Values(
+        MessageCase{"noSessions", ProgressData{},
+                    "まだ記録がありません。ランダム送信で練習すると、ここに上達が表示されます。"},
+        MessageCase{"historyOff", historyOff(), "履歴が使えないため表示できません"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+std::vector<ProgressPoint> manySessions(int count) {
+    std::vector<ProgressPoint> sessions;
+    for (int i = 0; i < count; ++i)
+        sessions.push_back(session("2026-12-13T20:01:02+09:00", (i * 37) % 101, i % 5 == 2 ? NAN : 40 + i));
+    return sessions;
+}
+
+TEST(ProgressPlotTest, PointsLieInThePlotLeftToRightWithTheShareOnTheLeftAxisEnds) {
+    std::vector<ProgressPoint> sessions = manySessions(50);
+    sessions[0].percentRight = 0.0;
+    sessions[1].percentRight = 100.0;
+    sessions[2].percentRight = 50.0;
+    const ProgressPlot plot = layOutProgressPlot(sessions);
+    ASSERT_EQ(plot.percent.size(), 50u);
+    EXPECT_EQ(plot.percent[0].y, plot.bottom);
+    EXPECT_EQ(plot.percent[1].y, plot.top);
+    EXPECT_EQ(plot.percent[2].y, (plot.top + plot.bottom) / 2);
+    for (const auto* series : {&plot.percent, &plot.speed}) {
+        for (std::size_t i = 0; i < series->size(); ++i) {
+            const PlotPoint p = (*series)[i];
+            EXPECT_TRUE(p.x > plot.left && p.x < plot.right && p.y >= plot.top && p.y <= plot.bottom)
+                << p.x << "," << p.y;
+            if (i > 0) {
+                EXPECT_GT(p.x, (*series)[i - 1].x);
+            }
+        }
+    }
+    EXPECT_GE(plot.left, 0);
+    EXPECT_LE(plot.right, areaWidth);
+}
+
+TEST(ProgressPlotTest, SessionsWithoutASpeedAreLeftOutOfItsLineOnly) {
+    const std::vector<ProgressPoint> sessions = {
+        session("2026-12-13T20:01:02+09:00", 50, 60), session("2026-12-13T20:02:02+09:00", 60, NAN),
+        session("2026-12-13T20:03:02+09:00", 70, 0.0), session("2026-12-13T20:04:02+09:00", 80, 80)};
+    const ProgressPlot plot = layOutProgressPlot(sessions);
+    ASSERT_EQ(plot.percent.size(), 4u);
+    ASSERT_EQ(plot.speed.size(), 2u);
+    EXPECT_EQ(plot.speed[0].x, plot.percent[0].x);
+    EXPECT_EQ(plot.speed[1].x, plot.percent[3].x);
+    EXPECT_GT(plot.speed[0].y, plot.speed[1].y) << "faster is higher";
+}
+
+TEST(ProgressPlotTest, ALoneSessionStandsInTheMiddle) {
+    const ProgressPlot plot = layOutProgressPlot({session("2026-12-13T20:01:02+09:00", 75, 60)});
+    ASSERT_EQ(plot.percent.size(), 1u);
+    EXPECT_NEAR(plot.percent[0].x, (plot.left + plot.right) / 2, 1);
+    EXPECT_EQ(plot.percent[0].y, plot.bottom - (plot.bottom - plot.top) * 3 / 4);
+}
+
+struct AxisCase {
+    double fastest;  // NaN: no session has a speed
+    int top;
+};
+
+class SpeedAxisTest : public ::testing::TestWithParam<AxisCase> {};
+
+// Four round steps that reach past the fastest session, the fastest lying on the plot.
+TEST_P(SpeedAxisTest, TopsTheFastestSessionWithARoundNumber) {
+    const AxisCase c = GetParam();
+    const ProgressPlot plot = layOutProgressPlot({session("2026-12-13T20:01:02+09:00", 50, c.fastest / 2),
+                                                  session("2026-12-13T20:02:02+09:00", 50, c.fastest)});
+    EXPECT_EQ(plot.speedMax, c.top);
+    if (std::isfinite(c.fastest)) {
+        ASSERT_EQ(plot.speed.size(), 2u);
+        EXPECT_GT(plot.speed[1].y, plot.top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SpeedAxisTest,
+                         ::testing::Values(AxisCase{NAN, 100}, AxisCase{12.0, 20}, AxisCase{62.0, 80},
+                                           AxisCase{78.0, 100}, AxisCase{150.0, 160}, AxisCase{230.0, 300},
+                                           AxisCase{900.0, 1000}));
+
+// The markers: squares for the share, diamonds for the speed, at the laid-out points.
+TEST_F(ViewTest, MarkersAreDrawnWhereThePlotPutsThem) {
+    ProgressData data;
+    data.sessions = manySessions(12);
+    drawProgressPage(data, font, small);
+    const ProgressPlot plot = layOutProgressPlot(data.sessions);
+
+    std::vector<PlotPoint> squares;
+    for (const DrawOp& op : log()) {
+        if (op.op == Op::box && op.filled && op.colour == percentColour && op.x2 - op.x1 == op.y2 - op.y1)
+            squares.push_back({(op.x1 + op.x2 - 1) / 2, (op.y1 + op.y2 - 1) / 2});
+    }
+    // The legend's sample square sits above the plot; the rest are the sessions'.
+    std::erase_if(squares, [&](const PlotPoint& p) { return p.y < plot.top; });
+    EXPECT_EQ(squares, plot.percent);
+
+    // A diamond's widest row runs through its centre, wider than the series' line is thick.
+    ASSERT_EQ(plot.speed.size(), 10u);
+    for (const PlotPoint& p : plot.speed) {
+        const bool drawn = std::any_of(log().begin(), log().end(), [&](const DrawOp& op) {
+            return op.op == Op::line && op.colour == speedColour && op.y1 == p.y && op.y2 == p.y &&
+                   op.x1 + op.x2 == 2 * p.x && op.x2 - op.x1 >= 6;
+        });
+        EXPECT_TRUE(drawn) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ViewTest, DatesAreWrittenUnderTheFirstSessionOfEachDay) {
+    ProgressData data;
+    data.sessions = {session("2026-12-13T20:01:02+09:00", 50, 60),
+                     session("2026-12-13T20:30:00+09:00", 55, 61),
+                     session("2026-12-13T21:00:00+09:00", 60, 62), session("not a time", 60, 62),
+                     session("2027-01-05T07:00:00+09:00", 65, 63)};
+    drawProgressPage(data, font, small);
+    const ProgressPlot plot = layOutProgressPlot(data.sessions);
+    const std::vector<Drawn> first = textsNamed("12/13"), later = textsNamed("1/5");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NEAR((first[0].x + first[0].right) / 2, plot.percent[0].x, 1);
+    EXPECT_NEAR((later[0].x + later[0].right) / 2, plot.percent[4].x, 1);
+    EXPECT_GT(first[0].y, plot.bottom);
+}
+
+// Labels c00, c01 ... so the order they come out in can be read back.
+std::vector<CharAccuracy> numberedChars(int count) {
+    std::vector<CharAccuracy> chars;
+    for (int i = 0; i < count; ++i) chars.push_back({"c" + std::to_string(100 + i).substr(1), i, count});
+    return chars;
+}
+
+TEST_F(ViewTest, CharactersComeWeakestFirstAndStopAboveTheHint) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    data.chars = numberedChars(100);
+    drawProgressPage(data, font, small);
+
+    std::vector<Drawn> labels;
+    for (const Drawn& t : texts())
+        if (t.text.size() == 3 && t.text[0] == 'c') labels.push_back(t);
+    ASSERT_GT(labels.size(), 10u);
+    ASSERT_LT(labels.size(), 100u);
+    const std::vector<Drawn> hint = textsNamed("F3 または Esc で閉じる");
+    ASSERT_EQ(hint.size(), 1u);
+    const std::vector<Drawn> heading = textsNamed("文字ごとの正解率 (30日)");
+    ASSERT_EQ(heading.size(), 1u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].text, data.chars[i].ch) << "in the given order";
+        EXPECT_GE(labels[i].y, heading[0].bottom);
+        EXPECT_LE(labels[i].bottom, hint[0].y) << labels[i].text;
+        EXPECT_LE(labels[i].right, areaWidth);
+        // Down a column, then on at the top of the next one to the right.
+        if (i > 0 && labels[i].y <= labels[i - 1].y) {
+            EXPECT_GT(labels[i].x, labels[i - 1].right);
+        } else if (i > 0) {
+            EXPECT_EQ(labels[i].x, labels[i - 1].x);
+        }
+    }
+    for (const Drawn& t : texts()) EXPECT_LE(t.right, areaWidth) << t.text;
+}
+
+TEST_F(ViewTest, ACharacterRowReadsItsShareAndCounts) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    data.chars = {{"Ａ", 8, 13}, {"Ｂ", 0, 4}, {"Ｃ", 7, 7}};
+    drawProgressPage(data, font, small);
+    const std::vector<std::string> drawn = lines();
+    for (const char* row : {"Ａ 62% (8/13)", "Ｂ 0% (0/4)", "Ｃ 100% (7/7)"})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row << "\n" << joined(drawn);
+    expectPaperAndHint(log(), drawn);
+}
+
+TEST_F(ViewTest, NoCharactersInThirtyDaysIsSaid) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    drawProgressPage(data, font, small);
+    EXPECT_EQ(textsNamed("この30日に送った文字はありません").size(), 1u);
 }
 
 }  // namespace
