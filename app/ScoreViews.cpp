@@ -1,0 +1,522 @@
+// The result card and the progress page: laid out on the practice area with the kit's boxes,
+// lines and text, every text measured before it is placed.
+#include "app/ScoreViews.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/KeyChooser.h"
+#include "input/KeyBindings.h"
+
+namespace {
+
+// Every text the views show, in one place for translating.
+namespace words {
+constexpr const char* cardTitle = "結果";
+constexpr const char* setSpeed = "設定 %d 字/分";
+constexpr const char* charsRight = "正解 %d / %d 字 (%s)";
+constexpr const char* offset = "開始のずれ";
+constexpr const char* length = "長さのずれ";
+constexpr const char* dashDot = "長短比";
+constexpr const char* charGap = "字間";
+constexpr const char* wordGap = "語間";
+constexpr const char* speed = "実効速度";
+constexpr const char* dots = "短点";
+constexpr const char* cpm = "字/分";
+constexpr const char* wpm = "WPM";
+constexpr const char* ideal = "(理想 %d)";
+constexpr const char* weakest = "苦手な文字";
+constexpr const char* none = "なし";
+constexpr const char* sentText = "送った文";
+constexpr const char* more = "…";
+constexpr const char* noFigure = "—";
+constexpr const char* closeCard = "キーかクリックで閉じる";
+constexpr const char* pageTitle = "上達の記録";
+constexpr const char* percentLegend = "正解率 (%)";
+constexpr const char* speedLegend = "速度 (字/分)";
+constexpr const char* charsHeading = "文字ごとの正解率 (30日)";
+constexpr const char* noRecentChars = "この30日に送った文字はありません";
+constexpr const char* noSessions =
+    "まだ記録がありません。ランダム送信で練習すると、ここに上達が表示されます。";
+constexpr const char* historyOff = "履歴が使えないため表示できません";
+constexpr const char* closePage = "F3 または Esc で閉じる";
+constexpr const char* monthDay = "%d/%d";
+constexpr const char* percentTick = "%d%%";
+constexpr const char* charShare = "%d%%";
+constexpr const char* charCounts = "(%d/%d)";
+}  // namespace words
+
+constexpr int areaHeight = 600;
+
+constexpr kit::Colour paper = 0xFFFFFF;
+constexpr kit::Colour pagePaper = 0xF7F4EC;
+constexpr kit::Colour ink = 0x1E2130;
+constexpr kit::Colour muted = 0x5E6474;
+constexpr kit::Colour faint = 0xD8D4CA;
+constexpr kit::Colour border = 0x3C4658;
+constexpr kit::Colour rightGreen = 0x008A2E;
+constexpr kit::Colour wrongRed = 0xC8102E;
+constexpr kit::Colour extraGrey = 0x8C909A;
+constexpr kit::Colour barTrack = 0xE6E2D8;
+constexpr kit::Colour barFill = 0x4A5A78;
+
+// A font with its size, so its texts can be measured.
+struct Pen {
+    FontId font;
+    int size = scoreFontSize;
+};
+
+int widthOf(const std::string& text, const Pen& pen) {
+    return (kit::measureTextWidth(text) * pen.size + scoreFontSize - 1) / scoreFontSize;
+}
+
+void write(int x, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
+    kit::drawText(x, y, text, colour, pen.font.handle, 0);
+}
+void writeRight(int right, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
+    write(right - widthOf(text, pen), y, text, colour, pen);
+}
+void writeCentred(int centre, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
+    write(centre - widthOf(text, pen) / 2, y, text, colour, pen);
+}
+
+template <class... Args>
+std::string format(const char* pattern, Args... args) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+// A figure, or a dash where there was nothing to measure it by.
+std::string figure(double value, const char* pattern) {
+    return std::isfinite(value) ? format(pattern, value) : words::noFigure;
+}
+
+// ---- the result card ----------------------------------------------------------
+
+constexpr int cardWidth = 440;
+constexpr int cardLeft = (practiceAreaWidth - cardWidth) / 2;
+constexpr int cardRight = cardLeft + cardWidth;
+constexpr int cardPadding = 24;
+constexpr int cardInnerLeft = cardLeft + cardPadding;
+constexpr int cardInnerRight = cardRight - cardPadding;
+constexpr int cardRow = 30;       // a row in the large font
+constexpr int cardSmallRow = 20;  // ... in the small one
+constexpr int cardGap = 10;       // between the card's parts
+constexpr int shadowReach = 6;
+constexpr int shadowAlpha = 28;
+// The figures' table: label, number right-aligned, unit, and a note in the small font.
+constexpr int numberRight = cardInnerLeft + 196;
+constexpr int unitX = numberRight + 8;
+constexpr int noteX = unitX + 66;
+constexpr int smallDrop = 7;  // the small font's top below the large one's, on a shared baseline
+constexpr int shareBarHeight = 6;
+constexpr int judgedLinesKept = 3;
+constexpr int groupSpace = 12;
+
+struct FigureRow {
+    const char* label;
+    std::string number;  // "—" when there is nothing to measure
+    const char* unit;    // left out with a missing number
+    std::string note;
+};
+
+std::vector<FigureRow> figureRows(const TextScore& score) {
+    const std::string ideal3 = format(words::ideal, 3);
+    const std::string wpm =
+        std::isfinite(score.effectiveWpm) ? format("%.1f ", score.effectiveWpm) + words::wpm : "";
+    return {
+        {words::offset, figure(score.offsetRmsDots, "%.2f"), words::dots, ""},
+        {words::length, figure(score.lengthRmsDots, "%.2f"), words::dots, ""},
+        {words::dashDot, figure(score.dashDotRatio, "%.1f"), "", ideal3},
+        {words::charGap, figure(score.charGapDots, "%.1f"), words::dots, ideal3},
+        {words::wordGap, figure(score.wordGapDots, "%.1f"), words::dots, format(words::ideal, 7)},
+        {words::speed, figure(score.effectiveCpm, "%.0f"), words::cpm, wpm},
+    };
+}
+
+// One judged character of the sent text, placed on its line.
+struct JudgedChar {
+    const CharResult* result;
+    int x = 0;
+};
+using JudgedLine = std::vector<JudgedChar>;
+
+// The judged characters in groups as they were sent, a group kept whole on its line where it
+// fits; past the lines kept, the last line ends with "…".
+std::vector<JudgedLine> layOutJudged(const TextScore& score, const Pen& pen) {
+    // The groups: sentText holds the sent labels in order, a space after each group but the last.
+    // An extra character keyed in the gap between groups stays with the group before it.
+    std::vector<std::vector<const CharResult*>> groups(1);
+    std::size_t at = 0;
+    bool groupEnded = false;
+    for (const CharResult& r : score.chars) {
+        if (r.verdict != CharVerdict::extra) {
+            if (groupEnded) groups.emplace_back();
+            groupEnded = false;
+            if (score.sentText.compare(at, r.ch.size(), r.ch) == 0) at += r.ch.size();
+            if (at < score.sentText.size() && score.sentText[at] == ' ') {
+                ++at;
+                groupEnded = true;
+            }
+        }
+        groups.back().push_back(&r);
+    }
+    std::vector<JudgedLine> lines(1);
+    int x = cardInnerLeft;
+    for (const auto& group : groups) {
+        int width = 0;
+        for (const CharResult* r : group) width += widthOf(r->ch, pen);
+        if (x + width > cardInnerRight && !lines.back().empty()) {
+            lines.emplace_back();
+            x = cardInnerLeft;
+        }
+        for (const CharResult* r : group) {
+            const int w = widthOf(r->ch, pen);
+            if (x + w > cardInnerRight && !lines.back().empty()) {  // a group longer than a line
+                lines.emplace_back();
+                x = cardInnerLeft;
+            }
+            lines.back().push_back({r, x});
+            x += w;
+        }
+        x += groupSpace;
+    }
+    if (lines.size() > judgedLinesKept) {
+        lines.resize(judgedLinesKept);
+        JudgedLine& last = lines.back();
+        const int room = cardInnerRight - widthOf(words::more, pen);
+        while (!last.empty() && last.back().x + widthOf(last.back().result->ch, pen) > room) last.pop_back();
+    }
+    if (lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// Right in green; wrong and missed in red and underlined; extra (keyed, never sent) in grey
+// and struck through: told apart by more than colour.
+void drawJudged(const std::vector<JudgedLine>& lines, bool cut, int y, const Pen& pen) {
+    for (const JudgedLine& line : lines) {
+        int end = cardInnerLeft;
+        for (const JudgedChar& c : line) {
+            const CharVerdict v = c.result->verdict;
+            const int w = widthOf(c.result->ch, pen);
+            const kit::Colour colour = v == CharVerdict::right   ? rightGreen
+                                       : v == CharVerdict::extra ? extraGrey
+                                                                 : wrongRed;
+            write(c.x, y, c.result->ch, colour, pen);
+            if (v == CharVerdict::wrong || v == CharVerdict::missed)
+                kit::drawLine(c.x + 1, y + pen.size + 1, c.x + w - 2, y + pen.size + 1, colour, 2);
+            if (v == CharVerdict::extra)
+                kit::drawLine(c.x, y + pen.size / 2, c.x + w - 1, y + pen.size / 2, colour, 1);
+            end = c.x + w;
+        }
+        if (cut && &line == &lines.back()) write(end, y, words::more, muted, pen);
+        y += cardRow;
+    }
+}
+
+}  // namespace
+
+void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small) {
+    const Pen large{font, scoreFontSize};
+    const Pen little{small, scoreSmallFontSize};
+    const std::vector<FigureRow> rows = figureRows(score);
+    const std::vector<JudgedLine> judged = layOutJudged(score, large);
+    std::size_t judgedShown = 0;
+    for (const JudgedLine& line : judged) judgedShown += line.size();
+    const bool cut = judgedShown < score.chars.size();
+
+    const int judgedHeight =
+        judged.empty() ? 0 : cardSmallRow + static_cast<int>(judged.size()) * cardRow + cardGap;
+    const int height = 2 * cardPadding + cardRow + cardGap + cardRow + shareBarHeight + 2 * cardGap +
+                       static_cast<int>(rows.size()) * cardRow + cardGap + cardRow + cardGap + judgedHeight +
+                       cardSmallRow;
+    const int top = std::max(0, (areaHeight - height) / 2);
+    const int bottom = top + height;
+
+    // A soft shadow below and to the right, then the card with a thin border.
+    kit::setBlendMode(kit::blendAlpha, shadowAlpha);
+    for (int reach = 2; reach <= shadowReach; reach += 2)
+        kit::drawBox(cardLeft + reach, top + reach, cardRight + reach, bottom + reach, 0x000000, true);
+    kit::setBlendMode(kit::blendNone, 0);
+    kit::drawBox(cardLeft, top, cardRight, bottom, paper, true);
+    kit::drawBox(cardLeft, top, cardRight, bottom, border, false);
+
+    int y = top + cardPadding;
+    write(cardInnerLeft, y, words::cardTitle, ink, large);
+    if (setCpm > 0) writeRight(cardInnerRight, y + smallDrop, format(words::setSpeed, setCpm), muted, little);
+    y += cardRow;
+    kit::drawLine(cardInnerLeft, y, cardInnerRight - 1, y, faint, 1);
+    y += cardGap;
+
+    const double share = score.percentRight();
+    write(cardInnerLeft, y,
+          format(words::charsRight, score.charsRight, score.charsTotal, figure(share, "%.0f%%").c_str()), ink,
+          large);
+    y += cardRow;
+    kit::drawBox(cardInnerLeft, y, cardInnerRight, y + shareBarHeight, barTrack, true);
+    if (std::isfinite(share)) {
+        const int filled = static_cast<int>(std::lround((cardInnerRight - cardInnerLeft) * share / 100.0));
+        if (filled > 0)
+            kit::drawBox(cardInnerLeft, y, cardInnerLeft + filled, y + shareBarHeight, rightGreen, true);
+    }
+    y += shareBarHeight + 2 * cardGap;
+
+    for (const FigureRow& row : rows) {
+        write(cardInnerLeft, y, row.label, muted, large);
+        writeRight(numberRight, y, row.number, ink, large);
+        if (row.number != words::noFigure) write(unitX, y, row.unit, ink, large);
+        write(noteX, y + smallDrop, row.note, muted, little);
+        y += cardRow;
+    }
+    y += cardGap;
+
+    write(cardInnerLeft, y, words::weakest, muted, large);
+    int x = cardInnerLeft + widthOf(words::weakest, large) + 2 * groupSpace;
+    if (score.weakest.empty()) write(x, y, words::none, ink, large);
+    for (const std::string& ch : score.weakest) {
+        write(x, y, ch, wrongRed, large);
+        x += widthOf(ch, large) + groupSpace;
+    }
+    y += cardRow + cardGap;
+
+    if (!judged.empty()) {
+        write(cardInnerLeft, y, words::sentText, muted, little);
+        y += cardSmallRow;
+        drawJudged(judged, cut, y, large);
+        y += static_cast<int>(judged.size()) * cardRow + cardGap;
+    }
+
+    writeCentred((cardLeft + cardRight) / 2, y, words::closeCard, muted, little);
+}
+
+namespace {
+
+// ---- the progress page ----------------------------------------------------------
+
+constexpr int pageMargin = 24;
+constexpr int titleY = 16;
+constexpr int ruleY = 50;
+constexpr int plotLeft = 72;
+constexpr int plotRight = practiceAreaWidth - 72;
+constexpr int plotTop = 76;
+constexpr int plotBottom = 264;
+constexpr int plotInset = 14;  // the first and last sessions' distance from the axes
+constexpr int gridSteps = 4;   // grid lines every 25 %, and at the speed's matching steps
+constexpr int tickLength = 4;
+constexpr int minTickGap = 48;  // between the date labels' centres
+constexpr int markerReach = 4;  // half a marker's side; a diamond's is one more
+constexpr int legendSample = 22;
+constexpr int charsHeadingY = 300;
+constexpr int charsTop = 336;
+constexpr int charsBottom = 566;
+constexpr int charRow = 25;
+constexpr int charColumns = 2;
+constexpr int charColumnWidth = (practiceAreaWidth - 2 * pageMargin) / charColumns;
+constexpr int charLabelWidth = 32;
+constexpr int charBarWidth = 96;
+constexpr int charBarHeight = 10;
+constexpr int charShareRight = charLabelWidth + charBarWidth + 52;
+constexpr int hintY = 574;
+constexpr int messageY = 200;
+
+// The month and day of a stored time, "12/13" for 2026-12-13T20:01:02+09:00; "" for a
+// time not written that way.
+std::string monthDayOf(const std::string& startedAt) {
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(startedAt.c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3) return "";
+    if (month < 1 || month > 12 || day < 1 || day > 31) return "";
+    return format(words::monthDay, month, day);
+}
+
+bool hasSpeed(const ProgressPoint& p) { return std::isfinite(p.trackedCpm) && p.trackedCpm > 0.0; }
+
+// The right axis' top: four steps of 5, 10, 15, 20, 25, 30, 40, 50, 60, 75, 100, 150 ... 字/分,
+// so its grid lines are the share's, with the fastest session a little below it. 100 with no
+// speed at all.
+int speedAxisMax(double highest) {
+    constexpr double headroom = 1.05;
+    constexpr int leastStep = 5;
+    if (!(highest > 0.0)) return 100;
+    const double wanted = highest * headroom / gridSteps;
+    int step = leastStep;
+    for (int decade = 1; decade <= 1000 && step < wanted; decade *= 10)
+        for (const int m : {10, 15, 20, 25, 30, 40, 50, 60, 75}) {
+            step = m * decade;
+            if (step >= wanted) break;
+        }
+    return gridSteps * step;
+}
+
+// Session i of n, evenly from left to right.
+int sessionX(std::size_t i, std::size_t n) {
+    constexpr int first = plotLeft + plotInset, last = plotRight - plotInset;
+    if (n <= 1) return (first + last) / 2;
+    return first + static_cast<int>(std::lround(static_cast<double>(last - first) * i / (n - 1)));
+}
+
+int plotY(double value, double max) {
+    const double share = std::clamp(value / max, 0.0, 1.0);
+    return plotBottom - static_cast<int>(std::lround(share * (plotBottom - plotTop)));
+}
+
+void drawSquare(PlotPoint p, kit::Colour colour) {
+    kit::drawBox(p.x - markerReach - 1, p.y - markerReach - 1, p.x + markerReach + 2, p.y + markerReach + 2,
+                 paper, true);
+    kit::drawBox(p.x - markerReach, p.y - markerReach, p.x + markerReach + 1, p.y + markerReach + 1, colour,
+                 true);
+}
+
+// A filled diamond, row by row, with a paper edge so it stands clear of the lines.
+void drawDiamond(PlotPoint p, kit::Colour colour) {
+    const int reach = markerReach + 1;
+    for (int dy = -reach - 1; dy <= reach + 1; ++dy) {
+        const int half = reach + 1 - std::abs(dy);
+        kit::drawLine(p.x - half, p.y + dy, p.x + half, p.y + dy, paper, 1);
+    }
+    for (int dy = -reach; dy <= reach; ++dy) {
+        const int half = reach - std::abs(dy);
+        kit::drawLine(p.x - half, p.y + dy, p.x + half, p.y + dy, colour, 1);
+    }
+}
+
+void drawSeries(const std::vector<PlotPoint>& points, kit::Colour colour,
+                void (*marker)(PlotPoint, kit::Colour)) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+        kit::drawLine(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, colour, 2);
+    for (const PlotPoint& p : points) marker(p, colour);
+}
+
+void drawLegend(const Pen& little) {
+    const std::string percent = words::percentLegend, speed = words::speedLegend;
+    const int speedX = practiceAreaWidth - pageMargin - widthOf(speed, little) - legendSample - 6;
+    const int percentX = speedX - 18 - widthOf(percent, little) - legendSample - 6;
+    const int y = titleY + 6;
+    const int mid = y + little.size / 2 + 1;
+    const auto item = [&](int x, const std::string& label, kit::Colour colour,
+                          void (*marker)(PlotPoint, kit::Colour)) {
+        kit::drawLine(x, mid, x + legendSample, mid, colour, 2);
+        marker({x + legendSample / 2, mid}, colour);
+        write(x + legendSample + 6, y, label, ink, little);
+    };
+    item(percentX, percent, percentColour, drawSquare);
+    item(speedX, speed, speedColour, drawDiamond);
+}
+
+void drawAxes(const ProgressPlot& plot, const Pen& little) {
+    kit::drawBox(plot.left, plot.top, plot.right + 1, plot.bottom + 1, paper, true);
+    for (int step = 0; step <= gridSteps; ++step) {
+        const int y = plot.bottom - (plot.bottom - plot.top) * step / gridSteps;
+        if (step > 0 && step < gridSteps) kit::drawLine(plot.left, y, plot.right, y, faint, 1);
+        const int labelY = y - little.size / 2 - 1;
+        writeRight(plot.left - 6, labelY, format(words::percentTick, 100 * step / gridSteps), percentColour,
+                   little);
+        write(plot.right + 6, labelY, std::to_string(plot.speedMax * step / gridSteps), speedColour, little);
+    }
+    kit::drawBox(plot.left, plot.top, plot.right + 1, plot.bottom + 1, muted, false);
+}
+
+// A date under the first session of each day, where there is room for it.
+void drawDates(const std::vector<ProgressPoint>& sessions, const ProgressPlot& plot, const Pen& little) {
+    int lastX = plot.left - minTickGap;
+    std::string lastDay;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const std::string day = monthDayOf(sessions[i].startedAt);
+        if (day.empty() || day == lastDay) continue;
+        lastDay = day;
+        const int x = sessionX(i, sessions.size());
+        if (x - lastX < minTickGap) continue;
+        lastX = x;
+        kit::drawLine(x, plot.bottom, x, plot.bottom + tickLength, muted, 1);
+        writeCentred(x, plot.bottom + tickLength + 3, day, muted, little);
+    }
+}
+
+void drawMessage(const std::string& text, const Pen& large) {
+    int y = messageY;
+    for (const std::string& line : wrapText(text, practiceAreaWidth - 4 * pageMargin)) {
+        writeCentred(practiceAreaWidth / 2, y, line, ink, large);
+        y += cardRow + 4;
+    }
+}
+
+void drawCharRows(const std::vector<CharAccuracy>& chars, const Pen& large, const Pen& little) {
+    if (chars.empty()) {
+        write(pageMargin, charsTop, words::noRecentChars, muted, little);
+        return;
+    }
+    const int perColumn = (charsBottom - charsTop) / charRow;
+    const std::size_t shown = std::min(chars.size(), static_cast<std::size_t>(perColumn * charColumns));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const CharAccuracy& c = chars[i];
+        const int x = pageMargin + static_cast<int>(i) / perColumn * charColumnWidth;
+        const int y = charsTop + static_cast<int>(i) % perColumn * charRow;
+        writeCentred(x + charLabelWidth / 2, y, c.ch, ink, large);
+        const int barX = x + charLabelWidth + 6;
+        const int barY = y + (large.size - charBarHeight) / 2 + 1;
+        kit::drawBox(barX, barY, barX + charBarWidth, barY + charBarHeight, barTrack, true);
+        const double share = c.total > 0 ? static_cast<double>(c.right) / c.total : NAN;
+        if (std::isfinite(share)) {
+            const int filled = static_cast<int>(std::lround(charBarWidth * share));
+            kit::drawBox(barX, barY, barX + filled, barY + charBarHeight, barFill, true);
+        }
+        const std::string percent = std::isfinite(share)
+                                        ? format(words::charShare, static_cast<int>(std::lround(100 * share)))
+                                        : words::noFigure;
+        writeRight(x + charShareRight, y + smallDrop, percent, ink, little);
+        write(x + charShareRight + 6, y + smallDrop, format(words::charCounts, c.right, c.total), muted,
+              little);
+    }
+}
+
+}  // namespace
+
+ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions) {
+    ProgressPlot plot;
+    plot.left = plotLeft;
+    plot.top = plotTop;
+    plot.right = plotRight;
+    plot.bottom = plotBottom;
+    double highest = 0.0;
+    for (const ProgressPoint& p : sessions)
+        if (hasSpeed(p)) highest = std::max(highest, p.trackedCpm);
+    plot.speedMax = speedAxisMax(highest);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const int x = sessionX(i, sessions.size());
+        if (std::isfinite(sessions[i].percentRight))
+            plot.percent.push_back({x, plotY(sessions[i].percentRight, 100.0)});
+        if (hasSpeed(sessions[i])) plot.speed.push_back({x, plotY(sessions[i].trackedCpm, plot.speedMax)});
+    }
+    return plot;
+}
+
+void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
+    const Pen large{font, scoreFontSize};
+    const Pen little{small, scoreSmallFontSize};
+    kit::setBlendMode(kit::blendNone, 0);
+    kit::drawBox(0, 0, practiceAreaWidth, areaHeight, pagePaper, true);
+    write(pageMargin, titleY, words::pageTitle, ink, large);
+    kit::drawLine(pageMargin, ruleY, practiceAreaWidth - pageMargin - 1, ruleY, faint, 1);
+    writeCentred(practiceAreaWidth / 2, hintY, words::closePage, muted, little);
+
+    if (!data.historyOn) {
+        drawMessage(words::historyOff, large);
+        return;
+    }
+    if (data.sessions.empty()) {
+        drawMessage(words::noSessions, large);
+        return;
+    }
+    drawLegend(little);
+    const ProgressPlot plot = layOutProgressPlot(data.sessions);
+    drawAxes(plot, little);
+    drawDates(data.sessions, plot, little);
+    drawSeries(plot.speed, speedColour, drawDiamond);
+    drawSeries(plot.percent, percentColour, drawSquare);
+
+    write(pageMargin, charsHeadingY, words::charsHeading, ink, large);
+    drawCharRows(data.chars, large, little);
+}

@@ -1,0 +1,518 @@
+// The result card and the progress page as drawn: each figure written as it should read,
+// everything inside the card, the page's messages when there is nothing to plot, the plot's
+// points where their values put them and drawn there, and the characters' rows in order
+// down to the page's foot.
+#include "app/ScoreViews.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+using headless::DrawOp;
+using headless::Op;
+
+constexpr int areaWidth = 600;
+constexpr int areaHeight = 600;
+constexpr kit::Colour paper = 0xFFFFFF;
+
+// A text as drawn, with the room it takes in its font.
+struct Drawn {
+    int x, y, right, bottom;
+    std::string text;
+};
+
+class ViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::reset();
+        font = FontId{kit::createFont("", scoreFontSize, 2, 2)};
+        small = FontId{kit::createFont("", scoreSmallFontSize, 2, 2)};
+        ASSERT_TRUE(font.valid() && small.valid());
+        headless::clearDrawLog();
+    }
+
+    const std::vector<DrawOp>& log() const { return headless::drawLog(); }
+
+    std::vector<Drawn> texts() const {
+        std::vector<Drawn> found;
+        for (const DrawOp& op : log()) {
+            if (op.op != Op::text) continue;
+            const int size = op.handle == small.handle ? scoreSmallFontSize : scoreFontSize;
+            const int width = (kit::measureTextWidth(op.text) * size + scoreFontSize - 1) / scoreFontSize;
+            found.push_back({op.x1, op.y1, op.x1 + width, op.y1 + size, op.text});
+        }
+        return found;
+    }
+    std::vector<Drawn> textsNamed(const std::string& text) const {
+        std::vector<Drawn> found;
+        for (const Drawn& t : texts())
+            if (t.text == text) found.push_back(t);
+        return found;
+    }
+
+    // The texts as a reader takes them in: those within a few pixels of one height make a
+    // line, read left to right, joined by single spaces.
+    std::vector<std::string> lines() const {
+        std::vector<Drawn> all = texts();
+        std::stable_sort(all.begin(), all.end(), [](const Drawn& a, const Drawn& b) { return a.y < b.y; });
+        std::vector<std::vector<Drawn>> rows;
+        for (const Drawn& t : all) {
+            if (rows.empty() || t.y - rows.back().front().y > 8) rows.emplace_back();
+            rows.back().push_back(t);
+        }
+        std::vector<std::string> result;
+        for (auto& row : rows) {
+            std::stable_sort(row.begin(), row.end(),
+                             [](const Drawn& a, const Drawn& b) { return a.x < b.x; });
+            std::string line;
+            for (const Drawn& t : row) {
+                if (t.text.empty()) continue;
+                if (!line.empty()) line += ' ';
+                line += t.text;
+            }
+            result.push_back(line);
+        }
+        return result;
+    }
+
+    bool drewColour(kit::Colour colour) const {
+        return std::any_of(log().begin(), log().end(), [&](const DrawOp& op) { return op.colour == colour; });
+    }
+
+    FontId font, small;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// ---- the result card ----------------------------------------------------------------
+
+TextScore typicalScore() {
+    TextScore s;
+    s.sentText = "ＡＢＣＤＥ ＦＧＨＩＪ ＫＬＭＮＯ";
+    for (const char* ch :
+         {"Ａ", "Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ", "Ｋ", "Ｌ", "Ｍ", "Ｎ", "Ｏ"})
+        s.chars.push_back({ch, CharVerdict::right});
+    s.chars[3].verdict = CharVerdict::wrong;
+    s.chars[7].verdict = CharVerdict::missed;
+    s.chars[13].verdict = CharVerdict::wrong;
+    s.charsTotal = 15;
+    s.charsRight = 12;
+    s.offsetRmsDots = 0.42;
+    s.lengthRmsDots = 0.305;
+    s.dashDotRatio = 2.93;
+    s.charGapDots = 3.24;
+    s.wordGapDots = 6.8;
+    s.effectiveCpm = 48.3;
+    s.effectiveWpm = 9.66;
+    s.weakest = {"Ｄ", "Ｈ", "Ｎ"};
+    return s;
+}
+
+TextScore nothingMeasured() {
+    TextScore s;  // every figure NaN, no characters
+    return s;
+}
+
+TextScore allRight() {
+    TextScore s = typicalScore();
+    for (CharResult& r : s.chars) r.verdict = CharVerdict::right;
+    s.charsRight = s.charsTotal;
+    s.dashDotRatio = 3.0;
+    s.wordGapDots = NAN;
+    s.effectiveCpm = 120.0;
+    s.effectiveWpm = 24.0;
+    s.weakest.clear();
+    return s;
+}
+
+// A hundred and twenty kana in groups of five, every fourth keyed wrong, and a full list of
+// weak characters.
+TextScore longText() {
+    TextScore s = typicalScore();
+    s.sentText.clear();
+    s.chars.clear();
+    for (int g = 0; g < 24; ++g) {
+        for (int i = 0; i < 5; ++i) {
+            s.chars.push_back({"ヌ", (g + i) % 4 ? CharVerdict::right : CharVerdict::wrong});
+            s.sentText += "ヌ";
+        }
+        if (g < 23) s.sentText += ' ';
+    }
+    s.chars.push_back({"Ｅ", CharVerdict::extra});
+    s.charsTotal = 120;
+    s.charsRight = 90;
+    s.effectiveCpm = 123.4;
+    s.effectiveWpm = 24.68;
+    s.weakest = {"ヌ", "ル", "ヲ", "ワ", "カ"};
+    return s;
+}
+
+struct CardCase {
+    const char* name;
+    TextScore score;
+    int setCpm;
+    std::vector<std::string> shown;  // lines the card must show
+};
+
+class ResultCardTest : public ViewTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(ResultCardTest, ShowsEachFigureAsItShouldRead) {
+    const CardCase& c = GetParam();
+    drawResultCard(c.score, c.setCpm, font, small);
+    const std::vector<std::string> drawn = lines();
+    for (const std::string& line : c.shown)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), line), drawn.end())
+            << "missing: " << line << "\ndrawn:\n"
+            << joined(drawn);
+    EXPECT_EQ(drawn.back(), "キーかクリックで閉じる") << "the hint last, at the foot";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, ResultCardTest,
+    ::testing::Values(
+        CardCase{"typical",
+                 typicalScore(),
+                 60,
+                 {"結果 設定 60 字/分", "正解 12 / 15 字 (80%)", "開始のずれ 0.42 短点",
+                  "長さのずれ 0.30 短点", "長短比 2.9 (理想 3)", "字間 3.2 短点 (理想 3)",
+                  "語間 6.8 短点 (理想 7)", "実効速度 48 字/分 9.7 WPM", "苦手な文字 Ｄ Ｈ Ｎ"}},
+        CardCase{"nothingMeasured",
+                 nothingMeasured(),
+                 0,
+                 {"結果", "正解 0 / 0 字 (—)", "開始のずれ —", "長さのずれ —", "長短比 — (理想 3)",
+                  "字間 — (理想 3)", "語間 — (理想 7)", "実効速度 —", "苦手な文字 なし"}},
+        CardCase{"allRight",
+                 allRight(),
+                 120,
+                 {"結果 設定 120 字/分", "正解 15 / 15 字 (100%)", "長短比 3.0 (理想 3)", "語間 — (理想 7)",
+                  "実効速度 120 字/分 24.0 WPM", "苦手な文字 なし"}}),
+    [](const ::testing::TestParamInfo<CardCase>& info) { return info.param.name; });
+
+// The card's paper: the first opaque white box; everything after it belongs on it.
+class CardBoundsTest : public ViewTest, public ::testing::WithParamInterface<TextScore> {};
+
+TEST_P(CardBoundsTest, NothingIsDrawnOutsideTheCard) {
+    drawResultCard(GetParam(), 60, font, small);
+    const auto card = std::find_if(log().begin(), log().end(), [](const DrawOp& op) {
+        return op.op == Op::box && op.filled && op.colour == paper && op.blendKind == kit::blendNone;
+    });
+    ASSERT_NE(card, log().end());
+    const int left = card->x1, top = card->y1, right = card->x2, bottom = card->y2;
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(right, areaWidth);
+    EXPECT_LE(bottom, areaHeight);
+    EXPECT_EQ((left + right) / 2, areaWidth / 2) << "centred over the practice area";
+    // The shadow, before it, stays within the practice area too.
+    for (auto op = log().begin(); op != card; ++op) {
+        EXPECT_GE(op->x1, 0);
+        EXPECT_LE(op->x2, areaWidth);
+        EXPECT_LE(op->y2, areaHeight);
+    }
+    const auto inside = [&](int x, int y) { return x >= left && x <= right && y >= top && y <= bottom; };
+    for (auto op = card + 1; op != log().end(); ++op) {
+        if (op->op == Op::text) continue;
+        EXPECT_TRUE(inside(op->x1, op->y1) && inside(op->x2, op->y2))
+            << "op " << static_cast<int>(op->op) << " at " << op->x1 << "," << op->y1 << " - " << op->x2
+            << "," << op->y2;
+    }
+    for (const Drawn& t : texts())
+        EXPECT_TRUE(t.x > left && t.right < right && t.y > top && t.bottom < bottom)
+            << t.text << " at " << t.x << "," << t.y << " - " << t.right << "," << t.bottom;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, CardBoundsTest,
+                         ::testing::Values(typicalScore(), nothingMeasured(), allRight(), longText()));
+
+TEST_F(ViewTest, ASentTextTooLongForTheCardEndsInAnEllipsis) {
+    const TextScore score = longText();
+    drawResultCard(score, 60, font, small);
+    std::size_t shown = textsNamed("ヌ").size();
+    EXPECT_GT(shown, 20u);
+    EXPECT_LT(shown, 120u);
+    EXPECT_EQ(textsNamed("…").size(), 1u);
+}
+
+// Mistakes are told by a line as well as by colour: wrong and missed underlined, an extra
+// character struck through, a right one without.
+TEST_F(ViewTest, JudgedCharactersKeepTheirGroupsAndCarryTheirMarks) {
+    TextScore score;
+    score.sentText = "ＡＢ ＣＤ";
+    score.chars = {{"Ａ", CharVerdict::right},
+                   {"Ｂ", CharVerdict::wrong},
+                   {"Ｘ", CharVerdict::extra},
+                   {"Ｃ", CharVerdict::missed},
+                   {"Ｄ", CharVerdict::right}};
+    score.charsTotal = 4;
+    score.charsRight = 2;
+    drawResultCard(score, 60, font, small);
+
+    std::vector<Drawn> judged;
+    for (const char* ch : {"Ａ", "Ｂ", "Ｘ", "Ｃ", "Ｄ"}) {
+        const std::vector<Drawn> found = textsNamed(ch);
+        ASSERT_EQ(found.size(), 1u) << ch;
+        judged.push_back(found[0]);
+    }
+    for (std::size_t i = 1; i < judged.size(); ++i) {
+        EXPECT_EQ(judged[i].y, judged[0].y) << "one line";
+        EXPECT_GE(judged[i].x, judged[i - 1].right) << "in order";
+    }
+    EXPECT_EQ(judged[1].right, judged[2].x) << "an extra keyed after Ｂ stands in Ｂ's group";
+    EXPECT_GT(judged[3].x, judged[2].right) << "a space before the second group";
+
+    // Horizontal lines under or through each character.
+    const auto linesAcross = [&](const Drawn& t, bool under) {
+        int count = 0;
+        for (const DrawOp& op : log()) {
+            if (op.op != Op::line || op.y1 != op.y2 || op.x1 < t.x || op.x2 > t.right) continue;
+            const bool below = op.y1 >= t.bottom;
+            const bool through = op.y1 > t.y && op.y1 < t.bottom;
+            if (under ? below && op.y1 < t.bottom + 4 : through) ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(linesAcross(judged[0], true) + linesAcross(judged[0], false), 0) << "right: plain";
+    EXPECT_EQ(linesAcross(judged[1], true), 1) << "wrong: underlined";
+    EXPECT_EQ(linesAcross(judged[2], false), 1) << "extra: struck through";
+    EXPECT_EQ(linesAcross(judged[3], true), 1) << "missed: underlined";
+    EXPECT_EQ(linesAcross(judged[4], true) + linesAcross(judged[4], false), 0) << "right: plain";
+}
+
+// ---- the progress page ----------------------------------------------------------------
+
+ProgressPoint session(const char* startedAt, double percent, double cpm) { return {startedAt, percent, cpm}; }
+
+// The page covers the practice area with paper whatever it shows, and always says how to close.
+void expectPaperAndHint(const std::vector<DrawOp>& log, const std::vector<std::string>& lines) {
+    ASSERT_FALSE(log.empty());
+    const DrawOp& first = log.front();
+    EXPECT_TRUE(first.op == Op::box && first.filled && first.blendKind == kit::blendNone);
+    EXPECT_EQ(first.x1, 0);
+    EXPECT_EQ(first.y1, 0);
+    EXPECT_GE(first.x2, areaWidth);
+    EXPECT_GE(first.y2, areaHeight);
+    EXPECT_EQ(lines.front().rfind("上達の記録", 0), 0u) << "the title first";
+    EXPECT_EQ(lines.back(), "F3 または Esc で閉じる");
+}
+
+struct MessageCase {
+    const char* name;
+    ProgressData data;
+    std::string message;
+};
+
+class ProgressMessageTest : public ViewTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ProgressMessageTest, SaysWhyThereIsNoPlot) {
+    const MessageCase& c = GetParam();
+    drawProgressPage(c.data, font, small);
+    const std::vector<std::string> drawn = lines();
+    expectPaperAndHint(log(), drawn);
+    ASSERT_GE(drawn.size(), 3u);
+    std::string message;
+    for (std::size_t i = 1; i + 1 < drawn.size(); ++i) message += drawn[i];
+    EXPECT_EQ(message, c.message);
+    for (const Drawn& t : texts()) EXPECT_TRUE(t.x >= 0 && t.right <= areaWidth) << t.text;
+    EXPECT_FALSE(drewColour(percentColour) || drewColour(speedColour)) << "no plot";
+}
+
+ProgressData historyOff() {
+    ProgressData d;
+    d.historyOn = false;
+    d.sessions = {session("2026-12-13T20:01:02+09:00", 80, 60)};  // whatever came, the file is not usable
+    return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ProgressMessageTest,
+    ::testing::Values(
+        MessageCase{"noSessions", ProgressData{},
+                    "まだ記録がありません。ランダム送信で練習すると、ここに上達が表示されます。"},
+        MessageCase{"historyOff", historyOff(), "履歴が使えないため表示できません"}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+std::vector<ProgressPoint> manySessions(int count) {
+    std::vector<ProgressPoint> sessions;
+    for (int i = 0; i < count; ++i)
+        sessions.push_back(session("2026-12-13T20:01:02+09:00", (i * 37) % 101, i % 5 == 2 ? NAN : 40 + i));
+    return sessions;
+}
+
+TEST(ProgressPlotTest, PointsLieInThePlotLeftToRightWithTheShareOnTheLeftAxisEnds) {
+    std::vector<ProgressPoint> sessions = manySessions(50);
+    sessions[0].percentRight = 0.0;
+    sessions[1].percentRight = 100.0;
+    sessions[2].percentRight = 50.0;
+    const ProgressPlot plot = layOutProgressPlot(sessions);
+    ASSERT_EQ(plot.percent.size(), 50u);
+    EXPECT_EQ(plot.percent[0].y, plot.bottom);
+    EXPECT_EQ(plot.percent[1].y, plot.top);
+    EXPECT_EQ(plot.percent[2].y, (plot.top + plot.bottom) / 2);
+    for (const auto* series : {&plot.percent, &plot.speed}) {
+        for (std::size_t i = 0; i < series->size(); ++i) {
+            const PlotPoint p = (*series)[i];
+            EXPECT_TRUE(p.x > plot.left && p.x < plot.right && p.y >= plot.top && p.y <= plot.bottom)
+                << p.x << "," << p.y;
+            if (i > 0) {
+                EXPECT_GT(p.x, (*series)[i - 1].x);
+            }
+        }
+    }
+    EXPECT_GE(plot.left, 0);
+    EXPECT_LE(plot.right, areaWidth);
+}
+
+TEST(ProgressPlotTest, SessionsWithoutASpeedAreLeftOutOfItsLineOnly) {
+    const std::vector<ProgressPoint> sessions = {
+        session("2026-12-13T20:01:02+09:00", 50, 60), session("2026-12-13T20:02:02+09:00", 60, NAN),
+        session("2026-12-13T20:03:02+09:00", 70, 0.0), session("2026-12-13T20:04:02+09:00", 80, 80)};
+    const ProgressPlot plot = layOutProgressPlot(sessions);
+    ASSERT_EQ(plot.percent.size(), 4u);
+    ASSERT_EQ(plot.speed.size(), 2u);
+    EXPECT_EQ(plot.speed[0].x, plot.percent[0].x);
+    EXPECT_EQ(plot.speed[1].x, plot.percent[3].x);
+    EXPECT_GT(plot.speed[0].y, plot.speed[1].y) << "faster is higher";
+}
+
+TEST(ProgressPlotTest, ALoneSessionStandsInTheMiddle) {
+    const ProgressPlot plot = layOutProgressPlot({session("2026-12-13T20:01:02+09:00", 75, 60)});
+    ASSERT_EQ(plot.percent.size(), 1u);
+    EXPECT_NEAR(plot.percent[0].x, (plot.left + plot.right) / 2, 1);
+    EXPECT_EQ(plot.percent[0].y, plot.bottom - (plot.bottom - plot.top) * 3 / 4);
+}
+
+struct AxisCase {
+    double fastest;  // NaN: no session has a speed
+    int top;
+};
+
+class SpeedAxisTest : public ::testing::TestWithParam<AxisCase> {};
+
+// Four round steps that reach past the fastest session, the fastest lying on the plot.
+TEST_P(SpeedAxisTest, TopsTheFastestSessionWithARoundNumber) {
+    const AxisCase c = GetParam();
+    const ProgressPlot plot = layOutProgressPlot({session("2026-12-13T20:01:02+09:00", 50, c.fastest / 2),
+                                                  session("2026-12-13T20:02:02+09:00", 50, c.fastest)});
+    EXPECT_EQ(plot.speedMax, c.top);
+    if (std::isfinite(c.fastest)) {
+        ASSERT_EQ(plot.speed.size(), 2u);
+        EXPECT_GT(plot.speed[1].y, plot.top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SpeedAxisTest,
+                         ::testing::Values(AxisCase{NAN, 100}, AxisCase{12.0, 20}, AxisCase{62.0, 80},
+                                           AxisCase{78.0, 100}, AxisCase{150.0, 160}, AxisCase{230.0, 300},
+                                           AxisCase{900.0, 1000}));
+
+// The markers: squares for the share, diamonds for the speed, at the laid-out points.
+TEST_F(ViewTest, MarkersAreDrawnWhereThePlotPutsThem) {
+    ProgressData data;
+    data.sessions = manySessions(12);
+    drawProgressPage(data, font, small);
+    const ProgressPlot plot = layOutProgressPlot(data.sessions);
+
+    std::vector<PlotPoint> squares;
+    for (const DrawOp& op : log()) {
+        if (op.op == Op::box && op.filled && op.colour == percentColour && op.x2 - op.x1 == op.y2 - op.y1)
+            squares.push_back({(op.x1 + op.x2 - 1) / 2, (op.y1 + op.y2 - 1) / 2});
+    }
+    // The legend's sample square sits above the plot; the rest are the sessions'.
+    std::erase_if(squares, [&](const PlotPoint& p) { return p.y < plot.top; });
+    EXPECT_EQ(squares, plot.percent);
+
+    // A diamond's widest row runs through its centre, wider than the series' line is thick.
+    ASSERT_EQ(plot.speed.size(), 10u);
+    for (const PlotPoint& p : plot.speed) {
+        const bool drawn = std::any_of(log().begin(), log().end(), [&](const DrawOp& op) {
+            return op.op == Op::line && op.colour == speedColour && op.y1 == p.y && op.y2 == p.y &&
+                   op.x1 + op.x2 == 2 * p.x && op.x2 - op.x1 >= 6;
+        });
+        EXPECT_TRUE(drawn) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ViewTest, DatesAreWrittenUnderTheFirstSessionOfEachDay) {
+    ProgressData data;
+    data.sessions = {session("2026-12-13T20:01:02+09:00", 50, 60),
+                     session("2026-12-13T20:30:00+09:00", 55, 61),
+                     session("2026-12-13T21:00:00+09:00", 60, 62), session("not a time", 60, 62),
+                     session("2027-01-05T07:00:00+09:00", 65, 63)};
+    drawProgressPage(data, font, small);
+    const ProgressPlot plot = layOutProgressPlot(data.sessions);
+    const std::vector<Drawn> first = textsNamed("12/13"), later = textsNamed("1/5");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NEAR((first[0].x + first[0].right) / 2, plot.percent[0].x, 1);
+    EXPECT_NEAR((later[0].x + later[0].right) / 2, plot.percent[4].x, 1);
+    EXPECT_GT(first[0].y, plot.bottom);
+}
+
+// Labels c00, c01 ... so the order they come out in can be read back.
+std::vector<CharAccuracy> numberedChars(int count) {
+    std::vector<CharAccuracy> chars;
+    for (int i = 0; i < count; ++i) chars.push_back({"c" + std::to_string(100 + i).substr(1), i, count});
+    return chars;
+}
+
+TEST_F(ViewTest, CharactersComeWeakestFirstAndStopAboveTheHint) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    data.chars = numberedChars(100);
+    drawProgressPage(data, font, small);
+
+    std::vector<Drawn> labels;
+    for (const Drawn& t : texts())
+        if (t.text.size() == 3 && t.text[0] == 'c') labels.push_back(t);
+    ASSERT_GT(labels.size(), 10u);
+    ASSERT_LT(labels.size(), 100u);
+    const std::vector<Drawn> hint = textsNamed("F3 または Esc で閉じる");
+    ASSERT_EQ(hint.size(), 1u);
+    const std::vector<Drawn> heading = textsNamed("文字ごとの正解率 (30日)");
+    ASSERT_EQ(heading.size(), 1u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].text, data.chars[i].ch) << "in the given order";
+        EXPECT_GE(labels[i].y, heading[0].bottom);
+        EXPECT_LE(labels[i].bottom, hint[0].y) << labels[i].text;
+        EXPECT_LE(labels[i].right, areaWidth);
+        // Down a column, then on at the top of the next one to the right.
+        if (i > 0 && labels[i].y <= labels[i - 1].y) {
+            EXPECT_GT(labels[i].x, labels[i - 1].right);
+        } else if (i > 0) {
+            EXPECT_EQ(labels[i].x, labels[i - 1].x);
+        }
+    }
+    for (const Drawn& t : texts()) EXPECT_LE(t.right, areaWidth) << t.text;
+}
+
+TEST_F(ViewTest, ACharacterRowReadsItsShareAndCounts) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    data.chars = {{"Ａ", 8, 13}, {"Ｂ", 0, 4}, {"Ｃ", 7, 7}};
+    drawProgressPage(data, font, small);
+    const std::vector<std::string> drawn = lines();
+    for (const char* row : {"Ａ 62% (8/13)", "Ｂ 0% (0/4)", "Ｃ 100% (7/7)"})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row << "\n" << joined(drawn);
+    expectPaperAndHint(log(), drawn);
+}
+
+TEST_F(ViewTest, NoCharactersInThirtyDaysIsSaid) {
+    ProgressData data;
+    data.sessions = manySessions(3);
+    drawProgressPage(data, font, small);
+    EXPECT_EQ(textsNamed("この30日に送った文字はありません").size(), 1u);
+}
+
+}  // namespace
