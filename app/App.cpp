@@ -14,7 +14,7 @@ namespace {
 constexpr double drawSpeedStep = 0.5;
 constexpr int saveAttempts = 2;
 // The decoder's readout.
-constexpr int smallFontSize = 15;
+constexpr int smallFontSize = scoreSmallFontSize;
 constexpr int smallFontThickness = 2;
 constexpr int smallFontType = 2;
 
@@ -54,6 +54,7 @@ App::App(const std::filesystem::path& base, unsigned randomSeed)
     log_ = std::make_unique<PracticeLog>((base / paths::historyFile).string(), settings_, mode_,
                                          preferences_.adaptive);
     smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontThickness, smallFontType)};
+    scoreFont_ = FontId{kit::createFont("", scoreFontSize, smallFontThickness, smallFontType)};
     keep_.join(paths::settingsFile, [this] { return saveSettings(); });
     keep_.join(paths::preferencesFile, [this] { return savePreferences(); });
     keep_.join(paths::historyFile, [this] { return closeLog(); });
@@ -319,8 +320,8 @@ void App::draw() {
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);
     drawDecoded();
-    if (card_) drawResultCard(*card_, assets_.labelFont, smallFont_);
-    if (progressShown_) drawProgressPage(progress_, assets_.labelFont, smallFont_);
+    if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_);
+    if (progressShown_) drawProgressPage(progress_, scoreFont_, smallFont_);
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);

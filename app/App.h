@@ -161,6 +161,7 @@ private:
     Mode pageMode_ = Mode::oscillator;  // the mode the decoded page belongs to
     std::int32_t lastEdgeMs_ = 0;       // the straight key's last edge (now, while held)
     FontId smallFont_;
+    FontId scoreFont_;  // the result card's and progress page's text
     TextScorer scorer_;
     int scoredAttempt_ = 0;  // random send's try last scored
     std::optional<TextScore> card_;

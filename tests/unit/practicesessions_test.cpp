@@ -27,7 +27,12 @@ class FakeHost : public SessionHost {
 public:
     std::int64_t wallClockMs() override { return wallNow; }
     void sessionStarted() override { ++started; }
-    SessionReading readSession() override { return {"TEXT" + std::to_string(records.size()), 42.5}; }
+    // Always offers a score: only a random-send text's session may keep it.
+    SessionReading readSession() override {
+        TextScore score;
+        score.charsTotal = static_cast<int>(records.size());
+        return {"TEXT" + std::to_string(records.size()), 42.5, score};
+    }
     void sessionFinished(const SessionRecord& record) override { records.push_back(record); }
 
     std::int64_t wallNow = wallAtFirstStep;
@@ -190,6 +195,10 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
                                            [](const SessionEvent& e) { return e.down; }));
         EXPECT_EQ(got.decodedText, "TEXT" + std::to_string(i));
         EXPECT_EQ(got.trackedCpm, 42.5);
+        EXPECT_EQ(got.score.has_value(), want.mode == send);
+        if (got.score) {
+            EXPECT_EQ(got.score->charsTotal, static_cast<int>(i));
+        }
     }
 }
 
@@ -202,7 +211,7 @@ TEST_F(SessionTracking, RecordsTheSettingsAtTheStartAndTheWallClockTimes) {
     struct Host : FakeHost {
         SessionReading readSession() override {
             ++readings;
-            return {"CQ", 57.0};
+            return {"CQ", 57.0, std::nullopt};
         }
         int readings = 0;
     } host;
