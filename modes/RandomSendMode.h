@@ -77,6 +77,7 @@ public:
     ScoringInput scoringInput() const;
     // The live verdicts of the sent characters, in order, shown beside their labels.
     void setVerdicts(std::vector<CharVerdict> verdicts) { verdicts_ = std::move(verdicts); }
+    const std::vector<CharVerdict>& verdicts() const { return verdicts_; }
 
     // The character indices a text is drawn from, in pool order.
     static std::vector<int> poolIndices(const Settings& settings);

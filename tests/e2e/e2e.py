@@ -873,6 +873,17 @@ def sent_layout(letters, dot):
     return marks, ends
 
 
+def key_along(p, t0, marks):
+    """Holds Z over each (start, end) in seconds after t0 (time.monotonic())."""
+    for start, end in marks:
+        while time.monotonic() < t0 + start:
+            time.sleep(0.001)
+        p.key_down("z")
+        while time.monotonic() < t0 + end:
+            time.sleep(0.001)
+        p.key_up("z")
+
+
 def case_scored_into_history(exe, build, keep):
     """A text from --seed keyed along in time through XTEST, then stopped: the result card
     shows, and the session is kept scored in history.db and in --export-history's CSV."""
@@ -888,13 +899,7 @@ def case_scored_into_history(exe, build, keep):
         p.key_down("space")  # play: the first mark reaches the reading line a second later
         t0 = time.monotonic() + 1.0
         p.key_up("space")
-        for start, end in marks:
-            while time.monotonic() < t0 + start:
-                time.sleep(0.001)
-            p.key_down("z")
-            while time.monotonic() < t0 + end:
-                time.sleep(0.001)
-            p.key_up("z")
+        key_along(p, t0, marks)
         # Stopped in the gap after the fifth character, before the sixth reaches the line.
         time.sleep(max(0.0, t0 + ends[-1] + 0.4 - time.monotonic()))
         p.press("Escape")
@@ -1010,6 +1015,81 @@ def take_screenshots(exe, build, outdir):
         time.sleep(0.6)
         save(p.screenshot(), "random_send")
         p.close()
+
+    # Scoring: a seeded text keyed along with two slips, the labels judged, then stopped.
+    seed, dot = 20261213, 0.1
+    letters = h.seeded_letters(seed, 10)
+    slips = {8: "A", 9: None}  # the ninth keyed as A, the tenth left out
+    config = "1\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"
+    with h.Display() as display:
+        program = h.Program(exe, build, display, config=config, args=["--seed", seed])
+        fill_history(os.path.join(program.folder, "config", "history.db"))
+        with program as p:
+            key_scored(p, letters, slips, dot, save)
+
+
+def key_scored(p, letters, slips, dot, save):
+    """Keys a text along with slips (index: letter keyed instead, or None for nothing),
+    then takes the judged labels, the result card and the progress page."""
+    marks, ends = sent_layout(letters, dot)
+    next_mode(p, 3)
+    p.click(*DEMO_BUTTON)
+    p.move(300, 150)
+    p.key_down("space")
+    t0 = time.monotonic() + 1.0
+    p.key_up("space")
+    keyed, n = [], 0
+    for index, letter in enumerate(letters):
+        base = marks[n][0]
+        n += len(h.LATIN[letter])
+        if slips.get(index, letter) is not None:
+            keyed += [(base + start, base + end) for start, end in sent_layout(slips.get(index, letter), dot)[0]]
+    key_along(p, t0, keyed)
+    time.sleep(max(0.0, t0 + ends[-1] + 0.75 - time.monotonic()))
+    save(p.screenshot(), "random_send_scored")
+    p.press("Escape")
+    time.sleep(0.4)
+    save(p.screenshot(), "result_card")
+    p.press("F3")
+    time.sleep(0.4)
+    save(p.screenshot(), "progress")
+    p.close()
+
+
+def fill_history(path):
+    """Three weeks of earlier random-send practice in a history file, for the progress page."""
+    import random
+    import sqlite3
+    db = sqlite3.connect(path)
+    db.executescript("""
+        CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT,
+            mode INTEGER, alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL,
+            marks INTEGER, sent_text TEXT, chars_total INTEGER, chars_right INTEGER,
+            offset_rms_dots REAL, length_rms_dots REAL, dash_dot_ratio REAL, char_gap_dots REAL,
+            word_gap_dots REAL);
+        CREATE TABLE IF NOT EXISTS key_events (session_id INTEGER, t_ms INTEGER, down INTEGER);
+        CREATE TABLE IF NOT EXISTS char_results (session_id INTEGER, ch TEXT, result TEXT);""")
+    rng = random.Random(7)
+    now = time.time()
+    hard = "QYZJXHVBPC"
+    for n in range(40):
+        started = now - (21 - n * 0.5) * 86400
+        stamp = time.strftime("%Y-%m-%dT%H:%M:%S+00:00", time.gmtime(started))
+        progress = n / 40
+        total = 60
+        right = int(total * (0.62 + 0.3 * progress + rng.uniform(-0.06, 0.05)))
+        cursor = db.execute(
+            "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm,"
+            " marks, sent_text, chars_total, chars_right, offset_rms_dots, length_rms_dots, dash_dot_ratio,"
+            " char_gap_dots, word_gap_dots) VALUES (?, ?, 3, 'latin', 60, '', ?, 150, '', ?, ?, 0.4, 0.3, 2.8,"
+            " 3.4, 6.5)", (stamp, stamp, 52 + 20 * progress + rng.uniform(-4, 4), total, right))
+        for i in range(total):
+            ch = chr(0xFF21 + rng.randrange(26))
+            weak = chr(ord(ch) - 0xFEE0) in hard
+            result = "right" if rng.random() > (0.45 if weak else 0.08) * (1.2 - progress) else "wrong"
+            db.execute("INSERT INTO char_results VALUES (?, ?, ?)", (cursor.lastrowid, ch, result))
+    db.commit()
+    db.close()
 
 
 def main():
