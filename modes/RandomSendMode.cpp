@@ -388,7 +388,7 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
             const bool right = verdict == CharVerdict::right;
             const kit::Colour colour = !verdict ? black : right ? rightGreen : wrongRed;
             kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), colour, labelFont.handle, 0);
-            if (verdict) kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "✗", colour, labelFont.handle, 0);
+            if (verdict) kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "×", colour, labelFont.handle, 0);
         }
     }
     for (const TapeMark& m : keyed_) {

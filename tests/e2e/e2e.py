@@ -1017,10 +1017,10 @@ def take_screenshots(exe, build, outdir):
         p.close()
 
     # Scoring: a seeded text keyed along with two slips, the labels judged, then stopped.
-    seed, dot = 20261213, 0.1
+    seed, dot = 20261213, 0.05  # 120 characters a minute: more of them on the window
     letters = h.seeded_letters(seed, 10)
-    slips = {8: "A", 9: None}  # the ninth keyed as A, the tenth left out
-    config = "1\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"
+    slips = {7: None, 8: "A"}  # the eighth left out, the ninth keyed as A
+    config = "1\n1.000000\n0\n440\n120\n1.000000\n0\n0\n0\n0\n0\n"
     with h.Display() as display:
         program = h.Program(exe, build, display, config=config, args=["--seed", seed])
         fill_history(os.path.join(program.folder, "config", "history.db"))
@@ -1045,7 +1045,7 @@ def key_scored(p, letters, slips, dot, save):
         if slips.get(index, letter) is not None:
             keyed += [(base + start, base + end) for start, end in sent_layout(slips.get(index, letter), dot)[0]]
     key_along(p, t0, keyed)
-    time.sleep(max(0.0, t0 + ends[-1] + 0.75 - time.monotonic()))
+    time.sleep(max(0.0, t0 + ends[-1] + 8 * dot - time.monotonic()))  # the last one judged
     save(p.screenshot(), "random_send_scored")
     p.press("Escape")
     time.sleep(0.4)
