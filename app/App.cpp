@@ -268,7 +268,7 @@ void App::update() {
 
     tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
     if (RandomSendMode* send = currentAs<RandomSendMode>()) {
-        scorer_.follow(*send, scoringOptions());
+        scorer_.follow(*send, log_->decoder().items());
         if (send->ranOut()) endTry(true);
     }
 

@@ -17,9 +17,10 @@ public:
     // Live judging looks back this many characters: older labels are off the window.
     static constexpr std::size_t liveWindow = 30;
 
-    // Once a frame in random send: gives the mode the verdicts of the characters judged so
-    // far. Works only when a character came due or the keying changed.
-    void follow(RandomSendMode& mode, const DecoderOptions& options);
+    // Once a frame in random send, with what the program's decoder has told since this try
+    // began: gives the mode the verdicts of the characters judged so far. Works only when a
+    // character came due or the keying changed.
+    void follow(RandomSendMode& mode, const std::vector<DecodedItem>& told);
     // The whole try as it stands: every character whose marks have left the line.
     static TextScore score(const RandomSendMode& mode, const DecoderOptions& options);
 

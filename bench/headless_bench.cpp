@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/FrameLoop.h"
+#include "app/TextScorer.h"
 #include "bench/BenchProgram.h"
 #include "modes/NoteMode.h"
 #include "modes/RandomSendMode.h"
@@ -121,6 +122,37 @@ void GenerateText(benchmark::State& state) {
     state.counters["characters"] = app.settings().speedCpm * app.settings().playMinutes;
 }
 BENCHMARK(GenerateText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Scoring a whole try as it ends: the largest text keyed along mark for mark, a frame
+// late (the card and the history's figures after a stop at the very end).
+void ScoreWholeText(benchmark::State& state) {
+    headless::reset();
+    bench::Program program(bench::largestText());
+    if (!program.started()) return state.SkipWithError("no program");
+    program.setMode(Mode::randomSend);
+    program.apply({ActionKind::playPause});
+    const RandomSendMode* send = program.app().modeAs<RandomSendMode>();
+    // Two minutes of the text keyed along: the lit marks held down.
+    for (int i = 0; i < 60 * 120; ++i) {
+        bool lit = false;
+        for (const SentMark& m : send->sentMarks()) lit = lit || m.lit;
+        lit ? headless::pressKey(kit::key::z) : headless::releaseKey(kit::key::z);
+        frames(program.loop(), 1);
+    }
+    headless::releaseKey(kit::key::z);
+    DecoderOptions options{program.app().settings().speedCpm, Alphabet::kana, true};
+    TextScore score;
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        score = TextScorer::score(*send, options);
+        const auto end = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+    state.counters["characters"] = score.charsTotal;
+    state.counters["right"] = score.charsRight;
+    state.counters["keyedMarks"] = static_cast<double>(send->keyedTimes().size());
+}
+BENCHMARK(ScoreWholeText)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

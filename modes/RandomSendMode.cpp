@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "core/Random.h"
@@ -211,22 +212,37 @@ void RandomSendMode::clearKeyed() {
     verdicts_.clear();
 }
 
-ScoringInput RandomSendMode::scoringInput() const {
+std::size_t RandomSendMode::lastMarkOf(std::size_t c) const {
+    return (c + 1 < charStarts_.size() ? charStarts_[c + 1] : sent_.size()) - 1;
+}
+
+std::size_t RandomSendMode::dueCharacters(double untilMs, std::size_t from) const {
+    std::size_t c = std::min(from, charStarts_.size());
+    while (c < charStarts_.size() && sent_[lastMarkOf(c)].offMs <= untilMs) ++c;  // NaN: not yet
+    return c;
+}
+
+std::size_t RandomSendMode::closedKeyedMarks() const {
+    return keyedTimes_.size() - (!keyedTimes_.empty() && std::isnan(keyedTimes_.back().endMs) ? 1 : 0);
+}
+
+ScoringInput RandomSendMode::scoringInput(std::size_t firstChar, double keyedFromMs) const {
     ScoringInput in;
     in.dotMs = dotMs_;
-    for (std::size_t i = 0; i < sent_.size(); ++i) {
-        const SentMark& m = sent_[i];
-        if (m.charIndex >= 0)
-            in.sentChars.push_back(SentCharacter{characterLabel(m.charIndex), static_cast<int>(i), 0, false});
-        if (!in.sentChars.empty()) {
-            ++in.sentChars.back().markCount;
-            in.sentChars.back().groupEnd = m.groupEnd;
-        }
-        // Marks reach the line in order: the first still short of it ends the list.
-        if (in.sentMarks.size() == i && !std::isnan(m.offMs)) in.sentMarks.push_back(TimedMark{m.onMs, m.offMs});
+    // The characters whose marks have all left the line, in order.
+    for (std::size_t c = firstChar; c < charStarts_.size(); ++c) {
+        const std::size_t last = lastMarkOf(c);
+        if (std::isnan(sent_[last].offMs)) break;
+        const int first = static_cast<int>(in.sentMarks.size());
+        for (std::size_t i = charStarts_[c]; i <= last; ++i)
+            in.sentMarks.push_back(TimedMark{sent_[i].onMs, sent_[i].offMs});
+        in.sentChars.push_back(SentCharacter{characterLabel(sent_[charStarts_[c]].charIndex), first,
+                                             static_cast<int>(last - charStarts_[c] + 1), sent_[last].groupEnd});
     }
-    for (const TimedMark& k : keyedTimes_)
-        if (!std::isnan(k.endMs)) in.keyedMarks.push_back(k);
+    const auto from = std::lower_bound(keyedTimes_.begin(), keyedTimes_.end(), keyedFromMs,
+                                       [](const TimedMark& k, double ms) { return k.startMs < ms; });
+    std::copy_if(from, keyedTimes_.end(), std::back_inserter(in.keyedMarks),
+                 [](const TimedMark& k) { return !std::isnan(k.endMs); });
     return in;
 }
 
@@ -264,6 +280,7 @@ void RandomSendMode::moveTextTo(double bottom) {
 
 void RandomSendMode::clearText() {
     sent_.clear();
+    charStarts_.clear();
     scrollOffset_ = 0.0;
     atEnd_ = false;
 }
@@ -312,6 +329,8 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     for (int i = 0; i < n; ++i) appendCharacter(pool[pickIndex(random, pool.size())], layout.dotPixels);
 
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
+    for (std::size_t i = 0; i < sent_.size(); ++i)
+        if (sent_[i].charIndex >= 0) charStarts_.push_back(i);
 }
 
 void RandomSendMode::appendCharacter(const MorseCode& code, double dot) {

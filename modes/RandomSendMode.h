@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -71,10 +72,20 @@ public:
     double clockMs() const { return clockMs_; }
     // A time of this frame or the one before (millis()) on the mode's clock.
     double onClock(std::int32_t ms) const { return clockMs_ + millis::between(ms, lastNowMs_); }
+    double onClock(double ms) const { return clockMs_ + millis::offset(ms, lastNowMs_); }
     // This try's keyed marks on the mode's clock, oldest first; an open one ends at NaN.
     const std::vector<TimedMark>& keyedTimes() const { return keyedTimes_; }
-    // What scoring needs of this try: sent marks that reached the line, characters, keyed marks.
-    ScoringInput scoringInput() const;
+    // What scoring needs of this try: the characters from `firstChar` on whose marks have all
+    // left the line, with those marks, and the keyed marks (closed) that start from keyedFromMs.
+    ScoringInput scoringInput(std::size_t firstChar = 0,
+                              double keyedFromMs = -std::numeric_limits<double>::infinity()) const;
+    // The first character at or after `from` whose last mark left the line after untilMs
+    // (or has not yet): the characters before it are due for judging.
+    std::size_t dueCharacters(double untilMs, std::size_t from) const;
+    std::size_t closedKeyedMarks() const;
+    // Where the character's marks start in sentMarks(), character by character.
+    const std::vector<std::size_t>& characterStarts() const { return charStarts_; }
+    double dotMs() const { return dotMs_; }
     // The live verdicts of the sent characters, in order, shown beside their labels.
     void setVerdicts(std::vector<CharVerdict> verdicts) { verdicts_ = std::move(verdicts); }
     const std::vector<CharVerdict>& verdicts() const { return verdicts_; }
@@ -97,12 +108,14 @@ private:
         scheduling_ = false;
     }
     void clearKeyed();
+    std::size_t lastMarkOf(std::size_t c) const;
     void shift(double amount, SideTone& tone);
     void moveTextTo(double bottom);
     void updateLit();
     void clearText();
 
     std::vector<SentMark> sent_;
+    std::vector<std::size_t> charStarts_;  // each character's first mark in sent_
     std::deque<TapeMark> keyed_;
     bool running_ = false;
     bool restartPending_ = false;
