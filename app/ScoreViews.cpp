@@ -113,6 +113,7 @@ constexpr int shadowAlpha = 28;
 constexpr int numberRight = cardInnerLeft + 196;
 constexpr int unitX = numberRight + 8;
 constexpr int noteX = unitX + 66;
+constexpr int columnGap = 12;  // at the least, between a label and its number
 constexpr int smallDrop = 7;  // the small font's top below the large one's, on a shared baseline
 constexpr int shareBarHeight = 6;
 constexpr int judgedLinesKept = 3;
@@ -267,11 +268,21 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     }
     y += shareBarHeight + 2 * cardGap;
 
+    // The columns move right only as far as a language's longer words need.
+    int labelsWide = 0, numbersWide = 0, unitsWide = 0;
+    for (const FigureRow& row : rows) {
+        labelsWide = std::max(labelsWide, widthOf(row.label, large));
+        numbersWide = std::max(numbersWide, widthOf(row.number, large));
+        unitsWide = std::max(unitsWide, widthOf(row.unit, large));
+    }
+    const int numbersAt = std::max(numberRight, cardInnerLeft + labelsWide + columnGap + numbersWide);
+    const int unitsAt = numbersAt + (unitX - numberRight);
+    const int notesAt = std::max(unitsAt + (noteX - unitX), unitsAt + unitsWide + columnGap / 2);
     for (const FigureRow& row : rows) {
         write(cardInnerLeft, y, row.label, muted, large);
-        writeRight(numberRight, y, row.number, ink, large);
-        if (row.number != words::noFigure) write(unitX, y, row.unit, ink, large);
-        write(noteX, y + smallDrop, row.note, muted, little);
+        writeRight(numbersAt, y, row.number, ink, large);
+        if (row.number != words::noFigure) write(unitsAt, y, row.unit, ink, large);
+        write(notesAt, y + smallDrop, row.note, muted, little);
         y += cardRow;
     }
     y += cardGap;
