@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Text.h"
 #include "input/KeyBindings.h"
 
 namespace {
@@ -42,19 +43,19 @@ void drawItem(int x, int y, const DecodedItem& item) {
 
 std::string readoutSpeed(const Decoder& decoder) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.0f 字/分  %.0f WPM", decoder.speedCpm(), decoder.wpm());
+    std::snprintf(text, sizeof text, _("%.0f chars/min  %.0f WPM"), decoder.speedCpm(), decoder.wpm());
     return text;
 }
 
 std::string readoutDot(const Decoder& decoder) {
     char text[64];
-    std::snprintf(text, sizeof text, "短点 %.0f ms  境 %.0f ms", decoder.dotMs(), decoder.thresholdMs());
+    std::snprintf(text, sizeof text, _("Dot %.0f ms  Split %.0f ms"), decoder.dotMs(), decoder.thresholdMs());
     return text;
 }
 
 std::string readoutLastMark(const Decoder& decoder) {
     char text[64];
-    std::snprintf(text, sizeof text, "直前 %.1f 短点", decoder.lastMarkDots());
+    std::snprintf(text, sizeof text, _("Last %.1f dots"), decoder.lastMarkDots());
     return text;
 }
 

@@ -47,7 +47,8 @@ private:
     std::vector<PageLine> lines_;  // the oscillator's page, laid out as items come
 };
 
-// The readout's parts: "60 字/分  12 WPM", "短点 100 ms  境 200 ms" and "直前 1.0 短点".
+// The readout's parts, in the interface language: "60 chars/min  12 WPM",
+// "Dot 100 ms  Split 200 ms" and "Last 1.0 dots" (in Japanese "60 字/分  12 WPM", ...).
 std::string readoutSpeed(const Decoder& decoder);
 std::string readoutDot(const Decoder& decoder);
 std::string readoutLastMark(const Decoder& decoder);

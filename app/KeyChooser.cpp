@@ -5,10 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "core/Text.h"
+
 namespace {
 
-constexpr const char* nameless = "このキーには名前がないため使えません";
-constexpr const char* currentLabel = "いまの電鍵：";
+constexpr const char* nameless = N_("This key has no name, so it cannot be used");
+constexpr const char* currentLabel = N_("Straight key now: ");
 
 constexpr int practiceAreaHeight = 600;
 constexpr int boxLeft = 40;
@@ -22,6 +24,9 @@ constexpr int shadeAlpha = 110;
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 }  // namespace
+
+const char* const KeyChooser::prompt =
+    N_("Press the key or mouse button to use as the straight key (Esc cancels)");
 
 std::vector<std::string> wrapText(const std::string& text, int maxWidth) {
     // Japanese breaks anywhere, but reads best after a particle or a comma.
@@ -74,12 +79,12 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
             return {Outcome::cancelled, {}};
         }
         if (const std::optional<KeyJob> job = jobOf(source)) {
-            refusal_ = std::string(job->reason);
+            refusal_ = _(std::string(job->reason).c_str());
             continue;
         }
         // Only a key with a name can be written into the preferences file and read back.
         if (sourceName(source).empty()) {
-            refusal_ = nameless;
+            refusal_ = _(nameless);
             continue;
         }
         open_ = false;
@@ -91,9 +96,9 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
 void KeyChooser::draw() const {
     if (!open_) return;
     const int textWidth = boxRight - boxLeft - 2 * padding;
-    const std::vector<std::string> promptLines = wrapText(prompt, textWidth);
+    const std::vector<std::string> promptLines = wrapText(_(prompt), textWidth);
     const std::vector<std::string> noteLines =
-        refusal_.empty() ? wrapText(currentLabel + current_, textWidth) : wrapText(refusal_, textWidth);
+        refusal_.empty() ? wrapText(_(currentLabel) + current_, textWidth) : wrapText(refusal_, textWidth);
     const int lines = static_cast<int>(promptLines.size() + noteLines.size());
     const int height = 2 * padding + lines * lineHeight + gap;
     const int top = (practiceAreaHeight - height) / 2;

@@ -30,7 +30,8 @@ public:
     // Why the last press was refused; empty when none was.
     const std::string& refusal() const { return refusal_; }
 
-    static constexpr const char* prompt = "電鍵に使うキーかマウスボタンを押してください（Escで取消）";
+    // In English, as the catalogues look it up.
+    static const char* const prompt;
 
 private:
     bool open_ = false;

@@ -9,40 +9,41 @@
 #include <vector>
 
 #include "app/KeyChooser.h"
+#include "core/Text.h"
 #include "input/KeyBindings.h"
 
 namespace {
 
-// Every text the views show, in one place for translating.
+// Every text the views show, in one place; those in N_() are looked up as they are shown.
 namespace words {
-constexpr const char* cardTitle = "結果";
-constexpr const char* setSpeed = "設定 %d 字/分";
-constexpr const char* charsRight = "正解 %d / %d 字 (%s)";
-constexpr const char* offset = "開始のずれ";
-constexpr const char* length = "長さのずれ";
-constexpr const char* dashDot = "長短比";
-constexpr const char* charGap = "字間";
-constexpr const char* wordGap = "語間";
-constexpr const char* speed = "実効速度";
-constexpr const char* dots = "短点";
-constexpr const char* cpm = "字/分";
+constexpr const char* cardTitle = N_("Result");
+constexpr const char* setSpeed = N_("Set %d chars/min");
+constexpr const char* charsRight = N_("Right %d / %d chars (%s)");
+constexpr const char* offset = N_("Start offset");
+constexpr const char* length = N_("Length error");
+constexpr const char* dashDot = N_("Dash/dot");
+constexpr const char* charGap = N_("Char gap");
+constexpr const char* wordGap = N_("Word gap");
+constexpr const char* speed = N_("Net speed");
+constexpr const char* dots = N_("dots");
+constexpr const char* cpm = N_("chars/min");
 constexpr const char* wpm = "WPM";
-constexpr const char* ideal = "(理想 %d)";
-constexpr const char* weakest = "苦手な文字";
-constexpr const char* none = "なし";
-constexpr const char* sentText = "送った文";
+constexpr const char* ideal = N_("(ideal %d)");
+constexpr const char* weakest = N_("Weakest");
+constexpr const char* none = N_("none");
+constexpr const char* sentText = N_("Sent text");
 constexpr const char* more = "…";
 constexpr const char* noFigure = "—";
-constexpr const char* closeCard = "キーかクリックで閉じる";
-constexpr const char* pageTitle = "上達の記録";
-constexpr const char* percentLegend = "正解率 (%)";
-constexpr const char* speedLegend = "速度 (字/分)";
-constexpr const char* charsHeading = "文字ごとの正解率 (30日)";
-constexpr const char* noRecentChars = "この30日に送った文字はありません";
+constexpr const char* closeCard = N_("Any key or click closes");
+constexpr const char* pageTitle = N_("Progress");
+constexpr const char* percentLegend = N_("Right (%)");
+constexpr const char* speedLegend = N_("Speed (chars/min)");
+constexpr const char* charsHeading = N_("Each character's share right (30 days)");
+constexpr const char* noRecentChars = N_("No characters sent in the last 30 days");
 constexpr const char* noSessions =
-    "まだ記録がありません。ランダム送信で練習すると、ここに上達が表示されます。";
-constexpr const char* historyOff = "履歴が使えないため表示できません";
-constexpr const char* closePage = "F3 または Esc で閉じる";
+    N_("No record yet. Practise with random send and your progress shows here.");
+constexpr const char* historyOff = N_("History is off, so nothing can be shown");
+constexpr const char* closePage = N_("F3 or Esc closes");
 constexpr const char* monthDay = "%d/%d";
 constexpr const char* percentTick = "%d%%";
 constexpr const char* charShare = "%d%%";
@@ -112,6 +113,7 @@ constexpr int shadowAlpha = 28;
 constexpr int numberRight = cardInnerLeft + 196;
 constexpr int unitX = numberRight + 8;
 constexpr int noteX = unitX + 66;
+constexpr int columnGap = 12;  // at the least, between a label and its number
 constexpr int smallDrop = 7;  // the small font's top below the large one's, on a shared baseline
 constexpr int shareBarHeight = 6;
 constexpr int judgedLinesKept = 3;
@@ -125,16 +127,16 @@ struct FigureRow {
 };
 
 std::vector<FigureRow> figureRows(const TextScore& score) {
-    const std::string ideal3 = format(words::ideal, 3);
+    const std::string ideal3 = format(_(words::ideal), 3);
     const std::string wpm =
         std::isfinite(score.effectiveWpm) ? format("%.1f ", score.effectiveWpm) + words::wpm : "";
     return {
-        {words::offset, figure(score.offsetRmsDots, "%.2f"), words::dots, ""},
-        {words::length, figure(score.lengthRmsDots, "%.2f"), words::dots, ""},
-        {words::dashDot, figure(score.dashDotRatio, "%.1f"), "", ideal3},
-        {words::charGap, figure(score.charGapDots, "%.1f"), words::dots, ideal3},
-        {words::wordGap, figure(score.wordGapDots, "%.1f"), words::dots, format(words::ideal, 7)},
-        {words::speed, figure(score.effectiveCpm, "%.0f"), words::cpm, wpm},
+        {_(words::offset), figure(score.offsetRmsDots, "%.2f"), _(words::dots), ""},
+        {_(words::length), figure(score.lengthRmsDots, "%.2f"), _(words::dots), ""},
+        {_(words::dashDot), figure(score.dashDotRatio, "%.1f"), "", ideal3},
+        {_(words::charGap), figure(score.charGapDots, "%.1f"), _(words::dots), ideal3},
+        {_(words::wordGap), figure(score.wordGapDots, "%.1f"), _(words::dots), format(_(words::ideal), 7)},
+        {_(words::speed), figure(score.effectiveCpm, "%.0f"), _(words::cpm), wpm},
     };
 }
 
@@ -246,16 +248,17 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     kit::drawBox(cardLeft, top, cardRight, bottom, border, false);
 
     int y = top + cardPadding;
-    write(cardInnerLeft, y, words::cardTitle, ink, large);
-    if (setCpm > 0) writeRight(cardInnerRight, y + smallDrop, format(words::setSpeed, setCpm), muted, little);
+    write(cardInnerLeft, y, _(words::cardTitle), ink, large);
+    if (setCpm > 0)
+        writeRight(cardInnerRight, y + smallDrop, format(_(words::setSpeed), setCpm), muted, little);
     y += cardRow;
     kit::drawLine(cardInnerLeft, y, cardInnerRight - 1, y, faint, 1);
     y += cardGap;
 
     const double share = score.percentRight();
     write(cardInnerLeft, y,
-          format(words::charsRight, score.charsRight, score.charsTotal, figure(share, "%.0f%%").c_str()), ink,
-          large);
+          format(_(words::charsRight), score.charsRight, score.charsTotal, figure(share, "%.0f%%").c_str()),
+          ink, large);
     y += cardRow;
     kit::drawBox(cardInnerLeft, y, cardInnerRight, y + shareBarHeight, barTrack, true);
     if (std::isfinite(share)) {
@@ -265,18 +268,28 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     }
     y += shareBarHeight + 2 * cardGap;
 
+    // The columns move right only as far as a language's longer words need.
+    int labelsWide = 0, numbersWide = 0, unitsWide = 0;
+    for (const FigureRow& row : rows) {
+        labelsWide = std::max(labelsWide, widthOf(row.label, large));
+        numbersWide = std::max(numbersWide, widthOf(row.number, large));
+        unitsWide = std::max(unitsWide, widthOf(row.unit, large));
+    }
+    const int numbersAt = std::max(numberRight, cardInnerLeft + labelsWide + columnGap + numbersWide);
+    const int unitsAt = numbersAt + (unitX - numberRight);
+    const int notesAt = std::max(unitsAt + (noteX - unitX), unitsAt + unitsWide + columnGap / 2);
     for (const FigureRow& row : rows) {
         write(cardInnerLeft, y, row.label, muted, large);
-        writeRight(numberRight, y, row.number, ink, large);
-        if (row.number != words::noFigure) write(unitX, y, row.unit, ink, large);
-        write(noteX, y + smallDrop, row.note, muted, little);
+        writeRight(numbersAt, y, row.number, ink, large);
+        if (row.number != words::noFigure) write(unitsAt, y, row.unit, ink, large);
+        write(notesAt, y + smallDrop, row.note, muted, little);
         y += cardRow;
     }
     y += cardGap;
 
-    write(cardInnerLeft, y, words::weakest, muted, large);
-    int x = cardInnerLeft + widthOf(words::weakest, large) + 2 * groupSpace;
-    if (score.weakest.empty()) write(x, y, words::none, ink, large);
+    write(cardInnerLeft, y, _(words::weakest), muted, large);
+    int x = cardInnerLeft + widthOf(_(words::weakest), large) + 2 * groupSpace;
+    if (score.weakest.empty()) write(x, y, _(words::none), ink, large);
     for (const std::string& ch : score.weakest) {
         write(x, y, ch, wrongRed, large);
         x += widthOf(ch, large) + groupSpace;
@@ -284,13 +297,13 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     y += cardRow + cardGap;
 
     if (!judged.empty()) {
-        write(cardInnerLeft, y, words::sentText, muted, little);
+        write(cardInnerLeft, y, _(words::sentText), muted, little);
         y += cardSmallRow;
         drawJudged(judged, cut, y, large);
         y += static_cast<int>(judged.size()) * cardRow + cardGap;
     }
 
-    writeCentred((cardLeft + cardRight) / 2, y, words::closeCard, muted, little);
+    writeCentred((cardLeft + cardRight) / 2, y, _(words::closeCard), muted, little);
 }
 
 namespace {
@@ -391,7 +404,7 @@ void drawSeries(const std::vector<PlotPoint>& points, kit::Colour colour,
 }
 
 void drawLegend(const Pen& little) {
-    const std::string percent = words::percentLegend, speed = words::speedLegend;
+    const std::string percent = _(words::percentLegend), speed = _(words::speedLegend);
     const int speedX = practiceAreaWidth - pageMargin - widthOf(speed, little) - legendSample - 6;
     const int percentX = speedX - 18 - widthOf(percent, little) - legendSample - 6;
     const int y = titleY + 6;
@@ -445,7 +458,7 @@ void drawMessage(const std::string& text, const Pen& large) {
 
 void drawCharRows(const std::vector<CharAccuracy>& chars, const Pen& large, const Pen& little) {
     if (chars.empty()) {
-        write(pageMargin, charsTop, words::noRecentChars, muted, little);
+        write(pageMargin, charsTop, _(words::noRecentChars), muted, little);
         return;
     }
     const int perColumn = (charsBottom - charsTop) / charRow;
@@ -498,16 +511,16 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
     const Pen little{small, scoreSmallFontSize};
     kit::setBlendMode(kit::blendNone, 0);
     kit::drawBox(0, 0, practiceAreaWidth, areaHeight, pagePaper, true);
-    write(pageMargin, titleY, words::pageTitle, ink, large);
+    write(pageMargin, titleY, _(words::pageTitle), ink, large);
     kit::drawLine(pageMargin, ruleY, practiceAreaWidth - pageMargin - 1, ruleY, faint, 1);
-    writeCentred(practiceAreaWidth / 2, hintY, words::closePage, muted, little);
+    writeCentred(practiceAreaWidth / 2, hintY, _(words::closePage), muted, little);
 
     if (!data.historyOn) {
-        drawMessage(words::historyOff, large);
+        drawMessage(_(words::historyOff), large);
         return;
     }
     if (data.sessions.empty()) {
-        drawMessage(words::noSessions, large);
+        drawMessage(_(words::noSessions), large);
         return;
     }
     drawLegend(little);
@@ -517,6 +530,6 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
     drawSeries(plot.speed, speedColour, drawDiamond);
     drawSeries(plot.percent, percentColour, drawSquare);
 
-    write(pageMargin, charsHeadingY, words::charsHeading, ink, large);
+    write(pageMargin, charsHeadingY, _(words::charsHeading), ink, large);
     drawCharRows(data.chars, large, little);
 }

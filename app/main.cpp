@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/DataFolder.h"
 #include "app/FrameLoop.h"
+#include "app/InterfaceLanguage.h"
 #include "core/History.h"
 
 int main(int argc, char** argv) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
 
     const auto seed = command.options.seed.value_or(
         static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    startInterfaceLanguage(base);
     FrameLoop loop;
     if (!loop.startUp(base, seed)) {
         std::fprintf(stderr, "velkaro: %s\n", kit::lastError().c_str());

@@ -6,9 +6,9 @@
 namespace {
 
 // The panel labels' font: the kit's default face, anti-aliased.
-constexpr int labelFontSize = 23;
 constexpr int labelFontThickness = 2;
 constexpr int labelFontType = 2;
+constexpr int buttonFontThickness = 5;  // bold
 
 }  // namespace
 
@@ -31,14 +31,12 @@ Assets Assets::load(const std::filesystem::path& base) {
     a.replay = loadTriple("replay");
     a.pause = loadTriple("pause");
     a.stop = loadTriple("stop");
-    a.demo = loadTriple("demo");
-    a.english = loadTriple("english");
-    a.japanese = loadTriple("japanese");
-    a.number = loadTriple("number");
-    a.sign = loadTriple("sign");
-    a.ie = loadTriple("ie");
-    a.blind = loadTriple("blind");
+    a.wide = loadTriple("wide");
     a.labelFont = FontId{kit::createFont("", labelFontSize, labelFontThickness, labelFontType)};
+    a.narrowLabelFont = FontId{kit::createFont("", narrowLabelFontSize, labelFontThickness, labelFontType)};
+    for (std::size_t i = 0; i < buttonLabelSizes.size(); ++i)
+        a.buttonFonts[i] =
+            FontId{kit::createFont("", buttonLabelSizes[i], buttonFontThickness, labelFontType)};
     return a;
 }
 

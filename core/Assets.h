@@ -27,13 +27,23 @@ struct ImageTriple {
 
 inline constexpr kit::Colour black = 0x000000;
 
+// The board's texts: the rows' font, and a smaller one for a value too wide for its row.
+inline constexpr int labelFontSize = 23;
+inline constexpr int narrowLabelFontSize = 18;
+
+// The sizes of the labelled buttons' font, largest first: a label takes the largest at
+// which it fits its button.
+inline constexpr std::array<int, 6> buttonLabelSizes{14, 13, 12, 11, 10, 9};
+
 struct Assets {
     ImageId background;
     ImageId board;
     ImageTriple leftCursor, rightCursor, plus, minus;
-    ImageTriple play, pause, stop, replay, demo;
-    ImageTriple english, japanese, number, sign, ie, blind;
+    ImageTriple play, pause, stop, replay;
+    ImageTriple wide;  // the labelled buttons' plain picture; the label is drawn over it
     FontId labelFont;
+    FontId narrowLabelFont;
+    std::array<FontId, buttonLabelSizes.size()> buttonFonts;  // bold, by buttonLabelSizes
 
     // Loads resource/*.png under `base` and creates the label font; a file that fails
     // leaves its id invalid (the kit reports it) and the program runs on.

@@ -61,6 +61,7 @@ constexpr const char* keyingHelp =
     "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\n"
     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
 constexpr const char* decoderHeader = "[decoder]";
+constexpr const char* interfaceHeader = "[interface]";
 constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
 
 }  // namespace
@@ -149,6 +150,7 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         const std::string_view name = trim(body.substr(1, body.size() - 2));
         if (equalsNoCase(name, "keying")) section = Section::keying;
         if (equalsNoCase(name, "decoder")) section = Section::decoder;
+        if (equalsNoCase(name, "interface")) section = Section::interface;
         line.section = section;
         return;
     }
@@ -176,6 +178,10 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         const std::optional<bool> shown = parseBool(value);
         if (shown) values_.decoderShown = *shown;
         take(shown_, shown.has_value());
+    } else if (section == Section::interface && equalsNoCase(name, "language")) {
+        const std::optional<text::Language> language = text::parseLanguage(value);
+        if (language) values_.language = language;
+        take(language_, language.has_value());
     }
 }
 
@@ -203,12 +209,16 @@ std::string PreferencesText::render(const Preferences& wanted) const {
          formatBool(wanted.adaptive)},
         {Section::decoder, decoderHeader, "shown", shown_, wanted.decoderShown != values_.decoderShown,
          formatBool(wanted.decoderShown)},
+        {Section::interface, interfaceHeader, "language", language_, wanted.language != values_.language,
+         wanted.language ? text::code(*wanted.language) : ""},
     };
 
     std::map<std::size_t, std::string> insertAfter;  // line index -> lines to add after it
     std::string appended;
     std::optional<Section> appendedSection;  // the new section being written at the end
     for (const Entry& entry : entries) {
+        // No language: the locale decides, and there is nothing to write.
+        if (entry.section == Section::interface && entry.value.empty()) continue;
         if (entry.found) {
             if (!entry.changed) continue;
             const std::string_view line = lineText(entry.found->line);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Language.h"
+
 struct Preferences {
     // [keying] keys: the straight key, as names of keys and mouse buttons (input/KeyBindings.h).
     // An empty list is no value: it reads back as the default.
@@ -18,6 +20,9 @@ struct Preferences {
     bool adaptive = true;
     // [decoder] shown: whether what the decoder reads is drawn (F6 turns it on and off).
     bool decoderShown = true;
+    // [interface] language: ja or en. None (the line absent, or naming no language we speak)
+    // lets the locale decide; the program never writes one.
+    std::optional<text::Language> language;
 
     bool operator==(const Preferences&) const = default;
 };
@@ -43,7 +48,7 @@ public:
     std::string render(const Preferences& wanted) const;
 
 private:
-    enum class Section : unsigned char { other, keying, decoder };
+    enum class Section : unsigned char { other, keying, decoder, interface };
     struct Line {
         std::size_t start;  // in text_
         std::size_t size;   // with the line break
@@ -69,6 +74,7 @@ private:
     std::optional<Found> keys_;
     std::optional<Found> adaptive_;
     std::optional<Found> shown_;
+    std::optional<Found> language_;
 };
 
 class PreferencesFile {

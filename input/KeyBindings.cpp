@@ -6,26 +6,27 @@
 #include <utility>
 
 #include "core/Preferences.h"
+#include "core/Text.h"
 
 namespace {
 
 constexpr std::array<KeyJob, 16> jobs{{
-    {kit::key::space, "スペースはページとテープの消去、再生/一時停止に使われています"},
-    {kit::key::b, "Bはブラインドの切り替えに使われています"},
-    {kit::key::escape, "Escapeは停止に使われています"},
-    {kit::key::left, "←は波形タイプの切り替えに使われています"},
-    {kit::key::right, "→は波形タイプの切り替えに使われています"},
-    {kit::key::up, "↑はトーン周波数の変更に使われています"},
-    {kit::key::down, "↓はトーン周波数の変更に使われています"},
-    {kit::key::pageUp, "PageUpはテープのスクロールに使われています"},
-    {kit::key::pageDown, "PageDownはテープのスクロールに使われています"},
-    {kit::key::home, "Homeはテープを元の位置に戻すのに使われています"},
-    {kit::key::f5, "F5はフレームレートの表示に使われています"},
-    {kit::key::keypadPlus, "テンキーの+は通信速度の変更に使われています"},
-    {kit::key::keypadMinus, "テンキーの-は通信速度の変更に使われています"},
-    {kit::key::f2, "F2はキーの設定に使われています"},
-    {kit::key::f6, "F6は解読の表示の切り替えに使われています"},
-    {kit::key::f3, "F3は上達の記録の表示に使われています"},
+    {kit::key::space, N_("Space is used to clear the page and the tape, and to play or pause")},
+    {kit::key::b, N_("B is used to switch blind on and off")},
+    {kit::key::escape, N_("Escape is used to stop the text")},
+    {kit::key::left, N_("← is used to change the waveform")},
+    {kit::key::right, N_("→ is used to change the waveform")},
+    {kit::key::up, N_("↑ is used to change the tone")},
+    {kit::key::down, N_("↓ is used to change the tone")},
+    {kit::key::pageUp, N_("Page Up is used to scroll the tape")},
+    {kit::key::pageDown, N_("Page Down is used to scroll the tape")},
+    {kit::key::home, N_("Home is used to put the tape back where it was")},
+    {kit::key::f5, N_("F5 is used to show the frame rate")},
+    {kit::key::keypadPlus, N_("Keypad + is used to change the speed")},
+    {kit::key::keypadMinus, N_("Keypad - is used to change the speed")},
+    {kit::key::f2, N_("F2 is used to choose the straight key")},
+    {kit::key::f6, N_("F6 is used to show or hide what the decoder reads")},
+    {kit::key::f3, N_("F3 is used to show your progress")},
 }};
 
 struct ButtonName {

@@ -36,7 +36,7 @@ std::string sourceName(const KeySource& source);
 // A key that already has a job in the program, and why, to tell the user.
 struct KeyJob {
     int code;
-    std::string_view reason;  // one short Japanese sentence
+    std::string_view reason;  // one short sentence, in English as the catalogues look it up
 };
 std::span<const KeyJob> keyJobs();
 std::optional<KeyJob> jobOf(int code);

@@ -1,6 +1,10 @@
-// ButtonWidget: place, action, selected look, pictures and shortcut of each of the
-// ten picture buttons.
+// ButtonWidget: place, action, selected look, pictures, labels and shortcut of each of
+// the ten picture buttons.
 #include "panel/ButtonWidget.h"
+
+#include <cmath>
+
+#include "core/Text.h"
 
 namespace {
 
@@ -77,29 +81,68 @@ const ImageTriple& imagesOf(ButtonWidget::Which which, const Assets& a, const Bo
             return a.stop;
         case W::restart:
             return a.replay;
-        case W::demo:
-            return a.demo;
-        case W::english:
-            return a.english;
-        case W::japanese:
-            return a.japanese;
-        case W::number:
-            return a.number;
-        case W::sign:
-            return a.sign;
-        case W::ie:
-            return a.ie;
-        case W::blind:
-            return a.blind;
+        default:
+            return a.wide;
     }
-    return a.blind;
+}
+
+// The text over a labelled button; nullptr for a button whose picture says it all. Kana
+// and Symbols are words of the interface language; the rest read the same in any.
+const char* labelOf(ButtonWidget::Which which) {
+    using W = ButtonWidget::Which;
+    switch (which) {
+        case W::demo:
+            return "DEMO";
+        case W::english:
+            return "ABC";
+        case W::japanese:
+            return N_("Kana");
+        case W::number:
+            return "123";
+        case W::sign:
+            return N_("Symbols");
+        case W::ie:
+            return "ヰヱ";
+        case W::blind:
+            return "BLIND";
+        default:
+            return nullptr;
+    }
+}
+
+// The widest a label may be, within the button's border and a little air.
+constexpr int labelRoom = 46;
+// The font's em box starts this share of its size above the button's centre, which centres
+// capitals and kana alike.
+constexpr double labelRise = 0.46;
+
+// A label's colours by the button's look, as the button pictures draw their glyphs: the ink
+// over an embossed copy a pixel below (above, on the dark look, whose label sinks a pixel).
+struct LabelStyle {
+    kit::Colour ink;
+    kit::Colour emboss;
+    int embossAlpha;  // 0..255
+    int embossDy;
+    int sink;
+};
+
+LabelStyle styleOf(Look look) {
+    switch (look) {
+        case Look::light:
+            return {0x245A98, 0xFFFFFF, 217, 1, 0};
+        case Look::dark:
+            return {0xFFFFFF, 0x0E1C2C, 115, -1, 1};
+        default:
+            return {0x2E4057, 0xFFFFFF, 191, 1, 0};
+    }
 }
 
 }  // namespace
 
 ButtonWidget::ButtonWidget(Which which)
     : which_(which),
-      button_(layoutOf(which).x, layoutOf(which).y, layoutOf(which).width / 2, imageHalfHeight) {}
+      button_(layoutOf(which).x, layoutOf(which).y, layoutOf(which).width / 2, imageHalfHeight),
+      label_(labelOf(which) ? _(labelOf(which)) : "") {}
 
 void ButtonWidget::update(const FrameInput& input, BoardModel& model) {
     const WidgetLayout layout = layoutOf(which_);
@@ -111,4 +154,21 @@ void ButtonWidget::update(const FrameInput& input, BoardModel& model) {
 
 void ButtonWidget::draw(const Assets& assets, const BoardModel& model) const {
     button_.draw(imagesOf(which_, assets, model));
+    if (label_.empty()) return;
+    if (!fit_) {
+        // The largest size at which the label fits, else the smallest.
+        for (std::size_t i = 0; i < buttonLabelSizes.size(); ++i) {
+            const int width = kit::measureFontText(assets.buttonFonts[i].handle, label_);
+            fit_ = LabelFit{assets.buttonFonts[i], buttonLabelSizes[i], width};
+            if (width <= labelRoom) break;
+        }
+    }
+    const LabelStyle style = styleOf(button_.look());
+    const int x = static_cast<int>(button_.centreX()) - fit_->width / 2;
+    const int y = static_cast<int>(button_.centreY()) -
+                  static_cast<int>(std::lround(labelRise * fit_->size)) + style.sink;
+    kit::setBlendMode(kit::blendAlpha, style.embossAlpha);
+    kit::drawText(x, y + style.embossDy, label_, style.emboss, fit_->font.handle, 0);
+    kit::setBlendMode(kit::blendNone, 0);
+    kit::drawText(x, y, label_, style.ink, fit_->font.handle, 0);
 }

@@ -1,6 +1,10 @@
-// One picture button of the random transmission and, for play/pause (Space), stop
-// (Escape) and blind (B), the keyboard shortcut that does what a click does.
+// One picture button of the random transmission, its label drawn over its plain picture
+// where it has one, and, for play/pause (Space), stop (Escape) and blind (B), the keyboard
+// shortcut that does what a click does.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "core/Assets.h"
 #include "input/FrameInput.h"
@@ -18,8 +22,18 @@ public:
 
     Which which() const { return which_; }
     const PanelButton& button() const { return button_; }
+    // The label in the interface language; empty for a button with a picture only.
+    const std::string& label() const { return label_; }
 
 private:
+    struct LabelFit {
+        FontId font;
+        int size;
+        int width;
+    };
+
     Which which_;
     PanelButton button_;
+    std::string label_;
+    mutable std::optional<LabelFit> fit_;  // chosen at the first drawing, with the fonts at hand
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Text.h"
+
 namespace {
 
 constexpr double decreaseX = 620.0;
@@ -14,6 +16,9 @@ constexpr int boardLeft = 600;
 constexpr int boardWidth = 200;
 constexpr int valueBelowLabel = 25;
 constexpr int buttonsBelowLabel = 36;
+// The widest a value may be in the rows' font, between its step buttons; a wider one takes
+// the narrow font.
+constexpr int valueRoom = static_cast<int>(increaseX - decreaseX) - 2 * stepHalfSize - 8;
 constexpr int noKey = -1;
 
 enum class Arrows { cursors, minusPlus };
@@ -33,26 +38,21 @@ RowLayout layoutOf(SettingRow::Which which) {
     using W = SettingRow::Which;
     switch (which) {
         case W::waveform:
-            return {"波形タイプ",    400, ActionKind::waveformStep, 1, Arrows::cursors, kit::key::left,
+            return {N_("Waveform"),  400, ActionKind::waveformStep, 1, Arrows::cursors, kit::key::left,
                     kit::key::right, -1};
         case W::tone:
-            return {"トーン周波数",    470,          ActionKind::toneStep, 10,
+            return {N_("Tone"),        470,          ActionKind::toneStep, 10,
                     Arrows::minusPlus, kit::key::up, kit::key::down,       10};
         case W::speed:
-            return {"通信速度",
-                    540,
-                    ActionKind::speedStep,
-                    1,
-                    Arrows::minusPlus,
-                    kit::key::keypadPlus,
-                    kit::key::keypadMinus,
-                    1};
+            return {
+                N_("Speed"),           540, ActionKind::speedStep, 1, Arrows::minusPlus, kit::key::keypadPlus,
+                kit::key::keypadMinus, 1};
         case W::mode:
-            return {"モード", 10, ActionKind::modeStep, 1, Arrows::cursors, noKey, noKey, 0};
+            return {N_("Mode"), 10, ActionKind::modeStep, 1, Arrows::cursors, noKey, noKey, 0};
         case W::playTime:
-            return {"再生時間", 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, noKey, noKey, 0};
+            return {N_("Play time"), 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, noKey, noKey, 0};
         case W::drawSpeed:
-            return {"描画速度", 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, noKey, noKey, 0};
+            return {N_("Draw speed"), 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, noKey, noKey, 0};
     }
     return {"", 0, ActionKind::modeStep, 0, Arrows::cursors, noKey, noKey, 0};
 }
@@ -62,16 +62,17 @@ bool lockedWhileSending(SettingRow::Which which) {
     return which == SettingRow::Which::speed || which == SettingRow::Which::playTime;
 }
 
-constexpr std::array<const char*, modeCount> modeNames{"発振器", "ノート", "テープ", "乱数送信"};
-constexpr std::array<const char*, waveformCount> waveformNames{"正弦波",     "矩形波",   "三角波",
-                                                               "ノコギリ波", "パルス波", "パルス波2"};
+constexpr std::array<const char*, modeCount> modeNames{N_("Oscillator"), N_("Note"), N_("Tape"),
+                                                       N_("Random send")};
+constexpr std::array<const char*, waveformCount> waveformNames{
+    N_("Sine"), N_("Square"), N_("Triangle"), N_("Sawtooth"), N_("Pulse"), N_("Narrow pulse")};
 
-std::string withUnit(int value, const char* unit) { return std::to_string(value) + unit; }
-
-std::string withUnit(double value, const char* unit) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%0.1f", value);
-    return std::string(number) + unit;
+// A value in its unit, as the language writes it ("440 Hz", "440[Hz]").
+template <class T>
+std::string withUnit(const char* pattern, T value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
 }
 
 std::string valueText(SettingRow::Which which, const BoardModel& model) {
@@ -79,17 +80,17 @@ std::string valueText(SettingRow::Which which, const BoardModel& model) {
     using W = SettingRow::Which;
     switch (which) {
         case W::waveform:
-            return waveformNames[static_cast<std::size_t>(s.waveform)];
+            return _(waveformNames[static_cast<std::size_t>(s.waveform)]);
         case W::mode:
-            return modeNames[static_cast<std::size_t>(model.mode())];
+            return _(modeNames[static_cast<std::size_t>(model.mode())]);
         case W::tone:
-            return withUnit(s.toneHz, "[Hz]");
+            return withUnit(_("%d Hz"), s.toneHz);
         case W::speed:
-            return withUnit(s.speedCpm, "[字/分]");
+            return withUnit(_("%d chars/min"), s.speedCpm);
         case W::playTime:
-            return withUnit(s.playMinutes, "[分]");
+            return withUnit(_("%d min"), s.playMinutes);
         case W::drawSpeed:
-            return withUnit(model.drawSpeed(), "[倍]");
+            return withUnit(_("%.1f×"), model.drawSpeed());
     }
     return "";
 }
@@ -102,7 +103,7 @@ int centredX(int width) { return boardLeft + (boardWidth - width) / 2; }
 
 SettingRow::SettingRow(Which which, const BoardModel& model)
     : which_(which),
-      label_(layoutOf(which).label),
+      label_(_(layoutOf(which).label)),
       decrease_(decreaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize),
       increase_(increaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize) {
     labelWidth_ = kit::measureTextWidth(label_);
@@ -136,6 +137,14 @@ void SettingRow::draw(const Assets& assets) const {
     decrease_.draw(cursors ? assets.leftCursor : assets.minus);
     increase_.draw(cursors ? assets.rightCursor : assets.plus);
     kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle, 0);
-    kit::drawText(centredX(valueWidth_), layout.labelY + valueBelowLabel, value_, black,
-                  assets.labelFont.handle, 0);
+    if (valueWidth_ <= valueRoom) {
+        kit::drawText(centredX(valueWidth_), layout.labelY + valueBelowLabel, value_, black,
+                      assets.labelFont.handle, 0);
+        return;
+    }
+    // Its middle where the rows' font would have it.
+    const int narrowWidth = valueWidth_ * narrowLabelFontSize / labelFontSize;
+    kit::drawText(centredX(narrowWidth),
+                  layout.labelY + valueBelowLabel + (labelFontSize - narrowLabelFontSize) / 2, value_, black,
+                  assets.narrowLabelFont.handle, 0);
 }

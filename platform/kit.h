@@ -162,6 +162,8 @@ void drawFormattedText(int x, int y, Colour colour, const char* format, ...)
 void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour edgeColour);
 // Width in pixels of the text in the default font.
 int measureTextWidth(const std::string& text);
+// Width in pixels of the text in a font made by createFont; 0 for a handle that is not one.
+int measureFontText(int font, const std::string& text);
 
 // ---- sound -------------------------------------------------------------------
 

@@ -265,6 +265,9 @@ int measureTextWidth(const std::string& text) {
         if ((c & 0xC0) != 0x80) ++chars;
     return chars * headless::charWidth;
 }
+int measureFontText(int font, const std::string& text) {
+    return st().fonts.count(font) ? measureTextWidth(text) : 0;
+}
 
 int loadSound(const std::string& path) {
     if (st().failing.count(path)) return -1;

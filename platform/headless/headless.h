@@ -97,7 +97,7 @@ bool fontValid(int handle);
 bool imageValid(int handle);
 // Number of live images and surfaces.
 int imageCount();
-// Width measured per character by the headless kit's measureTextWidth.
+// Width measured per character by the headless kit's measureTextWidth (and measureFontText).
 constexpr int charWidth = 12;
 
 }  // namespace headless

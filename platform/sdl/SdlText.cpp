@@ -222,6 +222,15 @@ void drawText(int x, int y, const std::string& text, Colour colour, int font, Co
     drawWith(fonts[static_cast<std::size_t>(font)], font, x, y, text, colour);
 }
 
+int measureFontText(int font, const std::string& text) {
+    auto& fonts = ts().fonts;
+    if (font < 0 || font >= static_cast<int>(fonts.size()) || text.empty()) return 0;
+    const Font& chosen = fonts[static_cast<std::size_t>(font)];
+    int width = 0;
+    if (!chosen.font || TTF_SizeUTF8(chosen.font.get(), text.c_str(), &width, nullptr) != 0) return 0;
+    return width;
+}
+
 int measureTextWidth(const std::string& text) {
     constexpr std::size_t widthsKept = 1024;  // a bound, should a caller measure endless new texts
     const Font& font = defaultFont();

@@ -937,6 +937,84 @@ def case_scored_into_history(exe, build, keep):
                              cwd=p.folder, env=display.env(), capture_output=True, text=True, timeout=30)
         check(bad.returncode == 1 and "x.csv" in bad.stderr, f"bad path: {bad.returncode} {bad.stderr!r}")
 
+# ---- languages -------------------------------------------------------------------------
+
+MODE_LABEL_TEXT = (610, 8, 790, 34)  # the mode row's name
+ROW_LABEL_YS = (10, 260, 330, 400, 470, 540)  # mode, play time, draw speed, waveform, tone, speed
+# The labelled buttons' centres: those whose label reads the same in every language, and
+# those whose label is a word of the interface language.
+SAME_LABELS = {"DEMO": (666, 130), "BLIND": (734, 130), "ABC": (666, 160), "123": (634, 190), "ヰヱ": (766, 190)}
+WORD_LABELS = {"Kana": (734, 160), "Symbols": (700, 190)}
+BOARD_EDGE = (560, 0, 600, 600)  # the practice area's strip beside the board, where no board text goes
+
+
+def button_box(x, y, half_width=27, half_height=13):
+    return (x - half_width, y - half_height, x + half_width + 1, y + half_height + 1)
+
+
+def step_buttons(label_y):
+    """The boxes of a row's two step buttons, which its texts must leave alone."""
+    y = label_y + 36
+    return [button_box(620, y, 11, 11), button_box(780, y, 11, 11)]
+
+
+def board_shots(exe, build, display, keep, name, **program):
+    """Screenshots of the oscillator and of random send, in a run with the given options."""
+    with h.Program(exe, build, display, keep=keep, **program) as p:
+        p.move(300, 150)
+        time.sleep(0.2)
+        oscillator = p.screenshot(f"{name}-oscillator")
+        next_mode(p, 3)
+        send = p.screenshot(f"{name}-random-send")
+        check(p.close() == 0, f"{name}: exit code {p.exit_code}")
+        check("cannot load" not in p.stderr_text(), f"{name}: {p.stderr_text()!r}")
+    return oscillator, send
+
+
+def case_english(exe, build, keep):
+    """The board in English beside Japanese: the mode row, the rows' names and the Kana and
+    Symbols buttons change, the labels that read the same in both stay pixel for pixel, and
+    no text runs onto the step buttons or off the board. LANG chooses when the preferences
+    do not; a language the program does not speak counts as none; a missing catalogue
+    leaves the texts as written, in English, with the program running."""
+    english_locale = {"LANG": "en_US.UTF-8", "LC_ALL": None, "LC_MESSAGES": None}
+    no_locale = {"LANG": None, "LC_ALL": None, "LC_MESSAGES": None}
+    with h.Display() as display:
+        ja = board_shots(exe, build, display, keep, "ja", language="ja", env=english_locale)
+        en = board_shots(exe, build, display, keep, "en", language="en", env=no_locale)
+        for mode, (a, b) in enumerate(zip(ja, en)):
+            check(a.region(*MODE_LABEL_TEXT) != b.region(*MODE_LABEL_TEXT), f"mode row's name the same in shot {mode}")
+            check(a.region(*MODE_VALUE_TEXT) != b.region(*MODE_VALUE_TEXT), f"mode name the same in shot {mode}")
+            check(a.region(*BOARD_EDGE) == b.region(*BOARD_EDGE), f"English text ran off the board in shot {mode}")
+        ja_send, en_send = ja[1], en[1]
+        for label_y in ROW_LABEL_YS:
+            for box in step_buttons(label_y):
+                check(ja_send.region(*box) == en_send.region(*box), f"a text ran onto the step button at {box}")
+        for label, (x, y) in SAME_LABELS.items():
+            check(ja_send.region(*button_box(x, y)) == en_send.region(*button_box(x, y)),
+                  f"the {label} button differs between the languages")
+        for label, (x, y) in WORD_LABELS.items():
+            box = button_box(x, y)
+            check(ja_send.region(*box) != en_send.region(*box), f"the {label} button is not translated")
+            check(any(h.brightness(en_send.pixel(px, py)) < 110 for px in range(box[0] + 4, box[2] - 4)
+                      for py in range(box[1] + 5, box[3] - 5) if px != x),
+                  f"the {label} button has no label")
+        by_locale = board_shots(exe, build, display, keep, "lang", env=english_locale)[0]
+        check(by_locale.region(*MODE_VALUE_TEXT) == en[0].region(*MODE_VALUE_TEXT), "LANG=en_US did not give English")
+        unknown = board_shots(exe, build, display, keep, "unknown", language="klingon", env=no_locale)[0]
+        check(unknown.region(*MODE_VALUE_TEXT) == ja[0].region(*MODE_VALUE_TEXT),
+              "an unknown language with no locale did not give Japanese")
+    home = tempfile.mkdtemp(prefix="velkaro-e2e-home-")
+    try:
+        program = copy_program(exe, build, os.path.join(home, "app"))  # no locale/ beside it
+        with h.Display() as display:
+            bare = board_shots(program, build, display, keep, "no-catalogue", language="ja", env=no_locale)[0]
+        check(bare.region(*MODE_VALUE_TEXT) == en[0].region(*MODE_VALUE_TEXT),
+              "without its catalogue the program did not show the texts as written")
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
 CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
@@ -959,6 +1037,7 @@ CASES = {
     "mouse_key": case_mouse_key,
     "decoded_into_history": case_decoded_into_history,
     "scored_into_history": case_scored_into_history,
+    "english": case_english,
     "end_display_lost": end_runs(END_DISPLAY_LOST),
     "end_window_gone": end_runs(END_WINDOW_GONE),
     "end_asked_to_quit": end_runs(END_ASKED),
@@ -981,14 +1060,18 @@ def key_morse(p, text, unit=0.1):
 
 
 def take_screenshots(exe, build, outdir):
+    """The README's pictures of every screen, in Japanese and again in English (name_en)."""
     os.makedirs(outdir, exist_ok=True)
+    for language, suffix in (("ja", ""), ("en", "_en")):
+        def save(shot, name):
+            path = os.path.join(outdir, name + suffix + ".png")
+            shot.save_png(path, colours=64)
+            print(f"{path}: {os.path.getsize(path) // 1024} KB")
+        screenshots_in(exe, build, language, save)
 
-    def save(shot, name):
-        path = os.path.join(outdir, name + ".png")
-        shot.save_png(path, colours=64)
-        print(f"{path}: {os.path.getsize(path) // 1024} KB")
 
-    with h.Display() as display, h.Program(exe, build, display) as p:
+def screenshots_in(exe, build, language, save):
+    with h.Display() as display, h.Program(exe, build, display, language=language) as p:
         p.move(300, 150)
         key_morse(p, "CQ CQ DE VELKARO K", unit=0.1)
         key_morse(p, "PSE QSL", unit=0.1)
@@ -1006,6 +1089,13 @@ def take_screenshots(exe, build, outdir):
         next_mode(p)
         key_morse(p, "CQ DE VELKARO", unit=0.1)
         save(p.screenshot(), "tape")
+        p.press("F2")
+        time.sleep(0.3)
+        p.press("space")  # refused: the prompt says why
+        time.sleep(0.3)
+        save(p.screenshot(), "key_prompt")
+        p.press("Escape")
+        time.sleep(0.3)
         next_mode(p)
         p.click(*DEMO_BUTTON)
         p.click(*PLAY_BUTTON)
@@ -1022,7 +1112,7 @@ def take_screenshots(exe, build, outdir):
     slips = {7: None, 8: "A"}  # the eighth left out, the ninth keyed as A
     config = "1\n1.000000\n0\n440\n120\n1.000000\n0\n0\n0\n0\n0\n"
     with h.Display() as display:
-        program = h.Program(exe, build, display, config=config, args=["--seed", seed])
+        program = h.Program(exe, build, display, config=config, args=["--seed", seed], language=language)
         fill_history(os.path.join(program.folder, "config", "history.db"))
         with program as p:
             key_scored(p, letters, slips, dot, save)

@@ -620,10 +620,12 @@ class Program:
     """One run of the built program in a fresh working folder, on a given display.
 
     The folder gets copies of resource/ and sound/ from the build folder and an empty
-    config/ (or the given config.dat text); any of them can be left out."""
+    config/ (or the given config.dat text); any of them can be left out. language ("ja",
+    "en", or any text) is written as [interface] language in config/preferences.ini;
+    env adds to or, with None values, takes from the program's environment."""
 
     def __init__(self, exe, build, display, config=None, resource=True, sound=True,
-                 config_dir=True, keep=None, audio_env=None, args=()):
+                 config_dir=True, keep=None, audio_env=None, args=(), language=None, env=None):
         self.exe = os.path.abspath(exe)
         self.args = [str(a) for a in args]
         self.audio_env = audio_env  # e.g. a PulseServer's env(); the disk driver otherwise
@@ -642,6 +644,10 @@ class Program:
             if config is not None:
                 with open(self.config_path, "w") as f:
                     f.write(config)
+            if language is not None:
+                with open(os.path.join(self.folder, "config", "preferences.ini"), "w") as f:
+                    f.write(f"[interface]\nlanguage = {language}\n")
+        self.extra_env = env or {}
         self.audio = os.path.join(self.tmp, "audio.raw")
         self.proc = None
         self.stdout = self.stderr = None
@@ -710,6 +716,11 @@ class Program:
         env = self.display.env()
         env.update(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.audio)
         env.update(self.audio_env or {})
+        for name, value in self.extra_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.stdout = open(os.path.join(self.tmp, "stdout.txt"), "wb")
         self.stderr = open(os.path.join(self.tmp, "stderr.txt"), "wb")
         self.proc = subprocess.Popen([self.exe, *self.args], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,

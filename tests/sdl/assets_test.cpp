@@ -67,7 +67,7 @@ Picture loadPicture(const std::string& path) {
 
 struct ButtonCase {
     const char* name;
-    int size;  // width and height, or width of the 27-high text buttons
+    int size;  // width and height, or width of the 27-high plain button the program labels
     bool labelled;
 };
 
@@ -117,11 +117,9 @@ TEST_P(ButtonPictures, CornersAreTransparentAndTheMiddleIsOpaque) {
     }
 }
 
-// The glyph or label must contrast with the fill in every state, the dark one
-// included (a light glyph on the dark fill).
-TEST_P(ButtonPictures, CarriesAVisibleGlyph) {
-    if (GetParam().labelled && fontfinder::findFontFile().empty())
-        GTEST_SKIP() << "no label font on this system";
+// The glyph must contrast with the fill in every state, the dark one included (a light
+// glyph on the dark fill); the labelled buttons' picture is plain, its fill alone.
+TEST_P(ButtonPictures, CarriesAVisibleGlyphOrNoneIfLabelled) {
     for (std::size_t s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
         const Picture& p = states[s];
@@ -135,7 +133,11 @@ TEST_P(ButtonPictures, CarriesAVisibleGlyph) {
                 low = std::min(low, l);
                 high = std::max(high, l);
             }
-        EXPECT_GT(high - low, 0.5);
+        if (GetParam().labelled) {
+            EXPECT_LT(high - low, 0.25);
+        } else {
+            EXPECT_GT(high - low, 0.5);
+        }
     }
 }
 
@@ -145,10 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, ButtonPictures,
                                          ButtonCase{"pluse", 23, false}, ButtonCase{"minuse", 23, false},
                                          ButtonCase{"play", 27, false}, ButtonCase{"replay", 27, false},
                                          ButtonCase{"pause", 27, false}, ButtonCase{"stop", 27, false},
-                                         ButtonCase{"demo", 55, true}, ButtonCase{"english", 55, true},
-                                         ButtonCase{"japanese", 55, true}, ButtonCase{"number", 55, true},
-                                         ButtonCase{"sign", 55, true}, ButtonCase{"ie", 55, true},
-                                         ButtonCase{"blind", 55, true}),
+                                         ButtonCase{"wide", 55, true}),
                          caseName);
 
 // Nothing clears the window between frames: background and board must cover it fully.
@@ -401,7 +400,7 @@ TEST_F(Generator, WritesTheSameFilesAgainIntoAnyFolder) {
             EXPECT_EQ(fileBytes(entry.path()), fileBytes(again)) << entry.path();
             ++compared;
         }
-    EXPECT_GE(compared, 47 + 6);
+    EXPECT_GE(compared, 32 + 6);
 }
 
 TEST_F(Generator, FailsWhenItCannotWrite) {

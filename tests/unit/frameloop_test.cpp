@@ -379,13 +379,11 @@ TEST_F(FailingFiles, KitThatCannotStartCreatesNothingAndWritesNoSettings) {
 // Every picture by name and in the table's order; each missing one leaves -1 and the program runs.
 TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
     const std::vector<std::string> triples = {"left_cursor", "right_cursor", "pluse", "minuse", "play",
-                                              "replay",      "pause",        "stop",  "demo",   "english",
-                                              "japanese",    "number",       "sign",  "ie",     "blind"};
+                                              "replay",      "pause",        "stop",  "wide"};
     // In the order they are loaded.
     auto triplesOf = [](const Assets& a) {
         return std::vector<const ImageTriple*>{&a.leftCursor, &a.rightCursor, &a.plus, &a.minus, &a.play,
-                                               &a.replay,     &a.pause,       &a.stop, &a.demo,  &a.english,
-                                               &a.japanese,   &a.number,      &a.sign, &a.ie,    &a.blind};
+                                               &a.replay,     &a.pause,       &a.stop, &a.wide};
     };
     std::vector<int> handles;
     {
@@ -395,7 +393,7 @@ TEST_F(FailingFiles, MissingPicturesAreSkippedAndTheProgramRuns) {
         for (const ImageTriple* t : triplesOf(a))
             for (ImageId id : t->images) handles.push_back(id.handle);
     }
-    ASSERT_EQ(handles.size(), 47u);
+    ASSERT_EQ(handles.size(), 29u);
     for (size_t i = 1; i < handles.size(); ++i) EXPECT_LT(handles[i - 1], handles[i]) << "image " << i;
 
     headless::failFile("resource/background.png");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Text.h"
 #include "platform/headless/KeyNames.h"
 #include "tests/unit/Harness.h"
 
@@ -84,10 +85,12 @@ TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
         const std::optional<KeyJob> job = jobOf(code);
         ASSERT_TRUE(job) << kit::keyName(code);
         EXPECT_EQ(job->code, code);
-        EXPECT_NE(job->reason.find("使われています"), std::string_view::npos) << job->reason;
+        const std::string shown = text::tr(std::string(job->reason).c_str());
+        EXPECT_NE(shown.find("使われています"), std::string::npos) << job->reason;
         EXPECT_EQ(jobOf(key(code))->reason, job->reason);
     }
-    EXPECT_NE(jobOf(kit::key::space)->reason.find("スペース"), std::string_view::npos);
+    EXPECT_NE(std::string(text::tr(std::string(jobOf(kit::key::space)->reason).c_str())).find("スペース"),
+              std::string::npos);
     for (int code :
          {kit::key::z, kit::key::lctrl, kit::key::rctrl, kit::key::f1, kit::key::enter, 0, -1, 9999})
         EXPECT_FALSE(jobOf(code)) << code;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/SettingsFile.h"
+#include "core/Text.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -49,14 +50,14 @@ protected:
 
 TEST_F(KeyChooserTest, ChosenKeyIsTheOnlyStraightKeyAndItsOwnPressDoesNotSound) {
     openPrompt();
-    EXPECT_TRUE(drewText(h.drawnFrame(), KeyChooser::prompt));
+    EXPECT_TRUE(drewText(h.drawnFrame(), text::tr(KeyChooser::prompt)));
     headless::pressKey(kit::key::lctrl);
     h.frames(1);
     EXPECT_FALSE(h.app().choosingKey());
     h.frames(3);  // still held after the choice
     EXPECT_FALSE(sounding());
     headless::releaseKey(kit::key::lctrl);
-    EXPECT_FALSE(drewText(h.drawnFrame(), KeyChooser::prompt));
+    EXPECT_FALSE(drewText(h.drawnFrame(), text::tr(KeyChooser::prompt)));
 
     EXPECT_TRUE(keys(kit::key::lctrl));
     EXPECT_FALSE(keys(kit::key::z));
@@ -99,9 +100,9 @@ TEST_P(Refused, ReasonShownPromptOpenNothingElseReacts) {
     headless::pressKey(code);
     const auto& log = h.drawnFrame();
     EXPECT_TRUE(h.app().choosingKey());
-    EXPECT_EQ(h.app().keyChooser().refusal(), std::string(jobOf(code)->reason));
+    EXPECT_EQ(h.app().keyChooser().refusal(), text::tr(std::string(jobOf(code)->reason).c_str()));
     EXPECT_TRUE(drewText(log, h.app().keyChooser().refusal()));
-    EXPECT_TRUE(drewText(log, KeyChooser::prompt));
+    EXPECT_TRUE(drewText(log, text::tr(KeyChooser::prompt)));
     // Not even F5's readout.
     for (const headless::DrawOp& op : log) EXPECT_EQ(op.text.rfind("FPS=", 0), std::string::npos);
     headless::releaseKey(code);
@@ -131,7 +132,7 @@ TEST_F(KeyChooserTest, EscapeCancelsAndLeavesTheKeyAndTheFile) {
     openPrompt();
     h.tap(kit::key::escape);
     EXPECT_FALSE(h.app().choosingKey());
-    EXPECT_FALSE(drewText(h.drawnFrame(), KeyChooser::prompt));
+    EXPECT_FALSE(drewText(h.drawnFrame(), text::tr(KeyChooser::prompt)));
     EXPECT_TRUE(keys(kit::key::z));
     h.stop();
     EXPECT_FALSE(h.folder.hasPreferences());

@@ -20,15 +20,21 @@ namespace fs = std::filesystem;
 void PrintTo(const Preferences& p, std::ostream* os) {
     *os << "{keys:";
     for (const std::string& k : p.keys) *os << " [" << k << "]";
-    *os << ", adaptive: " << (p.adaptive ? "true" : "false") << ", shown: " << (p.decoderShown ? "true" : "false")
-        << "}";
+    *os << ", adaptive: " << (p.adaptive ? "true" : "false")
+        << ", shown: " << (p.decoderShown ? "true" : "false")
+        << ", language: " << (p.language ? text::code(*p.language) : "none") << "}";
 }
 
 namespace {
 
 using List = std::vector<std::string>;
 
-Preferences prefs(List keys, bool adaptive) { return Preferences{std::move(keys), adaptive}; }
+Preferences prefs(List keys, bool adaptive) {
+    return Preferences{std::move(keys), adaptive, true, std::nullopt};
+}
+Preferences inLanguage(text::Language language, List keys = {"Z"}) {
+    return Preferences{std::move(keys), true, true, language};
+}
 
 // A text with NULs in it, whole.
 template <std::size_t N>
@@ -112,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StrayCarriageReturns", "[keying]\r\r\nkeys = X\r\r\n[decoder]\r\nadaptive = no\r",
                  prefs({"X"}, false)},
         ReadCase{"NoLastLineBreak", "[decoder]\nadaptive = 0", prefs({"Z"}, false)},
-        ReadCase{"DecoderHidden", "[decoder]\nshown = off\nadaptive = no\n", Preferences{{"Z"}, false, false}},
-        ReadCase{"DecoderShownDamaged", "[decoder]\nshown = no\nshown = hidden\n", Preferences{{"Z"}, true, false}},
+        ReadCase{"DecoderHidden", "[decoder]\nshown = off\nadaptive = no\n",
+                 Preferences{{"Z"}, false, false, std::nullopt}},
+        ReadCase{"DecoderShownDamaged", "[decoder]\nshown = no\nshown = hidden\n",
+                 Preferences{{"Z"}, true, false, std::nullopt}},
         ReadCase{"BoolWords", "[decoder]\nadaptive = FALSE\nadaptive = yes", prefs({"Z"}, true)},
         ReadCase{"CommentsAndBlanks", "# c\n; c\n\n  [ keying ]  \n  # keys = Q\n\t; keys = R\nkeys = Y\n",
                  prefs({"Y"}, true)},
@@ -136,7 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderWithTextAfterIt", "[keying] main\nkeys = B\n", defaults},
         ReadCase{"BinaryJunk", bytes("\0\xff\xfe\n[keying]\nke\0ys = Q\nkeys = \xff\xfe, Z\n\x01\x02=\n"),
                  prefs({"\xff\xfe", "Z"}, true)},
-        ReadCase{"Utf8", "# 日本語のコメント\n[keying]\nkeys = Z, Ä\n", prefs({"Z", "Ä"}, true)}),
+        ReadCase{"Utf8", "# 日本語のコメント\n[keying]\nkeys = Z, Ä\n", prefs({"Z", "Ä"}, true)},
+        ReadCase{"English", "[interface]\nlanguage = en\n", inLanguage(text::Language::english)},
+        ReadCase{"LanguageAnyCaseAndBlanks", "[Interface]\r\nLANGUAGE =  JA \r\n",
+                 inLanguage(text::Language::japanese)},
+        // A language we do not speak, or a name we do not read, lets the locale decide.
+        ReadCase{"LanguageUnknownIsNone", "[interface]\nlanguage = fr\nlanguage = english\nlanguage =\n",
+                 defaults},
+        ReadCase{"LanguageDamagedAfterAGoodOne", "[interface]\nlanguage = en\nlanguage = e n\n",
+                 inLanguage(text::Language::english)},
+        ReadCase{"LanguageInTheWrongSection", "[decoder]\nlanguage = en\n", defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- rewriting ------------------------------------------------------------------
@@ -212,14 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                         keyingHelp + "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
         // A missing entry goes after the last entry of its section, before the comments that
         // lead into the next one.
-        RewriteCase{"MissingEntryInItsSection",
-                    "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n", prefs({"X"}, false),
-                    "[decoder]\nother = 1\nadaptive = false\nshown = true\n# about the keys\n\n[keying]\nkeys = X\n"},
+        RewriteCase{
+            "MissingEntryInItsSection", "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n",
+            prefs({"X"}, false),
+            "[decoder]\nother = 1\nadaptive = false\nshown = true\n# about the keys\n\n[keying]\nkeys = X\n"},
         RewriteCase{"MissingEntryAfterAnEmptyHeader", "[keying]\n# nothing yet\n", prefs({"X"}, true),
                     "[keying]\nkeys = X\n# nothing yet\n\n[decoder]\nadaptive = true\nshown = true\n"},
-        RewriteCase{
-            "MissingSectionsAtTheEnd", "# just a comment", prefs({"Z"}, false),
-            "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
+        RewriteCase{"MissingSectionsAtTheEnd", "# just a comment", prefs({"Z"}, false),
+                    "# just a comment\n\n[keying]\n" + keyingHelp +
+                        "keys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
         RewriteCase{"NoSecondBlankLine", "[decoder]\nadaptive = true\n\n", prefs({"Y"}, true),
                     "[decoder]\nadaptive = true\nshown = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
         RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
@@ -234,14 +252,24 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"OnlyADamagedLine", "[decoder]\nadaptive = perhaps # or not\n[keying]\nkeys = Z\n",
                     prefs({"Z"}, false), "[decoder]\nadaptive = false\nshown = true\n[keying]\nkeys = Z\n"},
         RewriteCase{"TheLineInForce", "[keying]\nkeys = A\nkeys = B\nkeys =\n[decoder]\nadaptive = on\n",
-                    prefs({"C"}, true), "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\nshown = true\n"},
+                    prefs({"C"}, true),
+                    "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\nshown = true\n"},
         RewriteCase{"SpacingAndBomKept", "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=Z  \n[decoder]\nadaptive=on\n",
                     prefs({",", "Keypad ,"}, true),
-                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\nshown = true\n"},
+                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\nshown "
+                    "= true\n"},
+        // The program never writes a language; the user's line, readable or not, stays.
+        RewriteCase{"LanguageKept", "[interface]\nlanguage = en\n",
+                    inLanguage(text::Language::english, {"F2"}),
+                    "[interface]\nlanguage = en\n\n[keying]\n" + keyingHelp +
+                        "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
+        RewriteCase{"UnknownLanguageKept", "[interface]\nlanguage = fr\n", prefs({"F2"}, true),
+                    "[interface]\nlanguage = fr\n\n[keying]\n" + keyingHelp +
+                        "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
         // Entries under a damaged header are not ours: the section is added anew.
-        RewriteCase{
-            "DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
-            "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n\n[decoder]\nadaptive = true\nshown = true\n"}),
+        RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
+                    "[keying\nkeys = A\n\n[keying]\n" + keyingHelp +
+                        "keys = B\n\n[decoder]\nadaptive = true\nshown = true\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines a rewrite may change: any naming one of our entries, in any letter case.

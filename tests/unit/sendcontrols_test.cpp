@@ -1,6 +1,7 @@
 // The random-send controls of the board: picture-button hit boxes, the actions and
 // dark states of the ten buttons, the Space/Escape/B shortcuts and the fresh state
 // each entry into the random-send mode begins with.
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,15 @@ const PanelButton& buttonOf(AppHarness& h, W which) {
     const ButtonWidget* widget = h.app().panel().widget(which);
     EXPECT_NE(widget, nullptr);
     return widget->button();
+}
+
+// A label drawn in its button's middle: centred across it, and over its middle row.
+bool drewTextOver(const std::vector<headless::DrawOp>& log, const std::string& text, int x, int y) {
+    for (const headless::DrawOp& op : log)
+        if (op.op == headless::Op::text && op.text == text &&
+            std::abs(op.x1 + kit::measureTextWidth(text) / 2 - x) <= 1 && op.y1 < y && y - op.y1 < 13)
+            return true;
+    return false;
 }
 
 bool drewImageAt(const std::vector<headless::DrawOp>& log, ImageId image, int x, int y) {
@@ -98,7 +108,7 @@ struct ToggleCase {
     int x;
     int y;
     bool (*state)(const App&);
-    ImageTriple Assets::*pictures;
+    const char* label;  // drawn over the plain picture, in Japanese
 };
 
 class ToggleButtons : public ::testing::TestWithParam<ToggleCase> {};
@@ -112,20 +122,19 @@ TEST_P(ToggleButtons, ClickTogglesAndShowsTheNewStateAtOnce) {
         const Look look = expected ? Look::dark : Look::light;
         EXPECT_EQ(c.state(h.app()), expected);
         EXPECT_EQ(buttonOf(h, c.which).look(), look);
-        EXPECT_TRUE(drewImageAt(log, (h.app().assets().*c.pictures)[look], c.x, c.y));
+        EXPECT_TRUE(drewImageAt(log, h.app().assets().wide[look], c.x, c.y));
+        EXPECT_TRUE(drewTextOver(log, c.label, c.x, c.y)) << c.label;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ToggleButtons,
     ::testing::Values(
-        ToggleCase{"Demo", W::demo, 666, 130, [](const App& a) { return a.demoOn(); }, &Assets::demo},
-        ToggleCase{"Number", W::number, 634, 190, [](const App& a) { return a.settings().numbers; },
-                   &Assets::number},
-        ToggleCase{"Sign", W::sign, 700, 190, [](const App& a) { return a.settings().signs; }, &Assets::sign},
-        ToggleCase{"Ie", W::ie, 766, 190, [](const App& a) { return a.settings().wiWe; }, &Assets::ie},
-        ToggleCase{"Blind", W::blind, 734, 130, [](const App& a) { return a.settings().blind; },
-                   &Assets::blind}),
+        ToggleCase{"Demo", W::demo, 666, 130, [](const App& a) { return a.demoOn(); }, "DEMO"},
+        ToggleCase{"Number", W::number, 634, 190, [](const App& a) { return a.settings().numbers; }, "123"},
+        ToggleCase{"Sign", W::sign, 700, 190, [](const App& a) { return a.settings().signs; }, "記号"},
+        ToggleCase{"Ie", W::ie, 766, 190, [](const App& a) { return a.settings().wiWe; }, "ヰヱ"},
+        ToggleCase{"Blind", W::blind, 734, 130, [](const App& a) { return a.settings().blind; }, "BLIND"}),
     [](const ::testing::TestParamInfo<ToggleCase>& info) { return std::string(info.param.name); });
 
 // The english button is updated before the japanese one, so a click on japanese
@@ -133,24 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RandomSendPanel, EnglishAndJapaneseFormARadioPair) {
     headless::moveMouse(700, 560);
     const auto& before = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(before, assets().english[Look::dark], 666, 160));
-    EXPECT_TRUE(drewImageAt(before, assets().japanese[Look::normal], 734, 160));
+    EXPECT_TRUE(drewImageAt(before, assets().wide[Look::dark], 666, 160));
+    EXPECT_TRUE(drewImageAt(before, assets().wide[Look::normal], 734, 160));
 
     const auto& toJapanese = clickAndDraw(h, 734, 160);
     EXPECT_FALSE(app().settings().latin);
-    EXPECT_TRUE(drewImageAt(toJapanese, assets().japanese[Look::dark], 734, 160));
+    EXPECT_TRUE(drewImageAt(toJapanese, assets().wide[Look::dark], 734, 160));
     headless::moveMouse(700, 560);
     const auto& next = h.drawnFrame();
-    EXPECT_TRUE(drewImageAt(next, assets().english[Look::normal], 666, 160));
-    EXPECT_TRUE(drewImageAt(next, assets().japanese[Look::dark], 734, 160));
+    EXPECT_TRUE(drewImageAt(next, assets().wide[Look::normal], 666, 160));
+    EXPECT_TRUE(drewImageAt(next, assets().wide[Look::dark], 734, 160));
 
     clickAndDraw(h, 734, 160);  // clicking the selected one keeps it
     EXPECT_FALSE(app().settings().latin);
 
     const auto& toEnglish = clickAndDraw(h, 666, 160);
     EXPECT_TRUE(app().settings().latin);
-    EXPECT_TRUE(drewImageAt(toEnglish, assets().english[Look::dark], 666, 160));
-    EXPECT_TRUE(drewImageAt(toEnglish, assets().japanese[Look::normal], 734, 160));
+    EXPECT_TRUE(drewImageAt(toEnglish, assets().wide[Look::dark], 666, 160));
+    EXPECT_TRUE(drewImageAt(toEnglish, assets().wide[Look::normal], 734, 160));
 }
 
 // The demo toggle closes both gates: the key still held stays silent until its next press.

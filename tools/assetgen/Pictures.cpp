@@ -1,10 +1,10 @@
 // Draws the program's pictures: a quiet paper background, the light board, the
-// button triples in one rounded, bevelled style, and the window icon (a strip of
+// button triples in one rounded, bevelled style (the labelled ones plain, their labels
+// drawn by the program in the interface language), and the window icon (a strip of
 // tape carrying "V" in Morse, the program's initial).
 #include "tools/assetgen/Pictures.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -174,96 +174,6 @@ Sdf replayArrow() {
     return unite(arc(c, radius, 2.4, start, end), polygon(head, 0.5));
 }
 
-// ---- labels ------------------------------------------------------------------
-
-// The label font, sized once so that the longest label fits its button.
-class LabelFont {
-public:
-    explicit LabelFont(const std::string& file) {
-        if (file.empty() || TTF_Init() != 0) return;
-        ttfStarted = true;
-        font = TTF_OpenFont(file.c_str(), 14);
-        if (font) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-    }
-    ~LabelFont() {
-        if (font) TTF_CloseFont(font);
-        if (ttfStarted) TTF_Quit();
-    }
-    LabelFont(const LabelFont&) = delete;
-    LabelFont& operator=(const LabelFont&) = delete;
-
-    bool usable() const { return font != nullptr; }
-
-    // The largest size, from 15 down, at which every label's ink fits maxW x maxH.
-    void fit(const std::vector<std::string>& labels, int maxW, int maxH) {
-        if (!font) return;
-        for (int size = 15; size >= 8; --size) {
-            TTF_SetFontSize(font, size);
-            bool fits = true;
-            for (const auto& text : labels) {
-                const Ink ink = render(text);
-                if (ink.right - ink.left > maxW || ink.bottom - ink.top > maxH) fits = false;
-            }
-            if (fits) return;
-        }
-    }
-
-    // The text's ink centred on a w x h mask.
-    GlyphMaker glyph(const std::string& text) const {
-        if (!font) return [](int w, int h) { return Mask(w, h); };
-        const Ink ink = render(text);
-        return [ink](int w, int h) {
-            Mask m(w, h);
-            if (ink.right <= ink.left) return m;
-            const int dx = static_cast<int>(std::lround((w - (ink.right - ink.left)) / 2.0)) - ink.left;
-            const int dy = static_cast<int>(std::lround((h - (ink.bottom - ink.top)) / 2.0)) - ink.top;
-            for (int y = 0; y < ink.height; ++y)
-                for (int x = 0; x < ink.width; ++x)
-                    m.addAt(x + dx, y + dy, ink.alpha[static_cast<std::size_t>(y * ink.width + x)]);
-            return m;
-        };
-    }
-
-private:
-    struct Ink {
-        int width = 0;
-        int height = 0;
-        std::vector<double> alpha;
-        int left = 0, top = 0, right = 0, bottom = 0;  // ink box, right and bottom exclusive
-    };
-
-    Ink render(const std::string& text) const {
-        Ink ink;
-        SDL_Surface* drawn = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!drawn) return ink;
-        SDL_Surface* surface = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(drawn);
-        if (!surface) return ink;
-        ink.width = surface->w;
-        ink.height = surface->h;
-        ink.alpha.resize(static_cast<std::size_t>(ink.width * ink.height));
-        ink.left = ink.width;
-        ink.top = ink.height;
-        const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
-        for (int y = 0; y < ink.height; ++y)
-            for (int x = 0; x < ink.width; ++x) {
-                const std::uint8_t a = bytes[y * surface->pitch + x * 4 + 3];
-                ink.alpha[static_cast<std::size_t>(y * ink.width + x)] = a / 255.0;
-                if (a < 24) continue;  // faint fringe does not count as ink for centring
-                ink.left = std::min(ink.left, x);
-                ink.top = std::min(ink.top, y);
-                ink.right = std::max(ink.right, x + 1);
-                ink.bottom = std::max(ink.bottom, y + 1);
-            }
-        SDL_FreeSurface(surface);
-        if (ink.right <= ink.left) ink.left = ink.top = ink.right = ink.bottom = 0;
-        return ink;
-    }
-
-    bool ttfStarted = false;
-    TTF_Font* font = nullptr;
-};
-
 // ---- icon ----------------------------------------------------------------------
 
 // A blue tile crossed by a strip of paper tape that carries "...-".
@@ -303,7 +213,7 @@ struct ButtonPicture {
 
 }  // namespace
 
-bool writePictures(const std::string& folder, const std::string& fontFile) {
+bool writePictures(const std::string& folder) {
     bool ok = true;
     auto save = [&](const Canvas& canvas, const std::string& name) {
         if (!canvas.savePng(folder + "/" + name + ".png")) ok = false;
@@ -311,15 +221,6 @@ bool writePictures(const std::string& folder, const std::string& fontFile) {
 
     save(drawBackground(), "background");
     save(drawBoard(), "board");
-
-    const std::vector<std::pair<std::string, std::string>> labels = {
-        {"demo", "DEMO"}, {"english", "ABC"}, {"japanese", "カナ"}, {"number", "123"},
-        {"sign", "記号"}, {"ie", "ヰヱ"},     {"blind", "BLIND"},
-    };
-    LabelFont font(fontFile);
-    std::vector<std::string> texts;
-    for (const auto& label : labels) texts.push_back(label.second);
-    font.fit(texts, 40, 14);
 
     std::vector<ButtonPicture> buttons = {
         {"left_cursor", 23, 23, 5.0, shapeGlyph(leftArrow())},
@@ -330,8 +231,9 @@ bool writePictures(const std::string& folder, const std::string& fontFile) {
         {"replay", 27, 27, 6.0, shapeGlyph(replayArrow())},
         {"pause", 27, 27, 6.0, shapeGlyph(pauseBars())},
         {"stop", 27, 27, 6.0, shapeGlyph(stopSquare())},
+        // The labelled buttons' one plain picture: the program draws each label over it.
+        {"wide", 55, 27, 6.0, [](int w, int h) { return Mask(w, h); }},
     };
-    for (const auto& label : labels) buttons.push_back({label.first, 55, 27, 6.0, font.glyph(label.second)});
 
     const char* suffixes[3] = {"", "_light", "_dark"};
     for (const auto& b : buttons) {

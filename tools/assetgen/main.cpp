@@ -3,33 +3,14 @@
 // Exits non-zero only when the files cannot be written.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "platform/sdl/FontFinder.h"
 #include "tools/assetgen/Pictures.h"
 #include "tools/assetgen/Samples.h"
-
-namespace {
-
-// fontconfig keeps its loaded configuration until FcFini; the generator needs it only for
-// the one font lookup, so it is released straight after (and LeakSanitizer stays quiet).
-std::string lookUpFontFile() {
-    struct Fontconfig {
-        bool ready = FcInit() == FcTrue;
-        ~Fontconfig() {
-            if (ready) FcFini();
-        }
-    } fontconfig;
-    if (!fontconfig.ready) return {};
-    return fontfinder::findFontFile();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -47,10 +28,9 @@ int main(int argc, char** argv) {
     for (const auto& tone : assetgen::makeToneSamples())
         if (!assetgen::writeWav(sound + "/" + tone.file, tone.samples)) ok = false;
 
-    const std::string font = lookUpFontFile();
     // Only the PNG writer is needed: no video, no window.
     IMG_Init(IMG_INIT_PNG);
-    if (!assetgen::writePictures(resource, font)) ok = false;
+    if (!assetgen::writePictures(resource)) ok = false;
     IMG_Quit();
 
     if (!ok) {
