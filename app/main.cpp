@@ -1,7 +1,8 @@
 // Entry point: read the command line, find the program's files, start up, run frames
 // until the window is closed or a quit signal comes, shut down (saving). A lost display
 // ends the process inside the kit instead, with status 1, after the frame loop's handler
-// saved. --export-history writes the history out and ends without a window.
+// saved. --export-history writes the history out and ends without a window; --help and
+// --version print and end before anything else.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +19,16 @@ int main(int argc, char** argv) {
     const ParsedCommandLine command = parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (!command.error.empty()) {
         std::fprintf(stderr, "%s\n", command.error.c_str());
+        if (command.showUsage) std::fprintf(stderr, "%s\n", usageLine().c_str());
         return command.exitStatus;
+    }
+    if (command.options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
+    if (command.options.version) {
+        std::printf("%s\n", versionLine().c_str());
+        return 0;
     }
 
     std::string error;
