@@ -43,21 +43,21 @@ std::int64_t unixNowMs() {
 
 }  // namespace
 
-App::App(const std::filesystem::path& base, unsigned randomSeed)
-    : base_(base),
+App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed)
+    : files_(kept),
       assets_(Assets::load(base)),
       tone_(base),
       random_(randomSeed),
-      preferencesFile_((base / paths::preferencesFile).string()) {
+      preferencesFile_(kept.preferences.string()) {
     loadSettings();
     loadPreferences();
-    log_ = std::make_unique<PracticeLog>((base / paths::historyFile).string(), settings_, mode_,
+    log_ = std::make_unique<PracticeLog>(kept.history.string(), settings_, mode_,
                                          preferences_.adaptive);
     smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontThickness, smallFontType)};
     scoreFont_ = FontId{kit::createFont("", scoreFontSize, smallFontThickness, smallFontType)};
-    keep_.join(paths::settingsFile, [this] { return saveSettings(); });
-    keep_.join(paths::preferencesFile, [this] { return savePreferences(); });
-    keep_.join(paths::historyFile, [this] { return closeLog(); });
+    keep_.join(kept.settings.string(), [this] { return saveSettings(); });
+    keep_.join(kept.preferences.string(), [this] { return savePreferences(); });
+    keep_.join(kept.history.string(), [this] { return closeLog(); });
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
@@ -70,7 +70,7 @@ App::~App() {
 }
 
 void App::loadSettings() {
-    const std::string file = (base_ / paths::settingsFile).string();
+    const std::string file = files_.settings.string();
     SettingsValues values;
     if (std::optional<std::string> text = readSettingsFile(file)) {
         values = parseSettings(*text);
@@ -85,7 +85,7 @@ void App::loadSettings() {
 
 bool App::saveSettings() const {
     const std::string text = formatSettings(settings_.toValues());
-    const std::string file = (base_ / paths::settingsFile).string();
+    const std::string file = files_.settings.string();
     for (int attempt = 0; attempt < saveAttempts; ++attempt)
         if (replaceSettingsFile(file, text)) return true;
     return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/DecoderView.h"
+#include "app/FilePlaces.h"
 #include "app/KeyChooser.h"
 #include "app/PracticeLog.h"
 #include "app/ScoreViews.h"
@@ -30,7 +31,7 @@
 #include "panel/BoardModel.h"
 #include "panel/ControlPanel.h"
 
-// Where the program keeps its files, under its data folder.
+// Where the program's files are under a data folder of its own (KeptFiles::under).
 namespace paths {
 inline constexpr const char* settingsFile = "config/config.dat";
 inline constexpr const char* preferencesFile = "config/preferences.ini";
@@ -42,9 +43,10 @@ using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMod
 
 class App final : public BoardModel {
 public:
-    // Loads pictures, tone samples and settings from under `base` ("" = the working
-    // folder); writes a settings file with the defaults when there is none.
-    App(const std::filesystem::path& base, unsigned randomSeed);
+    // Loads pictures and tone samples from under `base` ("" = the working folder), and the
+    // settings, preferences and history from `kept`; writes a settings file with the
+    // defaults when there is none.
+    App(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed);
     // Saves nothing: whoever ends the session runs saveKept() first.
     ~App();
     App(const App&) = delete;
@@ -56,9 +58,9 @@ public:
     void update();
     // One frame's picture (without presenting it); the note page takes this frame's ink.
     void draw();
-    // Writes config/config.dat; false when it could not be written.
+    // Writes the settings file (config.dat); false when it could not be written.
     bool saveSettings() const;
-    // Writes config/preferences.ini when the preferences differ from the file's; false when
+    // Writes preferences.ini when the preferences differ from the file's; false when
     // that failed.
     bool savePreferences();
     // Everything the program keeps, saved in one step: the settings, then the preferences.
@@ -137,7 +139,7 @@ private:
     void updateOverlays();
     void drawDecoded() const;
 
-    std::filesystem::path base_;
+    KeptFiles files_;
     SaveStep keep_;
     Settings settings_;
     Assets assets_;

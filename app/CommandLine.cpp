@@ -1,4 +1,4 @@
-// Options: --seed N, --export-history FILE.
+// Options: --seed N, --export-history FILE, --help, --version.
 #include "app/CommandLine.h"
 
 #include <charconv>
@@ -16,12 +16,21 @@ std::optional<std::uint32_t> parseSeed(const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
+// The build names the version (the CMake project's); a build without it still says something.
+#ifndef VELKARO_VERSION
+#define VELKARO_VERSION "unknown"
+#endif
+
 ParsedCommandLine failure(std::string message, int status) {
     ParsedCommandLine parsed;
     parsed.error = "velkaro: " + std::move(message);
     parsed.exitStatus = status;
+    parsed.showUsage = status == 2;
     return parsed;
 }
+
+bool takesValue(const std::string& name) { return name == "--seed" || name == "--export-history"; }
+bool isSwitch(const std::string& name) { return name == "--help" || name == "--version"; }
 
 }  // namespace
 
@@ -34,8 +43,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (name != "--seed" && name != "--export-history")
-            return failure("unknown option '" + args[i] + "'", 2);
+        if (isSwitch(name)) {
+            if (value) return failure(name + " takes no value", 2);
+            (name == "--help" ? parsed.options.help : parsed.options.version) = true;
+            return parsed;
+        }
+        if (!takesValue(name)) return failure("unknown option '" + args[i] + "'", 2);
         if (!value) {
             if (i + 1 >= args.size()) return failure(name + " needs a value", 2);
             value = args[++i];
@@ -51,3 +64,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     return parsed;
 }
+
+std::string usageLine() { return "usage: velkaro [--seed N] [--export-history FILE.csv] [--help] [--version]"; }
+
+std::string helpText() {
+    return usageLine() +
+           "\n"
+           "  --seed N                   the same random texts on every run (N from 0 to 4294967295)\n"
+           "  --export-history FILE.csv  write the practice history to FILE.csv and end\n"
+           "  --help                     print this and end\n"
+           "  --version                  print the version and end\n";
+}
+
+std::string versionLine() { return std::string("velkaro ") + VELKARO_VERSION; }

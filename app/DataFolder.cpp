@@ -103,15 +103,18 @@ std::string errorLine(const std::vector<Place>& places, bool workingDirUnknown, 
 }  // namespace
 
 std::optional<DataFolder> findDataFolder(const fs::path& workingDir, const fs::path& exeDir,
-                                         std::string& error) {
+                                         std::string& error, const fs::path& installDir) {
     std::vector<Place> places;
     const bool together = !workingDir.empty() && !exeDir.empty() && sameFolder(workingDir, exeDir);
     if (!workingDir.empty())
         places.push_back(
             {workingDir, together ? "the working folder and the program's folder" : "the working folder"});
     if (!exeDir.empty() && !together) places.push_back({exeDir, "the program's folder"});
+    const std::size_t installPlace = places.size();
+    if (!installDir.empty()) places.push_back({installDir, "the installation's data folder"});
 
-    for (Place& place : places) {
+    for (std::size_t p = 0; p < places.size(); ++p) {
+        Place& place = places[p];
         bool complete = true;
         for (std::size_t i = 0; i < assetFolders.size(); ++i) {
             place.lacks[i] = lackIn(place.dir, assetFolders[i]);
@@ -119,7 +122,7 @@ std::optional<DataFolder> findDataFolder(const fs::path& workingDir, const fs::p
         }
         // Both under one base: config/ sits beside them, and pictures and samples of two
         // different installations are never mixed.
-        if (complete) return DataFolder{place.dir};
+        if (complete) return DataFolder{place.dir, p == installPlace};
     }
     error = errorLine(places, workingDir.empty(), exeDir.empty());
     return std::nullopt;

@@ -24,7 +24,7 @@ FrameLoop* liveLoop = nullptr;
 
 }  // namespace
 
-bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) {
+bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed) {
     shutDown();
     kit::setScreenMode(windowWidth, windowHeight, colourBits, refreshHz);
     kit::setWindowTitle(windowTitle);
@@ -38,7 +38,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, unsigned randomSeed) 
 
     static const bool exitHookInstalled = std::atexit(saveAtExit) == 0;
     static_cast<void>(exitHookInstalled);
-    app_ = std::make_unique<App>(base, randomSeed);
+    app_ = std::make_unique<App>(base, kept, randomSeed);
     liveLoop = this;
     unsaved_.clear();
     kit::setDisplayLostHandler([this](const std::string& what) { onDisplayLost(what); });

@@ -18,8 +18,13 @@ public:
     FrameLoop& operator=(const FrameLoop&) = delete;
 
     // Opens the window and builds the App over the data folder `base` ("" = the working
-    // folder). False, with nothing left open, when the kit could not start.
-    bool startUp(const std::filesystem::path& base, unsigned randomSeed);
+    // folder), keeping the user's files in `kept`. False, with nothing left open, when the
+    // kit could not start.
+    bool startUp(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed);
+    // The same, with the user's files in base's config/.
+    bool startUp(const std::filesystem::path& base, unsigned randomSeed) {
+        return startUp(base, KeptFiles::under(base), randomSeed);
+    }
     // Handles window messages and, unless the program must quit, runs one frame.
     // False once the program must quit (no frame was run then).
     bool runFrame();

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils sox python3 pulseaudio pulseaudio-utils
+  dpkg-dev desktop-file-utils appstream man-db
 )
 
 missing=()

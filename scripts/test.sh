@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; then builds the
-# whole tree again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan, or
-# $ASAN_BUILD_DIR) and runs every test there too. Non-zero if any part fails.
+# Installs what is missing, builds, and runs every test through CTest; checks the Debian
+# package (scripts/package-check.sh); then builds the whole tree again with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan, or $ASAN_BUILD_DIR) and runs
+# every test there too. Non-zero if any part fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -20,6 +21,8 @@ part_done "build"
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$jobs" || status=1
 part_done "tests"
+BUILD_DIR="$PWD" "$root/scripts/package-check.sh" || status=1
+part_done "package"
 
 # The sanitizer tree, benchmarks aside. The options hold for the build too: the asset
 # generator it runs is sanitized as well.

@@ -1,5 +1,6 @@
-// The command line: --seed and --export-history in both spellings, and every way a line
-// can be wrong ending with one clear line and the right exit status.
+// The command line: --seed and --export-history in both spellings, --help and --version,
+// and every way a line can be wrong ending with one clear line, the right exit status and,
+// for a line we cannot read at all, the usage.
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ struct LineCase {
     std::optional<std::string> exportHistory;
     int exitStatus;           // 0: understood
     const char* errorPart;    // in the message when not understood
+    bool help = false;
+    bool version = false;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -28,10 +31,14 @@ TEST_P(CommandLineTest, IsReadOrRefused) {
         EXPECT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.options.seed, c.seed);
         EXPECT_EQ(parsed.options.exportHistory, c.exportHistory);
+        EXPECT_EQ(parsed.options.help, c.help);
+        EXPECT_EQ(parsed.options.version, c.version);
     } else {
         EXPECT_TRUE(parsed.error.starts_with("velkaro: ")) << parsed.error;
         EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+        // A value we cannot use is named; a line we cannot read gets the usage as well.
+        EXPECT_EQ(parsed.showUsage, c.exitStatus == 2);
     }
 }
 
@@ -54,7 +61,33 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SeedMissing", {"--seed"}, std::nullopt, std::nullopt, 2, "needs a value"},
         LineCase{"ExportEmpty", {"--export-history="}, std::nullopt, std::nullopt, 1, "file name"},
         LineCase{"Unknown", {"--sed", "5"}, std::nullopt, std::nullopt, 2, "unknown option '--sed'"},
-        LineCase{"Positional", {"file.csv"}, std::nullopt, std::nullopt, 2, "'file.csv'"}),
+        LineCase{"Positional", {"file.csv"}, std::nullopt, std::nullopt, 2, "'file.csv'"},
+        LineCase{"Help", {"--help"}, std::nullopt, std::nullopt, 0, "", true},
+        LineCase{"Version", {"--version"}, std::nullopt, std::nullopt, 0, "", false, true},
+        LineCase{"HelpAfterSeed", {"--seed", "3", "--help"}, 3u, std::nullopt, 0, "", true},
+        LineCase{"HelpEndsTheReading", {"--help", "--bogus"}, std::nullopt, std::nullopt, 0, "", true},
+        LineCase{"VersionWithValue", {"--version=2"}, std::nullopt, std::nullopt, 2, "takes no value"},
+        LineCase{"ShortHelpUnknown", {"-h"}, std::nullopt, std::nullopt, 2, "unknown option '-h'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The usage line leads the help, and every option the line reads has a line of its own.
+TEST(CommandLineText, HelpNamesEachOptionOnItsLine) {
+    const std::string help = helpText();
+    ASSERT_TRUE(help.starts_with(usageLine() + "\n")) << help;
+    ASSERT_TRUE(help.ends_with("\n"));
+    for (const char* option : {"--seed N", "--export-history FILE.csv", "--help", "--version"}) {
+        EXPECT_NE(usageLine().find(option), std::string::npos) << option;
+        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    }
+}
+
+// The version comes from the build: "velkaro" and a dotted number.
+TEST(CommandLineText, VersionIsTheBuildsNumber) {
+    const std::string line = versionLine();
+    ASSERT_TRUE(line.starts_with("velkaro ")) << line;
+    const std::string number = line.substr(8);
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789."), std::string::npos) << line;
+}
 
 }  // namespace

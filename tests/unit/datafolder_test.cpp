@@ -1,12 +1,12 @@
 // Finding resource/, sound/ and config/: the working folder before the program's own,
 // pictures and samples under one base, and an error line naming what is missing where.
 #include "app/DataFolder.h"
+#include "tests/unit/CaseName.h"
 
 #include <errno.h>  // program_invocation_name
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +85,8 @@ struct LookupCase {
     const char* exeDir;
     const char* base;                   // the folder found, or nullptr when none is
     std::vector<std::string> mentions;  // {name} is that folder's full path
+    const char* installDir = "";        // the installation's data folder; "" for none
+    bool installed = false;             // the folder found is the installation's
 };
 
 void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
@@ -127,6 +129,28 @@ const std::vector<LookupCase> lookupCases = {
      {}},
     {"program's folder unknown", complete("w"), "w", "", "w", {}},
     {"working folder unknown", complete("e"), "", "e", "e", {}},
+    {"installed: the installation's data folder when neither other has the files",
+     std::vector<std::string>{"w/", "usr/bin/"} + complete("usr/share/velkaro"),
+     "w",
+     "usr/bin",
+     "usr/share/velkaro",
+     {},
+     "usr/share/velkaro",
+     true},
+    {"the working folder still wins over the installation",
+     complete("w") + complete("usr/share/velkaro"),
+     "w",
+     "usr/bin",
+     "w",
+     {},
+     "usr/share/velkaro"},
+    {"the installation named in the error line",
+     {"w/", "usr/bin/", "usr/share/velkaro/resource/icon.png"},
+     "w",
+     "usr/bin",
+     nullptr,
+     {"\"{usr/share/velkaro}\" (the installation's data folder: no sound/)"},
+     "usr/share/velkaro"},
 
     {"neither folder has anything",
      {"w/", "e/"},
@@ -200,10 +224,12 @@ TEST_P(DataFolderLookup, FindsTheBaseOrSaysWhatIsMissingWhere) {
     const LookupCase& c = GetParam();
     const Tree tree(c.entries);
     std::string error;
-    const std::optional<DataFolder> found = findDataFolder(tree.at(c.workingDir), tree.at(c.exeDir), error);
+    const std::optional<DataFolder> found =
+        findDataFolder(tree.at(c.workingDir), tree.at(c.exeDir), error, tree.at(c.installDir));
     if (c.base) {
         ASSERT_TRUE(found) << error;
         EXPECT_EQ(found->base, tree.at(c.base));
+        EXPECT_EQ(found->installed, c.installed);
         return;
     }
     ASSERT_FALSE(found) << "found " << found->base;
@@ -222,13 +248,7 @@ TEST_P(DataFolderLookup, FindsTheBaseOrSaysWhatIsMissingWhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DataFolderLookup, testing::ValuesIn(lookupCases),
-                         [](const testing::TestParamInfo<LookupCase>& info) {
-                             std::string name;
-                             for (const char ch : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, DataFolderLookup, testing::ValuesIn(lookupCases), CaseName());
 
 TEST(ExecutableDir, IsTheRunningProgramsFolderWhereverItIsStartedFrom) {
     const fs::path previous = fs::current_path();
