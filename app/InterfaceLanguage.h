@@ -5,7 +5,7 @@
 
 #include "core/Language.h"
 
-// Reads [interface] language from config/preferences.ini under `base`, falls back on the
-// locale, and looks texts up in that language's catalogue beside the program; the language
-// set.
-text::Language startInterfaceLanguage(const std::filesystem::path& base);
+// Reads [interface] language from the preferences file (wherever the user's files are kept),
+// falls back on the locale, and looks texts up in that language's catalogue beside the
+// program; the language set.
+text::Language startInterfaceLanguage(const std::filesystem::path& preferencesFile);

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
     const auto seed = command.options.seed.value_or(
         static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-    startInterfaceLanguage(base);
+    startInterfaceLanguage(kept.preferences);
     FrameLoop loop;
     if (!loop.startUp(base, kept, seed)) {
         std::fprintf(stderr, "velkaro: %s\n", kit::lastError().c_str());

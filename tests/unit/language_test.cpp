@@ -130,7 +130,7 @@ TEST_F(LanguageEnvironment, StartUpReadsThePreferenceThenTheLocale) {
         TempFolder folder;
         if (c.preferences) folder.writePreferences(c.preferences);
         setLocale(nullptr, nullptr, c.lang);
-        EXPECT_EQ(startInterfaceLanguage(""), c.expected) << (c.preferences ? c.preferences : "none");
+        EXPECT_EQ(startInterfaceLanguage("config/preferences.ini"), c.expected) << (c.preferences ? c.preferences : "none");
         EXPECT_STREQ(std::getenv("LANGUAGE"), text::code(c.expected));
     }
 }
