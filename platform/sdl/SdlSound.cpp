@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/sdl/DeviceRate.h"
 #include "platform/sdl/Mixer.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
@@ -33,12 +34,6 @@ constexpr int deviceFrames = 128;
 // while it stays within `driftMs`, so callback jitter never moves a span.
 constexpr double nominalFramesPerMs = sdlkit::Mixer::sampleRate / 1000.0;
 constexpr double driftMs = 3.0;
-// A device whose clock strays further than this from real time over a second or more (SDL's
-// disk driver paces itself loosely) gets spans at its own rate, so they keep their lengths
-// against each other; any real card is within it and keeps the exact nominal rate.
-constexpr double rateTolerance = 0.01;
-constexpr double rateWindowMs = 1000.0;
-constexpr double rateWarmUpMs = 300.0;  // past the device's first fill, which runs ahead
 
 // SDL 2 keeps its audio thread writing a buffer every period even when paused (2.9 ms here,
 // some 4 % of a core). After this long with nothing sounding or scheduled the device is
@@ -51,11 +46,11 @@ struct SoundState {
     double offset = 0.0;  // output frame minus framesPerMs * ms, for unwrapped ms
     double framesPerMs = nominalFramesPerMs;
     bool mapped = false;
-    double firstCallbackMs = 0.0;  // where the device's own rate is measured from
-    std::int64_t firstCallbackFrames = 0;
-    bool called = false;
-    bool rateKnown = false;
-    double openedMs = 0.0;
+    // A driver that plays in real time plays at the nominal rate: a busy machine's underruns,
+    // which would make it look slow, are taken up by the offset. The others pace themselves
+    // by whole-ms sleeps and are measured.
+    bool realTime = false;
+    sdlkit::DeviceRate rate{nominalFramesPerMs};
     double perfToMs = 0.0;       // performance counter to ms ...
     double perfOriginMs = 0.0;   // ... on the clock SDL_GetTicks64 counts
     std::vector<float> scratch;  // one device buffer of mono mix
@@ -100,26 +95,8 @@ void startClock(SoundState& s) {
     // SDL_GetTicks64 truncates: its ms began on average half a ms before.
     s.perfOriginMs = perf - (static_cast<double>(SDL_GetTicks64()) + 0.5);
     s.mapped = false;
-    s.called = false;
-    s.rateKnown = false;
-    s.framesPerMs = nominalFramesPerMs;
-    s.openedMs = nowMs(s);
-}
-
-// The device's frames per real ms, once, when a second of callbacks tells it.
-void measureRate(SoundState& s, double now) {
-    if (s.rateKnown || now - s.openedMs < rateWarmUpMs) return;
-    if (!s.called) {
-        s.called = true;
-        s.firstCallbackMs = now;
-        s.firstCallbackFrames = s.mixer.renderedFrames();
-        return;
-    }
-    const double elapsed = now - s.firstCallbackMs;
-    if (elapsed < rateWindowMs) return;
-    const double rate = static_cast<double>(s.mixer.renderedFrames() - s.firstCallbackFrames) / elapsed;
-    s.framesPerMs = std::abs(rate / nominalFramesPerMs - 1.0) < rateTolerance ? nominalFramesPerMs : rate;
-    s.rateKnown = true;
+    s.rate.restart(nowMs(s));
+    s.framesPerMs = s.rate.framesPerMs();
 }
 
 // Under the device lock: what the mapping says now, so the buffer being written is never
@@ -136,7 +113,8 @@ void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
     const double now = nowMs(s);
     if (!s.mixer.quiet()) s.lastHeardMs = now;
     const double rateBefore = s.framesPerMs;
-    measureRate(s, now);
+    if (!s.realTime) s.rate.observe(now, s.mixer.renderedFrames());
+    s.framesPerMs = s.rate.framesPerMs();
     const double offset = currentOffset(s, now);
     if (!s.mapped || s.framesPerMs != rateBefore || std::abs(offset - s.offset) > driftMs * s.framesPerMs) {
         s.offset = offset;
@@ -241,6 +219,13 @@ std::vector<float> readWav(const std::string& path) {
 
 std::unique_lock<std::mutex> lockMixer() { return std::unique_lock(ss().mixing); }
 
+// SDL's disk and dummy drivers sleep whole ms between buffers instead of following a clock.
+bool playsInRealTime() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const std::string name = driver ? driver : "";
+    return name != "disk" && name != "dummy";
+}
+
 // Opens the device and starts it; false (with SDL's error set) when none opens.
 bool startDevice(SoundState& s) {
     const SDL_AudioDeviceID id = openDevice(s);
@@ -249,6 +234,7 @@ bool startDevice(SoundState& s) {
         const std::lock_guard lock(s.mixing);
         s.scratch.assign(static_cast<std::size_t>(s.spec.samples), 0.0f);
         startClock(s);
+        s.realTime = playsInRealTime();
         s.lastHeardMs = nowMs(s);
     }
     s.device = sdlkit::AudioDevice(id);
@@ -284,9 +270,7 @@ void openSound() {
         reportSilent(SDL_GetError());
         return;
     }
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const std::string name = driver ? driver : "";
-    s.idleCloses = name != "disk" && name != "dummy";
+    s.idleCloses = s.realTime;
     s.idleAfterMs = idleCloseMs;
 }
 
