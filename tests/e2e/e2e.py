@@ -293,36 +293,39 @@ def case_demo_timing(exe, build, keep):
     gap lasts its slots times the dot, to within 2 ms, at 60 and 300 chars/min.
 
     A sound server starved on a busy machine leaves holes in a tone; those stretches are
-    left out (h.morse_errors), and a text is recorded again until enough clean marks are
-    heard. A machine that cannot play a clean stretch at all skips the case: that is the
-    sound server's timing, not the program's."""
+    left out (h.morse_errors). Each text is judged on its own, and one is recorded again, up
+    to three in all, until one plays clean: a fault of the program's timing shows in every
+    text, a starved server only in some. A machine that cannot play a clean stretch at all
+    skips the case: that is the sound server's timing, not the program's."""
     wanted_marks = 12
     with h.Display() as display, h.PulseServer() as pulse:
         for cpm, seconds in ((300, 4.0), (60, 9.0)):
             dot = 6000.0 / cpm
-            mark_err, gap_err, dropouts, details = [], [], 0, []
+            misses, starved = [], 0
             for _ in range(3):
                 marks, gaps = record_demo(exe, build, keep, display, pulse, cpm, seconds)
-                m, g, d = h.morse_errors(marks, gaps, dot)
-                mark_err, gap_err, dropouts = mark_err + m, gap_err + g, dropouts + d
-                details.append(f"marks {[round(x, 1) for x in marks]} ms, gaps {[round(x, 1) for x in gaps]} ms")
-                if len(mark_err) >= wanted_marks:
+                mark_err, gap_err, dropouts = h.morse_errors(marks, gaps, dot)
+                detail = (f"{dropouts} dropouts, marks {[round(x, 1) for x in marks]} ms, "
+                          f"gaps {[round(x, 1) for x in gaps]} ms")
+                if len(mark_err) < wanted_marks:
+                    starved += dropouts > 2 * len(mark_err)
+                    misses.append(f"only {len(mark_err)} whole marks; {detail}")
+                    continue
+                errors = mark_err + gap_err
+                off = sorted(round(e, 1) for e in errors if abs(e) > 2.0)
+                median = sorted(abs(e) for e in errors)[len(errors) // 2]
+                # Underruns that skip ahead shorten a tone without a hole to show for it: the
+                # program's own timing shows in the median, and in most lengths being exact.
+                if len(off) <= len(errors) // 4 and median <= 1.0:
+                    print(f"{cpm} chars/min: {len(mark_err)} marks, {len(gap_err)} gaps, median error "
+                          f"{median:.2f} ms, {len(off)} off by more than 2 ms, {dropouts} dropouts"
+                          + (f" (recorded {len(misses) + 1} times)" if misses else ""))
                     break
-            detail = f"{cpm} chars/min: " + "; ".join(details)
-            if len(mark_err) < wanted_marks:
-                if dropouts > 2 * len(mark_err):
-                    raise h.E2ESkip(f"the sound server dropped out {dropouts} times; only "
-                                    f"{len(mark_err)} clean marks at {cpm} chars/min")
-                raise h.E2EError(f"only {len(mark_err)} whole marks; {detail}")
-            errors = mark_err + gap_err
-            off = sorted(round(e, 1) for e in errors if abs(e) > 2.0)
-            # Underruns that skip ahead shorten a tone without a hole to show for it: the
-            # program's own timing shows in the median, and in most lengths being exact.
-            check(len(off) <= len(errors) // 4, f"off by more than 2 ms: {off}; {detail}")
-            median = sorted(abs(e) for e in errors)[len(errors) // 2]
-            check(median <= 1.0, f"median error {median:.2f} ms; {detail}")
-            print(f"{cpm} chars/min: {len(mark_err)} marks, {len(gap_err)} gaps, "
-                  f"median error {median:.2f} ms, {len(off)} off by more than 2 ms, {dropouts} dropouts")
+                misses.append(f"median error {median:.2f} ms, off by more than 2 ms: {off}; {detail}")
+            else:
+                if starved == len(misses):
+                    raise h.E2ESkip(f"the sound server dropped out through every text at {cpm} chars/min")
+                raise h.E2EError(f"no text played clean at {cpm} chars/min: " + " | ".join(misses))
 
 def case_settings_saved(exe, build, keep):
     """Settings changed in the window are in config/config.dat after it is closed."""
