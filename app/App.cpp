@@ -162,8 +162,9 @@ bool App::closeLog() {
     return log_->close(kit::millis());
 }
 
-DecoderOptions App::scoringOptions() const {
-    return DecoderOptions{settings_.speedCpm, settings_.latin ? Alphabet::latin : Alphabet::kana,
+DecoderOptions App::scoringOptions(const RandomSendMode& send) const {
+    // Read in the text's own alphabet: ABC or Kana pressed during a text is for the next.
+    return DecoderOptions{settings_.speedCpm, send.latinText() ? Alphabet::latin : Alphabet::kana,
                           preferences_.adaptive};
 }
 
@@ -171,12 +172,12 @@ void App::endTry(bool showCard) {
     const RandomSendMode* send = modeAs<RandomSendMode>();
     if (!send || !send->hasText() || send->attempt() == scoredAttempt_) return;
     scoredAttempt_ = send->attempt();
-    TextScore score = TextScorer::score(*send, scoringOptions());
+    TextScore score = TextScorer::score(*send, scoringOptions(*send));
     if (showCard && score.charsTotal > 0) card_ = score;
     log_->setTextScore(std::move(score));
 }
 
-void App::updateOverlays() {
+bool App::updateOverlays() {
     // Any key or click closes the card, and goes on to do what it does.
     if (card_ && std::ranges::any_of(input_.events(), [](const kit::InputEvent& e) {
             return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
@@ -185,12 +186,15 @@ void App::updateOverlays() {
     const bool toggle = input_.pressed(kit::key::f3);
     if (progressShown_ && (toggle || input_.pressed(kit::key::escape))) {
         progressShown_ = false;
-    } else if (!progressShown_ && toggle) {
+        return true;  // the Escape that closes the page does not also stop a text
+    }
+    if (toggle) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
         progress_ = ProgressData{history.on(), history.progress(50), history.charAccuracy(unixNowMs() - monthMs)};
         progressShown_ = true;
     }
+    return false;
 }
 
 TextState App::textState() const {
@@ -227,7 +231,7 @@ void App::update() {
     // and the modes see it is up, and the modes go on with no input at all.
     static const FrameInput noInput;
     const bool choosing = runKeyChooser();
-    if (!choosing) updateOverlays();
+    const bool overlayClosed = !choosing && updateOverlays();
     const bool keyDown = !choosing && key_.held();
     const bool keyPressed = keyDown && !keyDown_;
     const bool keyReleased = !keyDown && keyDown_;
@@ -251,7 +255,7 @@ void App::update() {
         if (!held) watchedDown_[i] = false;
     }
 
-    if (!choosing) panel_->update(input_, *this);
+    if (!choosing && !overlayClosed) panel_->update(input_, *this);
 
     // Read after the board: a mode it just entered runs in this same frame.
     const ModeFrame frame{choosing ? noInput : input_,
@@ -332,6 +336,7 @@ void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
     endTry(false);
+    if (const RandomSendMode* send = modeAs<RandomSendMode>()) sendAttempts_ = send->attempt();
     card_.reset();
     mode_ = target;
     const std::int32_t now = kit::millis();
@@ -348,7 +353,8 @@ void App::setMode(Mode target) {
         case Mode::randomSend:
             // Random send keeps a drawing speed of its own, brought into range as it is taken up.
             settings_.sendDrawSpeed = clampDrawSpeed(settings_.sendDrawSpeed);
-            modeState_.emplace<RandomSendMode>();
+            // Its tries number on from the last visit's, so none is taken for one already scored.
+            modeState_.emplace<RandomSendMode>(sendAttempts_);
             break;
     }
     // Wheel turns made in another mode are not the new tape's to scroll.

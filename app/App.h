@@ -130,13 +130,14 @@ private:
     bool runKeyChooser();
     // Random send's text as the practice log follows it.
     TextState textState() const;
-    DecoderOptions scoringOptions() const;
+    DecoderOptions scoringOptions(const RandomSendMode& send) const;
     // The random-send try in progress ends (ran out, stopped, restarted, laid out anew, left,
     // or the program closes): scored once, the score handed to its session; with
     // `showCard`, also shown on the result card when anything was scored.
     void endTry(bool showCard);
-    // The result card and F3's page: opened and closed by this frame's input.
-    void updateOverlays();
+    // The result card and F3's page: opened and closed by this frame's input. True when the
+    // frame's key went to closing the page, and is not the board's.
+    bool updateOverlays();
     void drawDecoded() const;
 
     KeptFiles files_;
@@ -166,6 +167,7 @@ private:
     FontId scoreFont_;  // the result card's and progress page's text
     TextScorer scorer_;
     int scoredAttempt_ = 0;  // random send's try last scored
+    int sendAttempts_ = 0;   // tries made in random send's earlier visits
     std::optional<TextScore> card_;
     bool progressShown_ = false;
     ProgressData progress_;  // read from the history as the page opens

@@ -16,6 +16,8 @@ public:
     static constexpr double judgeAfterDots = 7.0;
     // Live judging looks back this many characters: older labels are off the window.
     static constexpr std::size_t liveWindow = 30;
+    // ... and reads this many before the window along, for the keying that leads into it.
+    static constexpr std::size_t contextChars = 5;
 
     // Once a frame in random send, with what the program's decoder has told since this try
     // began: gives the mode the verdicts of the characters judged so far. Works only when a

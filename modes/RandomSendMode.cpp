@@ -76,6 +76,11 @@ void RandomSendMode::advanceClock(std::int32_t nowMs) {
     lastNowMs_ = nowMs;
 }
 
+double RandomSendMode::tapeTimeOf(double clockMs) const {
+    if (!running_ && !std::isnan(lastRunMs_)) clockMs = std::min(clockMs, lastRunMs_);
+    return clockMs - stoodMs_;
+}
+
 void RandomSendMode::update(const ModeFrame& frame) {
     advanceClock(frame.nowMs);
     const FrameInput& in = frame.input;
@@ -114,7 +119,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
         advanceSentMarks(frame);
         if (frame.keyPressed) {
             keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
-            keyedTimes_.push_back(TimedMark{onClock(frame.keyDownMs), NAN});
+            keyedTimes_.push_back(TimedMark{onTape(frame.keyDownMs), NAN});
         }
         for (TapeMark& m : keyed_) {
             if (!m.open) m.end += frame.drawSpeed;  // the open mark's top stays on the line
@@ -126,7 +131,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
     if (frame.keyReleased && hasOpenMark()) keyed_.front().open = false;
     // A release from before the open mark's press was the mark before's.
     if (frame.keyReleased && !keyedTimes_.empty() && std::isnan(keyedTimes_.back().endMs)) {
-        const double up = onClock(frame.keyUpMs);
+        const double up = onTape(frame.keyUpMs);
         if (up >= keyedTimes_.back().startMs) keyedTimes_.back().endMs = up;
     }
 
@@ -136,6 +141,11 @@ void RandomSendMode::update(const ModeFrame& frame) {
 void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
     const bool fresh = tickTapeClock();
     const double frameTime = anchorMs_ + framesSinceAnchor_ * frameMs;
+    // The tape set off again (a resume, or after a stall): it stood from its last step until
+    // this one began, and that while is no part of the try's time.
+    if (fresh && !std::isnan(lastRunMs_)) stoodMs_ += std::max(0.0, frameTime - frameMs - lastRunMs_);
+    lastRunMs_ = frameTime;
+    const double tapeTime = frameTime - stoodMs_;
     const double pixelsPerMs = frame.drawSpeed / frameMs;
     for (SentMark& m : sent_) {
         m.top += frame.drawSpeed;
@@ -143,9 +153,9 @@ void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
         m.lit = onLine(m);
         // Each edge reached the line part of the way through this frame's step.
         if (std::isnan(m.onMs) && m.bottom >= readingLineY)
-            m.onMs = frameTime - (m.bottom - readingLineY) / pixelsPerMs;
+            m.onMs = tapeTime - (m.bottom - readingLineY) / pixelsPerMs;
         if (std::isnan(m.offMs) && m.top >= readingLineY)
-            m.offMs = frameTime - (m.top - readingLineY) / pixelsPerMs;
+            m.offMs = tapeTime - (m.top - readingLineY) / pixelsPerMs;
     }
     if (frame.demoOn) {
         scheduleDemo(frame, fresh);
@@ -197,12 +207,22 @@ void RandomSendMode::scheduleDemo(const ModeFrame& frame, bool fresh) {
 }
 
 // After the tape was moved by hand: lit marks follow, and edges moved back above the line
-// reach it again later.
+// reach it again later. Edges moved on past the line were never sent: they are timed where
+// the tape stands, so the try's marks stay in order and no keying is taken to answer them.
 void RandomSendMode::updateLit() {
+    const double now = tapeMs();
     for (SentMark& m : sent_) {
         m.lit = onLine(m);
-        if (m.bottom < readingLineY) m.onMs = NAN;
-        if (m.top < readingLineY) m.offMs = NAN;
+        if (m.bottom < readingLineY) {
+            m.onMs = NAN;
+        } else if (std::isnan(m.onMs)) {
+            m.onMs = now;
+        }
+        if (m.top < readingLineY) {
+            m.offMs = NAN;
+        } else if (std::isnan(m.offMs)) {
+            m.offMs = now;
+        }
     }
 }
 
@@ -317,6 +337,7 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     clearText();
     clearKeyed();
     dotMs_ = layout.dotMs;
+    latinText_ = layout.settings.latin;
     groupCount_ = 0;
     nextY_ = firstBottom(layout);
 

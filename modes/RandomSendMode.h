@@ -41,6 +41,9 @@ struct SendLayout {
 
 class RandomSendMode {
 public:
+    // `attemptsBefore`: tries made before this one began, whose numbers are taken.
+    explicit RandomSendMode(int attemptsBefore = 0) : attempt_(attemptsBefore) {}
+
     void update(const ModeFrame& frame);
     void draw(bool blind, FontId labelFont) const;
 
@@ -68,12 +71,15 @@ public:
     // Where the first mark's lower edge stands at the start of the text.
     double startBottom() const { return startBottom_; }
 
-    // The mode's own clock: millis() counted on across its 32-bit wrap, from the first update.
-    double clockMs() const { return clockMs_; }
-    // A time of this frame or the one before (millis()) on the mode's clock.
-    double onClock(std::int32_t ms) const { return clockMs_ + millis::between(ms, lastNowMs_); }
-    double onClock(double ms) const { return clockMs_ + millis::offset(ms, lastNowMs_); }
-    // This try's keyed marks on the mode's clock, oldest first; an open one ends at NaN.
+    // The time the tape has run: the mode's own clock (millis() counted on across its 32-bit
+    // wrap) less every while the tape stood still, paused or stalled. Sent and keyed marks
+    // are timed on it, so a pause is no part of any mark or gap. It stands while the tape does.
+    double tapeMs() const { return tapeTimeOf(clockMs_); }
+    // A time of this frame or the one before (millis()) on the tape's time; while the tape
+    // stands, a later time is the moment it stopped.
+    double onTape(std::int32_t ms) const { return tapeTimeOf(clockMs_ + millis::between(ms, lastNowMs_)); }
+    double onTape(double ms) const { return tapeTimeOf(clockMs_ + millis::offset(ms, lastNowMs_)); }
+    // This try's keyed marks on the tape's time, oldest first; an open one ends at NaN.
     const std::vector<TimedMark>& keyedTimes() const { return keyedTimes_; }
     // What scoring needs of this try: the characters from `firstChar` on whose marks have all
     // left the line, with those marks, and the keyed marks (closed) that start from keyedFromMs.
@@ -86,6 +92,8 @@ public:
     // Where the character's marks start in sentMarks(), character by character.
     const std::vector<std::size_t>& characterStarts() const { return charStarts_; }
     double dotMs() const { return dotMs_; }
+    // The text was composed of Latin characters (kana otherwise).
+    bool latinText() const { return latinText_; }
     // The live verdicts of the sent characters, in order, shown beside their labels.
     void setVerdicts(std::vector<CharVerdict> verdicts) { verdicts_ = std::move(verdicts); }
     const std::vector<CharVerdict>& verdicts() const { return verdicts_; }
@@ -98,6 +106,8 @@ public:
 private:
     void appendCharacter(const MorseCode& code, double dotPixels);
     void advanceClock(std::int32_t nowMs);
+    // A time on the mode's clock as tape time.
+    double tapeTimeOf(double clockMs) const;
     void advanceSentMarks(const ModeFrame& frame);
     // Moves the tape's ideal clock on a frame; true when it started afresh.
     bool tickTapeClock();
@@ -128,10 +138,13 @@ private:
     double startBottom_ = 0.0;
     double scrollOffset_ = 0.0;
     double dotMs_ = 60.0;  // the text's dot as laid out
+    bool latinText_ = false;
 
     bool clockSet_ = false;
     std::int32_t lastNowMs_ = 0;
     double clockMs_ = 0.0;
+    double stoodMs_ = 0.0;    // how long the tape has stood still, on the mode's clock
+    double lastRunMs_ = NAN;  // the last running frame's time on the tape's ideal clock
     std::vector<TimedMark> keyedTimes_;
     std::vector<CharVerdict> verdicts_;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/History.h"
+#include "app/TextScorer.h"
 #include "core/SettingsFile.h"
 #include "modes/RandomSendMode.h"
 #include "tests/unit/Harness.h"
@@ -29,21 +30,28 @@ protected:
     App& app() { return harness->app(); }
     void act(ActionKind kind) { app().apply({kind, 0}); }
     const RandomSendMode& send() { return *std::as_const(app()).modeAs<RandomSendMode>(); }
-    bool anyLit() {
+    // Whether a sent mark would be on the reading line if the tape were `leadPx` further on.
+    bool anyLit(double leadPx = 0.0) {
         const auto& marks = send().sentMarks();
-        return std::any_of(marks.begin(), marks.end(), [](const SentMark& m) { return m.lit; });
+        return std::any_of(marks.begin(), marks.end(), [leadPx](const SentMark& m) {
+            return m.top + leadPx <= readingLineY && m.bottom + leadPx >= readingLineY;
+        });
     }
-    // Runs n frames keying along: the key is held while a sent mark is lit, a frame late.
-    void keyAlong(int n) {
+    // Runs n frames keying along: the key is held while a sent mark is lit, a frame late, or
+    // with a lead (pixels of tape) that much earlier. `release`: let go at the end.
+    void keyAlong(int n, double leadPx = 0.0, bool release = true) {
         for (int i = 0; i < n; ++i) {
-            if (anyLit()) {
+            if (anyLit(leadPx)) {
                 headless::pressKey(kit::key::z);
             } else {
                 headless::releaseKey(kit::key::z);
             }
             harness->frames(1);
         }
-        headless::releaseKey(kit::key::z);
+        if (release) headless::releaseKey(kit::key::z);
+    }
+    bool allRight(const std::vector<CharVerdict>& verdicts) {
+        return std::all_of(verdicts.begin(), verdicts.end(), [](CharVerdict v) { return v == CharVerdict::right; });
     }
     std::vector<SessionRecord> sendSessions() {
         harness->stop();
@@ -141,7 +149,108 @@ TEST_F(ScoringAppTest, F3OpensTheProgressPageAndF3OrEscapeClosesIt) {
         EXPECT_TRUE(app().progressShown());
         harness->tap(closer);
         EXPECT_FALSE(app().progressShown());
+        // Escape is also the stop key: closing the page must not end the text under it.
+        EXPECT_TRUE(app().sendRunning()) << "closing with key " << closer;
+        EXPECT_FALSE(app().resultCard().has_value());
     }
+}
+
+// A second visit to random send counts its tries from the start again: they are judged,
+// scored and carded like the first visit's.
+TEST_F(ScoringAppTest, ATryAfterComingBackToRandomSendIsScored) {
+    start();
+    keyAlong(keyingFrames);
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    app().setMode(Mode::tape);
+    app().setMode(Mode::randomSend);
+    act(ActionKind::playPause);
+    keyAlong(keyingFrames);
+    ASSERT_GE(send().verdicts().size(), 5u);
+    EXPECT_TRUE(allRight(send().verdicts()));
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    EXPECT_GT(app().resultCard()->charsTotal, 0);
+    EXPECT_EQ(app().resultCard()->charsRight, app().resultCard()->charsTotal);
+    const std::vector<SessionRecord> sessions = sendSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    ASSERT_TRUE(sessions[0].score.has_value());
+    EXPECT_GT(sessions[0].score->charsTotal, 0);
+}
+
+// Paused with a mark on the line and the key held through the pause: the ten seconds
+// stood still are no part of the sent mark, the keyed one, or the text's speed. The same
+// keying with no pause is the measure.
+TEST_F(ScoringAppTest, APauseIsNoPartOfAnyMarkOrGap) {
+    std::vector<TextScore> cards;
+    for (int pauseFrames : {0, 600}) {
+        start();
+        keyAlong(keyingFrames / 2, 0.0, false);
+        // On to the middle of a dash: a dot and a half of it past the line, a dot still to come.
+        const double dot = app().dotPixels();
+        const auto midDash = [&] {
+            const auto& marks = send().sentMarks();
+            return std::any_of(marks.begin(), marks.end(), [&](const SentMark& m) {
+                return m.bottom - readingLineY >= 1.5 * dot && readingLineY - m.top >= dot;
+            });
+        };
+        for (int i = 0; i < 600 && !midDash(); ++i) keyAlong(1, 0.0, false);
+        ASSERT_TRUE(midDash());
+        act(ActionKind::playPause);
+        harness->frames(pauseFrames);
+        act(ActionKind::playPause);
+        keyAlong(keyingFrames / 2);
+        act(ActionKind::stop);
+        ASSERT_TRUE(app().resultCard().has_value());
+        cards.push_back(*app().resultCard());
+    }
+    const TextScore& straight = cards[0];
+    const TextScore& paused = cards[1];
+    EXPECT_EQ(paused.charsTotal, straight.charsTotal);
+    EXPECT_EQ(paused.charsRight, paused.charsTotal);
+    EXPECT_LT(paused.lengthRmsDots, 0.5);
+    EXPECT_NEAR(paused.dashDotRatio, straight.dashDotRatio, 0.05);
+    EXPECT_NEAR(paused.effectiveCpm, straight.effectiveCpm, 0.5);
+}
+
+// Scrolled on while paused: the marks moved past the line were never sent. The try's marks
+// stay in order of time, and the keying after the resume answers the marks it was keyed to.
+TEST_F(ScoringAppTest, MarksScrolledPastTheLineKeepTheTrysMarksInOrder) {
+    start();
+    keyAlong(keyingFrames / 2);
+    act(ActionKind::playPause);
+    headless::turnWheel(4);  // on, some four characters
+    harness->frames(1);
+    act(ActionKind::playPause);
+    keyAlong(keyingFrames / 2);
+    const ScoringInput input = send().scoringInput();
+    ASSERT_GT(input.sentMarks.size(), 10u);
+    for (std::size_t i = 1; i < input.sentMarks.size(); ++i)
+        EXPECT_LE(input.sentMarks[i - 1].startMs, input.sentMarks[i].startMs) << "mark " << i;
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    EXPECT_LT(app().resultCard()->offsetRmsDots, 0.5);
+}
+
+// Kana chosen during a Latin text is for the next text: this one is still read in Latin.
+TEST_F(ScoringAppTest, ATextIsScoredInItsOwnAlphabet) {
+    start();
+    keyAlong(keyingFrames);
+    act(ActionKind::chooseKana);
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    EXPECT_GT(app().resultCard()->charsTotal, 0);
+    EXPECT_EQ(app().resultCard()->charsRight, app().resultCard()->charsTotal);
+}
+
+// Keyed a dot and a half early throughout, past the 30 characters live judging looks at:
+// a label that leaves the window keeps the verdict it had.
+TEST_F(ScoringAppTest, EarlyKeyingKeepsItsLabelsAsTheLiveWindowMovesOn) {
+    start();
+    keyAlong(60 * 45, 1.5 * app().dotPixels());
+    const std::vector<CharVerdict>& verdicts = send().verdicts();
+    ASSERT_GT(verdicts.size(), TextScorer::liveWindow + 5);
+    EXPECT_TRUE(allRight(verdicts));
 }
 
 }  // namespace
