@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "core/AsciiCase.h"
 #include "core/Text.h"
 
 namespace text {
@@ -14,11 +15,8 @@ namespace text {
 const char* code(Language language) { return language == Language::english ? "en" : "ja"; }
 
 std::optional<Language> parseLanguage(std::string_view value) {
-    std::string lowered(value);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     for (Language language : {Language::japanese, Language::english})
-        if (lowered == code(language)) return language;
+        if (equalsNoCase(value, code(language))) return language;
     return std::nullopt;
 }
 

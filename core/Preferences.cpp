@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "core/AsciiCase.h"
 #include "core/Quoted.h"
 #include "core/SettingsFile.h"
 
@@ -20,15 +21,6 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
-}
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
 }
 
 std::optional<bool> parseBool(std::string_view text) {

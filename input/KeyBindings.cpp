@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "core/AsciiCase.h"
 #include "core/Preferences.h"
 #include "core/Text.h"
 
@@ -38,11 +39,6 @@ constexpr std::array<ButtonName, 3> buttonNames{{
     {kit::mouseMiddle, "Mouse Middle"},
     {kit::mouseRight, "Mouse Right"},
 }};
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::string_view trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
