@@ -6,24 +6,24 @@
 #include <cstddef>
 #include <limits>
 
-std::vector<DecodedItem> readMarks(const std::vector<TimedMark>& marks, const DecoderOptions& options,
-                                   std::optional<double> nowMs) {
+namespace {
+
+// The decoder's reading of a finished try's keyed marks.
+std::vector<DecodedItem> readMarks(const std::vector<TimedMark>& marks, const DecoderOptions& options) {
     Decoder decoder(options);
     for (const TimedMark& m : marks) {
         decoder.keyDown(m.startMs);
         decoder.keyUp(m.endMs);
     }
-    if (nowMs) {
-        decoder.tick(*nowMs);
-    } else {
-        decoder.finish();
-    }
+    decoder.finish();
     return decoder.items();
 }
 
+}  // namespace
+
 TextScore TextScorer::score(const RandomSendMode& mode, const DecoderOptions& options) {
     ScoringInput input = mode.scoringInput();
-    input.decoded = readMarks(input.keyedMarks, options, std::nullopt);
+    input.decoded = readMarks(input.keyedMarks, options);
     input.scoredUntilMs = std::numeric_limits<double>::infinity();
     return scoreText(input);
 }

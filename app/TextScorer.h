@@ -32,8 +32,3 @@ private:
     std::size_t keyed_ = 0;
     std::vector<CharVerdict> verdicts_;
 };
-
-// The decoder's reading of keyed marks: with nowMs, as told by then (the live reading);
-// without, the keying finished.
-std::vector<DecodedItem> readMarks(const std::vector<TimedMark>& marks, const DecoderOptions& options,
-                                   std::optional<double> nowMs);
