@@ -1,7 +1,28 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $BUILD_DIR). Extra arguments go to cmake.
+# Configures and builds into build/ (or $BUILD_DIR):
+#   build.sh program   the program with its pictures, sounds and catalogues, nothing else;
+#   build.sh all       that, and the tests and benchmarks.
+# Extra arguments go to cmake's configure step.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+what="${1:-all}"
+shift || true
+case "$what" in
+  program)
+    # A folder the tests were built in keeps them (only the program is rebuilt); a new
+    # one is set up without them, so no test tool is needed.
+    options=()
+    [ -f "$build/CMakeCache.txt" ] || options=(-DVELKARO_TESTS=OFF -DVELKARO_BENCH=OFF)
+    cmake -S "$root" -B "$build" "${options[@]}" "$@" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target velkaro
+    ;;
+  all)
+    cmake -S "$root" -B "$build" -DVELKARO_TESTS=ON -DVELKARO_BENCH=ON "$@" >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 program|all [cmake options]" >&2
+    exit 2
+    ;;
+esac

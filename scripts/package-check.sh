@@ -49,7 +49,7 @@ echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== installing it"
 installed=1
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$deb" </dev/null >/dev/null
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-remove "$deb" </dev/null >/dev/null
 mapfile -t files < <(dpkg -L velkaro | while read -r f; do [ -d "$f" ] || echo "$f"; done)
 
 for f in /usr/bin/velkaro /usr/share/applications/velkaro.desktop \

@@ -15,8 +15,8 @@ part_done() {
   part_start=$SECONDS
 }
 
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" test
+"$root/scripts/build.sh" all
 part_done "build"
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$jobs" || status=1

@@ -878,13 +878,7 @@ def sent_layout(letters, dot):
 
 def key_along(p, t0, marks):
     """Holds Z over each (start, end) in seconds after t0 (time.monotonic())."""
-    for start, end in marks:
-        while time.monotonic() < t0 + start:
-            time.sleep(0.001)
-        p.key_down("z")
-        while time.monotonic() < t0 + end:
-            time.sleep(0.001)
-        p.key_up("z")
+    p.key_schedule([edge for start, end in marks for edge in ((start, True, "z"), (end, False, "z"))], t0)
 
 
 def case_scored_into_history(exe, build, keep):
@@ -1052,14 +1046,21 @@ NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 
 
 def key_morse(p, text, unit=0.1):
-    for n, letter in enumerate(text):
+    """Keys the text on Z in exact time: marks of one and three units, a unit between
+    them, three between letters and seven between words."""
+    marks, t = [], 0.0
+    for letter in text:
         if letter == " ":
-            time.sleep(4 * unit)
+            t += 4 * unit
             continue
         for element in h.LATIN[letter]:
-            p.hold("z", unit if element == "." else 3 * unit)
-            time.sleep(unit)
-        time.sleep(2 * unit)
+            length = unit if element == "." else 3 * unit
+            marks.append((t, t + length))
+            t += length + unit
+        t += 2 * unit
+    t0 = time.monotonic() + 0.1
+    key_along(p, t0, marks)
+    time.sleep(max(0.0, t0 + t - time.monotonic()))  # the gap after the last letter
 
 
 def take_screenshots(exe, build, outdir):
@@ -1196,6 +1197,7 @@ def main():
     for p in (run, shots):
         p.add_argument("--exe", default="build/velkaro")
         p.add_argument("--build", default="build")
+        p.add_argument("--keyer", help="the compiled keyer (default: tests/e2e/velkaro_keyer in --build)")
     run.add_argument("--keep", help="folder for the screenshots and logs of a failing case")
     args = parser.parse_args()
 
@@ -1206,6 +1208,7 @@ def main():
         CASES[args.case](None, None, None)
         print(f"{args.case}: passed")
         return 0
+    h.KEYER = os.path.abspath(args.keyer or os.path.join(args.build, "tests", "e2e", "velkaro_keyer"))
     missing = h.missing_tools()
     if missing:
         print(f"skipped: {', '.join(missing)} not installed")

@@ -26,6 +26,7 @@ AUDIO_SAMPLE_FORMAT = "f"
 AUDIO_SCALE = 32767.0 if AUDIO_SAMPLE_FORMAT == "f" else 1.0
 
 TOOLS = ("Xvfb", "xdotool", "import")
+KEYER = None  # the compiled keyer (keyer.cpp), set by e2e.py from --keyer
 SKIP = 77
 
 
@@ -523,8 +524,13 @@ class PulseServer:
         return env
 
     def __enter__(self):
-        if not shutil.which("pulseaudio") or not shutil.which("parec"):
-            raise E2EError("pulseaudio or parec not installed (scripts/setup.sh installs them)")
+        # scripts/setup.sh leaves pulseaudio out where it would displace the desktop's own
+        # sound server (PipeWire's pipewire-pulse): then the cases that record skip.
+        absent = [tool for tool in ("pulseaudio", "parec", "pactl") if not shutil.which(tool)]
+        if absent:
+            raise E2ESkip(f"{' and '.join(absent)} not installed, so no private sound server to "
+                          "record from (scripts/setup.sh leaves pulseaudio out where installing "
+                          "it would remove another sound server)")
         self.log = open(os.path.join(self.tmp, "pulse.log"), "wb")
         self.proc = subprocess.Popen(
             # Real-time scheduling where allowed (as root): the short streams of a side tone
@@ -827,6 +833,23 @@ class Program:
         time.sleep(hold)
         self.key_up(key)
         time.sleep(0.1)
+
+    def key_schedule(self, edges, start=None):
+        """Keys the edges, (seconds, down, keysym) each, at those times after start (a
+        time.monotonic() value; now if None) through the compiled keyer, which waits for
+        each edge's own deadline: a loop of sleeps here runs late on a busy machine. Returns
+        when the last edge has gone out, with the seconds after start that each one did."""
+        self.check_running()
+        if not KEYER or not os.path.exists(KEYER):
+            raise E2EError(f"the keyer {KEYER!r} is not built (cmake --build builds velkaro_keyer)")
+        lines = "".join(f"{t * 1000:.3f} {'down' if down else 'up'} {key}\n" for t, down, key in edges)
+        command = [KEYER] + ([] if start is None else ["--start", f"{start:.6f}"])
+        last = max((t for t, _, _ in edges), default=0.0)
+        done = subprocess.run(command, input=lines, env=self.display.env(), capture_output=True,
+                              text=True, timeout=last + 30)
+        if done.returncode != 0:
+            raise E2EError(f"the keyer failed: {done.stderr.strip()}")
+        return [float(line.split()[3]) / 1000 for line in done.stdout.splitlines()]
 
     def hold(self, key, seconds):
         """Holds a key for about `seconds`; returns the wall time it was actually held."""
