@@ -70,6 +70,7 @@ void closeAll() {
     sdlkit::closeSound();
     sdlkit::closeText();
     sdlkit::closeImages();
+    sdlkit::stopWatchingServerTime();
     sdlkit::stopWatchingWindow();
     s.renderer.reset();
     s.window.reset();
@@ -227,6 +228,7 @@ int start() {
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
     sdlkit::watchDisplay(s.window.get());
+    sdlkit::watchServerTime(s.window.get());
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
@@ -257,6 +259,7 @@ void presentFrame() {
     SDL_Texture* target = SDL_GetRenderTarget(r);
     if (target) SDL_SetRenderTarget(r, nullptr);
     sdlkit::idleSound();
+    sdlkit::refreshServerTime();
     waitForFrameTime();
     if (!unchanged) {
         SDL_RenderPresent(r);

@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -861,6 +862,67 @@ def case_decoded_into_history(exe, build, keep):
     check(text == "ＰＡＲＩＳ ＴＥＳＴ", f"decoded {text!r}")
     check(marks == expected_marks and events == 2 * marks, f"{marks} marks, {events} events")
 
+def plain(text):
+    """Full-width Latin letters, digits and punctuation as plain ASCII."""
+    return "".join(chr(ord(c) - 0xFEE0) if 0xFF01 <= ord(c) <= 0xFF5E else c for c in text)
+
+
+class Stopper(threading.Thread):
+    """Stops a process for `stopped` s in every `period` s (SIGSTOP, SIGCONT) until told to
+    end, as a machine far busier than any test's would."""
+
+    def __init__(self, pid, stopped=0.04, period=0.1):
+        super().__init__(daemon=True)
+        self.pid, self.stopped, self.period = pid, stopped, period
+        self.done = threading.Event()
+
+    def run(self):
+        next_stop = time.monotonic()
+        while not self.done.is_set():
+            os.kill(self.pid, signal.SIGSTOP)
+            time.sleep(self.stopped)
+            os.kill(self.pid, signal.SIGCONT)
+            next_stop += self.period
+            time.sleep(max(0.0, next_stop - time.monotonic()))
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done.set()
+        self.join()
+        os.kill(self.pid, signal.SIGCONT)
+        return False
+
+
+def case_stalled_keying(exe, build, keep):
+    """With the program stopped for 40 ms in every 100 ms, 60 ms marks and gaps keyed through
+    XTEST are kept in key_events at their true lengths and read right: a key's edges carry
+    the X server's time of the press, not the time the program got round to reading it."""
+    import sqlite3
+    text, dot = "HIS SHE HISSES HIS", 0.06  # letters of dots only: every mark, and every gap inside a letter, one dot
+    config = "\n".join(["2", "1.000000", "0", "440", "100"] + DEFAULT_CONFIG[5:]) + "\n"  # a 60 ms dot
+    with h.Display() as display, h.Program(exe, build, display, config=config, keep=keep) as p:
+        with Stopper(p.proc.pid):
+            key_morse(p, text, unit=dot)
+        time.sleep(0.8)
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
+        decoded = [plain(row[0]) for row in db.execute("SELECT decoded_text FROM sessions")]
+        times = [row[0] for row in db.execute("SELECT t_ms FROM key_events ORDER BY rowid")]
+        db.close()
+    intervals = [b - a for a, b in zip(times, times[1:])]
+    ones = [x for x in intervals if x < 120]  # marks, and gaps inside a character
+    exact = sum(1 for x in ones if abs(x - 60) <= 2)
+    wanted = sum(2 * len(h.LATIN[c]) - 1 for c in text if c != " ")
+    check(len(ones) == wanted, f"{len(ones)} one-dot marks and gaps kept, not {wanted}: {intervals}")
+    check(exact >= 0.95 * len(ones), f"only {exact} of {len(ones)} one-dot intervals within 2 ms of 60: {ones}")
+    check(decoded == [text], f"read {decoded}")
+    print(f"stalled 40 ms in 100: {exact} of {len(ones)} one-dot intervals within 2 ms of 60 ms, "
+          f"worst {max(abs(x - 60) for x in ones)} ms off; read {decoded[0]!r}")
+
+
 def sent_layout(letters, dot):
     """Each mark of the text as the tape sends it, (start, end) in seconds from the first
     mark's start: marks of one and three dots, a dot between them, three between characters,
@@ -1034,6 +1096,7 @@ CASES = {
     "mouse_key": case_mouse_key,
     "decoded_into_history": case_decoded_into_history,
     "scored_into_history": case_scored_into_history,
+    "stalled_keying": case_stalled_keying,
     "english": case_english,
     "end_display_lost": end_runs(END_DISPLAY_LOST),
     "end_window_gone": end_runs(END_WINDOW_GONE),
