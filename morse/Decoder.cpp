@@ -39,8 +39,9 @@ constexpr double ratioRate = 0.1;
 
 bool inAlphabet(int index, Alphabet alphabet) {
     if (index >= 76 && index <= 85) return true;  // digits
-    if (alphabet == Alphabet::latin) return index <= 25 || (index >= 86 && index <= 94);
-    return (index >= 26 && index <= 75) || index >= 95;
+    if (alphabet == Alphabet::latin)
+        return index <= 25 || (index >= 86 && index <= 94) || index >= firstReadOnly;
+    return (index >= 26 && index <= 75) || (index >= 95 && index < firstReadOnly);
 }
 
 double clampDot(double ms) { return std::clamp(ms, Decoder::minDotMs, Decoder::maxDotMs); }

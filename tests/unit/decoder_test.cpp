@@ -115,8 +115,8 @@ std::string read(const Keying& keying, DecoderOptions options = {}) {
     return decoder.text();
 }
 
-bool inLatin(int index) { return index <= 25 || (index >= 76 && index <= 94); }
-bool inKana(int index) { return (index >= 26 && index <= 85) || index >= 95; }
+bool inLatin(int index) { return index <= 25 || (index >= 76 && index <= 94) || index >= 100; }
+bool inKana(int index) { return (index >= 26 && index <= 85) || (index >= 95 && index <= 99); }
 
 }  // namespace
 
@@ -148,6 +148,15 @@ TEST(Decoder, TheChosenSetDecidesWhatACodeIs) {
         {".-..-", "[.-..-]", "ヰ"},
         {".----", "１", "１"},
         {"........", "[........]", "[........]"},
+        // The signs hams key most: Latin only, and where a kana has the code, kana reads it.
+        // SK, a prosign, is one item of its own.
+        {"-...-", "＝", "メ"},
+        {".-.-.", "＋", "ン"},
+        {".-...", "＆", "オ"},
+        {".-..-.", "＂", "）"},
+        {"---...", "：", "[---...]"},
+        {"...-..-", "＄", "[...-..-]"},
+        {"...-.-", "<SK>", "[...-.-]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
