@@ -28,6 +28,8 @@ constexpr double jumpRatio = 1.4;         // the fit this far from the averaged 
 constexpr double driftRatio = 1.2;        // ...or this far for three marks running
 constexpr int driftMarksForChange = 3;
 constexpr double newSpeedFit = 1.3;       // marks this close to the new dot are of the new speed
+constexpr double farRatio = 2.0;          // a dot this far from the tracked one needs two marks...
+constexpr int marksForFarDot = 2;         // ...each within newSpeedFit of it
 constexpr std::size_t averageMarks = 32;  // the averages look further back...
 constexpr double averageDecay = 0.95;     // ...more evenly
 constexpr double inlierRatio = 1.7;       // a mark this far from its dot or dash is left out
@@ -37,8 +39,9 @@ constexpr double ratioRate = 0.1;
 
 bool inAlphabet(int index, Alphabet alphabet) {
     if (index >= 76 && index <= 85) return true;  // digits
-    if (alphabet == Alphabet::latin) return index <= 25 || (index >= 86 && index <= 94);
-    return (index >= 26 && index <= 75) || index >= 95;
+    if (alphabet == Alphabet::latin)
+        return index <= 25 || (index >= 86 && index <= 94) || index >= firstReadOnly;
+    return (index >= 26 && index <= 75) || (index >= 95 && index < firstReadOnly);
 }
 
 double clampDot(double ms) { return std::clamp(ms, Decoder::minDotMs, Decoder::maxDotMs); }
@@ -175,11 +178,23 @@ void Decoder::track(double lengthMs) {
         }
         return total;
     };
+    // One mark far from the tracked dot and dash (a long press to try the tone, a
+    // stumble) fits a far dot perfectly and would outweigh the inertia on its own while
+    // few marks are known: a dot that far is taken only once a second mark agrees with it.
+    auto agreed = [&](double unit) {
+        if (std::abs(std::log(unit / dotMs_)) <= std::log(farRatio)) return true;
+        int fitting = 0;
+        for (std::size_t i = fitFrom; i < recent_.size(); ++i) {
+            if (misfit(recent_[i], unit, dashRatio_) < std::log(newSpeedFit)) ++fitting;
+        }
+        return fitting >= marksForFarDot;
+    };
     double best = unitMs_;
     double bestCost = cost(best);
     for (std::size_t i = fitFrom; i < recent_.size(); ++i) {
         for (const double candidate : {recent_[i], recent_[i] / dashRatio_}) {
             const double unit = clampDot(candidate);
+            if (!agreed(unit)) continue;
             const double c = cost(unit);
             if (c < bestCost) {
                 best = unit;

@@ -21,7 +21,9 @@ struct DecoderOptions {
 
 // One thing the decoder told: a character, or the space between two words.
 struct DecodedItem {
-    std::string text;        // the table's label; "[..--.]" for a code in neither set; " "
+    // The table's label (one character, or "<SK>" for the prosign); "[..--.]" for a code
+    // in neither set; " ".
+    std::string text;
     bool unknown = false;    // a code the alphabet does not have, shown as its dots and dashes
     bool wordSpace = false;  // text is " "
     // A character: its first mark's start and its last mark's end. A word space: the end

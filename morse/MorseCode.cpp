@@ -1,5 +1,5 @@
-// The Morse code table: for each of the 100 character indices its code (International
-// for letters, digits and Latin punctuation, Wabun for kana and Japanese punctuation)
+// The Morse code table: for each character index its code (International for letters,
+// digits, Latin punctuation and the SK prosign, Wabun for kana and Japanese punctuation)
 // and its on-screen label; fillCode turns a code into time slots.
 #include "morse/MorseCode.h"
 
@@ -13,7 +13,9 @@ struct CodeRow {
     std::string label;
 };
 
-// Indexed by character index. 93/98 and 94/99 share labels but not codes.
+// Indexed by character index. 93/98 and 94/99 share labels but not codes. The signs from
+// 100 on share codes with kana (= メ, + ン, & オ) and with the kana set's ） (99): each
+// alphabet reads its own.
 const std::array<CodeRow, characterCount>& codeTable() {
     static const std::array<CodeRow, characterCount> table{{
         {".-", "Ａ"},      // 0
@@ -116,6 +118,18 @@ const std::array<CodeRow, characterCount>& codeTable() {
         {".-.-..", "」"},  // 97
         {"-.--.-", "（"},  // 98
         {".-..-.", "）"},  // 99
+
+        // Read only (the decoder's Latin set), never sent: signs hams key most.
+        {"-...-", "＝"},     // 100 BT
+        {".-.-.", "＋"},     // 101 AR
+        {"---...", "："},    // 102
+        {".----.", "＇"},    // 103
+        {".-..-.", "＂"},    // 104
+        {"-.-.-.", "；"},    // 105
+        {".-...", "＆"},     // 106
+        {"...-..-", "＄"},   // 107
+        {"..--.-", "＿"},    // 108
+        {"...-.-", "<SK>"},  // 109 SK: a prosign, with no character of its own
     }};
     return table;
 }

@@ -115,8 +115,8 @@ std::string read(const Keying& keying, DecoderOptions options = {}) {
     return decoder.text();
 }
 
-bool inLatin(int index) { return index <= 25 || (index >= 76 && index <= 94); }
-bool inKana(int index) { return (index >= 26 && index <= 85) || index >= 95; }
+bool inLatin(int index) { return index <= 25 || (index >= 76 && index <= 94) || index >= 100; }
+bool inKana(int index) { return (index >= 26 && index <= 85) || (index >= 95 && index <= 99); }
 
 }  // namespace
 
@@ -148,6 +148,15 @@ TEST(Decoder, TheChosenSetDecidesWhatACodeIs) {
         {".-..-", "[.-..-]", "ヰ"},
         {".----", "１", "１"},
         {"........", "[........]", "[........]"},
+        // The signs hams key most: Latin only, and where a kana has the code, kana reads it.
+        // SK, a prosign, is one item of its own.
+        {"-...-", "＝", "メ"},
+        {".-.-.", "＋", "ン"},
+        {".-...", "＆", "オ"},
+        {".-..-.", "＂", "）"},
+        {"---...", "：", "[---...]"},
+        {"...-..-", "＄", "[...-..-]"},
+        {"...-.-", "<SK>", "[...-.-]"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -171,13 +180,69 @@ TEST(Decoder, ReadsIdealKeyingOverTheWholeSpeedRange) {
     }
 }
 
-// From the first character, however far the set speed is from the hand's.
+// From the first character, however far the set speed is from the hand's. A T keyed
+// first much slower than the set speed is one mark far from the set dot: it is read, but
+// moves nothing on its own (it could be a press to try the tone), so the gap after it is
+// judged at the set speed and ends a word; the H after it agrees with it, and from there
+// the hand's speed is followed.
 TEST(Decoder, FollowsAHandFasterOrSlowerThanTheSetSpeed) {
-    const struct { int set, keyed; } rows[] = {{60, 20}, {60, 150}, {300, 5}, {5, 300}};
+    const struct {
+        int set, keyed;
+        const char* text;
+    } rows[] = {
+        {60, 20, "Ｔ ＨＥ ＱＵＩＣＫ ＦＯＸ"},
+        {60, 150, "ＴＨＥ ＱＵＩＣＫ ＦＯＸ"},
+        {300, 5, "Ｔ ＨＥ ＱＵＩＣＫ ＦＯＸ"},
+        {5, 300, "ＴＨＥ ＱＵＩＣＫ ＦＯＸ"},
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.keyed) + " cpm keyed, " + std::to_string(row.set) + " set");
-        EXPECT_EQ(read(Keying(row.keyed).letters("THE QUICK FOX"), {row.set}), "ＴＨＥ ＱＵＩＣＫ ＦＯＸ");
+        EXPECT_EQ(read(Keying(row.keyed).letters("THE QUICK FOX"), {row.set}), row.text);
     }
+}
+
+// One mark far from the tracked dot and dash - a long press to try the tone, a short
+// stumble - leaves the dot where it is; a second mark that agrees with it moves it. Marks
+// a word gap apart, in ms.
+TEST(Decoder, AFarMarkMovesTheDotOnlyWithASecondThatAgrees) {
+    const struct {
+        const char* name;
+        int set;
+        std::vector<double> marksMs;
+        bool moves;
+    } rows[] = {
+        {"one long press", 300, {400.0}, false},
+        {"two alike", 300, {400.0, 440.0}, true},
+        {"a dash to the first", 300, {400.0, 1200.0}, true},
+        {"two unlike", 300, {400.0, 2500.0}, false},
+        {"one short mark", 20, {60.0}, false},
+        {"two short alike", 20, {60.0, 66.0}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<KeyingEdge> edges;
+        double t = 1000.0;
+        for (const double ms : row.marksMs) {
+            edges.push_back({t, true});
+            edges.push_back({t + ms, false});
+            t += ms + 5000.0;
+        }
+        Decoder decoder({row.set});
+        feed(decoder, edges, 1000.0);
+        const double setDotMs = 6000.0 / row.set;
+        if (row.moves) {
+            EXPECT_GT(std::abs(std::log(decoder.dotMs() / setDotMs)), std::log(2.0)) << decoder.dotMs();
+        } else {
+            EXPECT_NEAR(decoder.dotMs(), setDotMs, 0.01 * setDotMs);
+        }
+    }
+}
+
+// The keying after a press to try the tone is read at the set speed from its first mark.
+TEST(Decoder, KeyingAfterALongPressIsReadAtTheSetSpeed) {
+    Keying keying(300);
+    keying.mark(20.0).morse("/").letters("PARIS PARIS");
+    EXPECT_EQ(read(keying, {300}), "Ｔ ＰＡＲＩＳ ＰＡＲＩＳ");
 }
 
 // The character is told on the tick once its gap reaches two dots, without waiting for

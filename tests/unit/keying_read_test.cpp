@@ -207,6 +207,21 @@ TEST_F(KeyingReadTest, TheSessionInProgressIsKeptWhenTheProgramCloses) {
     EXPECT_EQ(sessions[0].decodedText, "Ａ");
 }
 
+// SK has no character of its own: it is read, drawn and kept as the one item "<SK>".
+TEST_F(KeyingReadTest, SKIsReadDrawnAndKeptAsOneItem) {
+    keyCode(h, "...-.-");
+    keyCode(h, "-...-");  // = in Latin (メ in kana)
+    EXPECT_EQ(decodedText(h.app()), "<SK> ＝ ");
+    const auto shown = textsIn(h.drawnFrame(), "<SK>");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].colour, black);
+    const TempFolder& folder = h.folder;
+    h.stop();
+    const std::vector<SessionRecord> sessions = sessionsIn(folder);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].decodedText.starts_with("<SK> ")) << sessions[0].decodedText;
+}
+
 // In random send a session is one text: from play until it is stopped or runs out, paused
 // or not, kept even with nothing keyed.
 TEST_F(KeyingReadTest, EachRandomSendTextIsOneSession) {

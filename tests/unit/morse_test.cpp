@@ -1,7 +1,9 @@
 // The Morse code table: every index's code, slot count and label, the shape rules
-// every code obeys, and the indices that share a code but keep their own entries.
+// every code obeys, and the indices that share a code but keep their own entries (the
+// signs only read among them).
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct Row {
     int slots;
 };
 
-const Row rows[characterCount] = {
+const Row rows[firstReadOnly] = {
     {0, "Ａ", ".-", 5},       {1, "Ｂ", "-...", 9},     {2, "Ｃ", "-.-.", 11},    {3, "Ｄ", "-..", 7},
     {4, "Ｅ", ".", 1},        {5, "Ｆ", "..-.", 9},     {6, "Ｇ", "--.", 9},      {7, "Ｈ", "....", 7},
     {8, "Ｉ", "..", 3},       {9, "Ｊ", ".---", 13},    {10, "Ｋ", "-.-", 9},     {11, "Ｌ", ".-..", 9},
@@ -42,6 +44,14 @@ const Row rows[characterCount] = {
     {88, "？", "..--..", 15}, {89, "！", "-.-.--", 19}, {90, "‐", "-....-", 15},  {91, "/", "-..-.", 13},
     {92, "@", ".--.-.", 17},  {93, "（", "-.--.", 15},  {94, "）", "-.--.-", 19}, {95, "ー", ".--.-", 15},
     {96, "、", ".-.-.-", 17}, {97, "」", ".-.-..", 15}, {98, "（", "-.--.-", 19}, {99, "）", ".-..-.", 15},
+};
+
+// The signs only read, never sent.
+const Row readOnlyRows[characterCount - firstReadOnly] = {
+    {100, "＝", "-...-", 13},    {101, "＋", ".-.-.", 13},   {102, "：", "---...", 17},
+    {103, "＇", ".----.", 19},   {104, "＂", ".-..-.", 15},  {105, "；", "-.-.-.", 17},
+    {106, "＆", ".-...", 11},    {107, "＄", "...-..-", 17}, {108, "＿", "..--.-", 17},
+    {109, "<SK>", "...-.-", 15},
 };
 
 // A dot is 1, a dash 1 1 1, and one 0 slot separates two elements.
@@ -72,15 +82,17 @@ TEST(MorseCode, NewEntryIsEmpty) {
 TEST(MorseCode, WorkedExampleA) { EXPECT_EQ(filled(0).elements, (std::vector<int>{1, 0, 1, 1, 1})); }
 
 TEST(MorseCode, EveryRowMatchesTheTable) {
-    for (const Row& row : rows) {
-        SCOPED_TRACE("index " + std::to_string(row.index) + " " + row.label + " " + row.code);
-        const MorseCode entry = filled(row.index);
-        EXPECT_EQ(entry.charIndex, row.index);
-        EXPECT_EQ(entry.elementCount, row.slots);
-        EXPECT_EQ(static_cast<int>(entry.elements.size()), row.slots);
-        EXPECT_EQ(entry.elements, slotsOf(row.code));
-        EXPECT_EQ(characterLabel(row.index), row.label);
-        EXPECT_EQ(characterCode(row.index), row.code);
+    for (const auto& table : {std::span<const Row>(rows), std::span<const Row>(readOnlyRows)}) {
+        for (const Row& row : table) {
+            SCOPED_TRACE("index " + std::to_string(row.index) + " " + row.label + " " + row.code);
+            const MorseCode entry = filled(row.index);
+            EXPECT_EQ(entry.charIndex, row.index);
+            EXPECT_EQ(entry.elementCount, row.slots);
+            EXPECT_EQ(static_cast<int>(entry.elements.size()), row.slots);
+            EXPECT_EQ(entry.elements, slotsOf(row.code));
+            EXPECT_EQ(characterLabel(row.index), row.label);
+            EXPECT_EQ(characterCode(row.index), row.code);
+        }
     }
 }
 
@@ -113,8 +125,9 @@ TEST(MorseCode, SharedCodesKeepTheirOwnEntries) {
         const char* labelB;
     };
     const Pair pairs[] = {
-        {0, 26, "Ａ", "イ"},  {8, 72, "Ｉ", "゛"}, {86, 96, "．", "、"},
-        {36, 93, "ル", "（"}, {4, 31, "Ｅ", "ヘ"}, {94, 98, "）", "（"},
+        {0, 26, "Ａ", "イ"},   {8, 72, "Ｉ", "゛"},   {86, 96, "．", "、"},  {36, 93, "ル", "（"},
+        {4, 31, "Ｅ", "ヘ"},   {94, 98, "）", "（"},  {64, 100, "メ", "＝"}, {71, 101, "ン", "＋"},
+        {51, 106, "オ", "＆"}, {99, 104, "）", "＂"},
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::to_string(p.a) + " / " + std::to_string(p.b));
@@ -135,11 +148,13 @@ TEST(MorseCode, SharedLabelsKeepTheirOwnCodes) {
     EXPECT_NE(filled(94).elements, filled(99).elements);
 }
 
+// The prosign SK has no character of its own: its label is the token "<SK>".
 TEST(MorseCode, HalfWidthLabelsAreSingleBytes) {
     EXPECT_EQ(characterLabel(91), "/");
     EXPECT_EQ(characterLabel(92), "@");
+    EXPECT_EQ(characterLabel(109), "<SK>");
     for (int index = 0; index < characterCount; ++index) {
-        if (index == 91 || index == 92) continue;
+        if (index == 91 || index == 92 || index == 109) continue;
         EXPECT_EQ(characterLabel(index).size(), 3u) << "index " << index << " is not full-width";
     }
 }

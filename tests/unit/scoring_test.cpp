@@ -31,8 +31,8 @@ constexpr std::string_view sentText = "PARIS KOCHI";
 std::string labelOf(char letter) { return characterLabel(letter - 'A'); }
 
 // A text as it is sounded from `fromMs`: capital letters by the table's codes, "[..-.]" a
-// code written out, ' ' between groups; dash 3 dots, gaps of 1, 3 and 7 dots. The last
-// character ends its group.
+// code written out (labelled as the Latin set reads it), ' ' between groups; dash 3 dots,
+// gaps of 1, 3 and 7 dots. The last character ends its group.
 struct Layout {
     std::vector<TimedMark> marks;
     std::vector<SentCharacter> chars;
@@ -52,7 +52,8 @@ Layout layOut(std::string_view text, double fromMs) {
         if (text[i] == '[') {
             const std::size_t close = text.find(']', i);
             code = text.substr(i + 1, close - i - 1);
-            label = "[" + code + "]";
+            const std::string_view read = labelOfCode(code, Alphabet::latin);
+            label = read.empty() ? "[" + code + "]" : std::string(read);
             i = close;
         } else {
             code = characterCode(text[i] - 'A');
@@ -73,9 +74,11 @@ Layout layOut(std::string_view text, double fromMs) {
     return out;
 }
 
-// The fixture's text sent, and `keyed` keyed `shiftMs` after it and read by the decoder.
-ScoringInput keying(std::string_view keyed, double shiftMs = 0.0, double scoredUntilMs = forever) {
-    const Layout sent = layOut(sentText, textStartMs);
+// The fixture's text (or `sentLetters`) sent, and `keyed` keyed `shiftMs` after it and read
+// by the decoder.
+ScoringInput keying(std::string_view keyed, double shiftMs = 0.0, double scoredUntilMs = forever,
+                    std::string_view sentLetters = sentText) {
+    const Layout sent = layOut(sentLetters, textStartMs);
     const Layout hand = layOut(keyed, textStartMs + shiftMs);
     Decoder decoder(DecoderOptions{.speedCpm = static_cast<int>(6000.0 / dotMs)});
     for (const TimedMark& mark : hand.marks) {
@@ -86,8 +89,8 @@ ScoringInput keying(std::string_view keyed, double shiftMs = 0.0, double scoredU
     return {sent.marks, sent.chars, hand.marks, decoder.items(), dotMs, scoredUntilMs};
 }
 
-// Results written short: a letter (or "[.-.]") is a character right; after it '?' makes it
-// wrong, '-' missed and '+' extra.
+// Results written short: a letter (or "[.-.]", or "<SK>") is a character right; after it
+// '?' makes it wrong, '-' missed and '+' extra.
 std::vector<CharResult> results(std::string_view text) {
     std::vector<CharResult> out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -96,8 +99,8 @@ std::vector<CharResult> results(std::string_view text) {
             out.back().verdict = c == '?'   ? CharVerdict::wrong
                                  : c == '-' ? CharVerdict::missed
                                             : CharVerdict::extra;
-        } else if (c == '[') {
-            const std::size_t close = text.find(']', i);
+        } else if (c == '[' || c == '<') {
+            const std::size_t close = text.find(c == '[' ? ']' : '>', i);
             out.push_back({std::string(text.substr(i, close - i + 1)), CharVerdict::right});
             i = close;
         } else {
@@ -262,6 +265,33 @@ TEST(ScoreText, CharacterFaultsAndTheWeakest) {
     }
 }
 
+// SK is one character wherever it falls: keyed where nothing was sent, one extra; sent,
+// one character right or wrong, and one of the weakest.
+TEST(ScoreText, SKCountsAsOneCharacter) {
+    struct Case {
+        const char* name;
+        const char* sent;
+        const char* keyed;
+        const char* expected;
+        std::vector<std::string> weakest;
+    };
+    const Case cases[] = {
+        {"keyed just after the text", "PARIS", "PARIS[...-.-]", "PARIS<SK>+", {}},
+        {"keyed for a word", "PARIS KOCHI", "PARIS [...-.-]", "PARISK?O-C-H-I-", labels("KOCHI")},
+        {"sent and keyed", "PARIS [...-.-]", "PARIS [...-.-]", "PARIS<SK>", {}},
+        {"sent, an E keyed for it", "PARIS [...-.-]", "PARIS E", "PARIS<SK>?", {"<SK>"}},
+        {"sent, keyed as its letters", "PARIS [...-.-]", "PARIS SK", "PARIS<SK>?K+", {"<SK>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScoringInput input = keying(c.keyed, 0.0, forever, c.sent);
+        const TextScore score = scoreText(input);
+        EXPECT_EQ(score.chars, results(c.expected));
+        EXPECT_EQ(score.charsTotal, static_cast<int>(input.sentChars.size()));
+        EXPECT_EQ(score.weakest, c.weakest);
+    }
+}
+
 TEST(ScoreText, StoppedPartWayScoresOnlyTheCharactersCrossed) {
     const Layout sent = layOut(sentText, textStartMs);
     // The end of character c's last mark.
@@ -312,10 +342,7 @@ TEST(ScoreText, StoppedPartWayScoresOnlyTheCharactersCrossed) {
 
 TEST(ScoreText, FiguresWithNothingToMeasureAreNaN) {
     // Only E and T keyed, in one group: no dash against a dot, no gap between groups.
-    ScoringInput input = keying("ET");
-    const Layout sent = layOut("ET", textStartMs);
-    input.sentMarks = sent.marks;
-    input.sentChars = sent.chars;
+    ScoringInput input = keying("ET", 0.0, forever, "ET");
     TextScore score = scoreText(input);
     EXPECT_EQ(score.charsRight, 2);
     EXPECT_NEAR(score.dashDotRatio, 3.0, 1e-9);
