@@ -351,8 +351,6 @@ void App::setMode(Mode target) {
             modeState_.emplace<TapeMode>(now);
             break;
         case Mode::randomSend:
-            // Random send keeps a drawing speed of its own, brought into range as it is taken up.
-            settings_.sendDrawSpeed = clampDrawSpeed(settings_.sendDrawSpeed);
             // Its tries number on from the last visit's, so none is taken for one already scored.
             modeState_.emplace<RandomSendMode>(sendAttempts_);
             break;
