@@ -191,7 +191,8 @@ bool App::updateOverlays() {
     if (toggle) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
-        progress_ = ProgressData{history.on(), history.progress(50), history.charAccuracy(unixNowMs() - monthMs)};
+        progress_ = ProgressData{history.on(), history.progress(50),
+                                 charsAsShown(history.charAccuracy(unixNowMs() - monthMs))};
         progressShown_ = true;
     }
     return false;
