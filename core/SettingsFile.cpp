@@ -73,7 +73,8 @@ std::optional<double> realOf(std::string_view line) {
     if (line.empty() || line.front() == '-' || line.front() == '+') return std::nullopt;
     double value = 0.0;
     const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-    if (error != std::errc() || end != line.data() + line.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != line.data() + line.size() || !std::isfinite(value))
+        return std::nullopt;
     return negative ? -value : value;
 }
 

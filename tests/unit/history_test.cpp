@@ -79,8 +79,8 @@ std::string querySql(const fs::path& path, const std::string& sql) {
 void writeFullWidthHistory(const fs::path& path) {
     runSql(path,
            "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
-           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER, sent_text TEXT, "
-           "chars_total INTEGER, chars_right INTEGER, offset_rms_dots REAL, length_rms_dots REAL, "
+           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER, "
+           "sent_text TEXT, chars_total INTEGER, chars_right INTEGER, offset_rms_dots REAL, length_rms_dots REAL, "
            "dash_dot_ratio REAL, char_gap_dots REAL, word_gap_dots REAL);"
            "CREATE TABLE key_events (session_id INTEGER NOT NULL REFERENCES sessions (id), t_ms INTEGER, "
            "down INTEGER);"
@@ -374,11 +374,11 @@ TEST_F(HistoryTest, TextsTheScreenShowsFullWidthAreKeptPlain) {
         ASSERT_TRUE(back[0].score.has_value());
         EXPECT_EQ(back[0].score->sentText, "CQ-( イ");
         EXPECT_EQ(store.charResults(id), (std::vector<CharResult>{{"C", CharVerdict::right},
-                                                                   {"Q", CharVerdict::wrong},
-                                                                   {"-", CharVerdict::missed},
-                                                                   {"(", CharVerdict::right},
-                                                                   {"[..--]", CharVerdict::extra},
-                                                                   {"イ", CharVerdict::right}}));
+                                                                  {"Q", CharVerdict::wrong},
+                                                                  {"-", CharVerdict::missed},
+                                                                  {"(", CharVerdict::right},
+                                                                  {"[..--]", CharVerdict::extra},
+                                                                  {"イ", CharVerdict::right}}));
         std::vector<std::string> weakestFirst;
         for (const CharAccuracy& a : store.charAccuracy(std::numeric_limits<std::int64_t>::min()))
             weakestFirst.push_back(a.ch);
@@ -423,7 +423,8 @@ TEST_F(HistoryTest, AFileWrittenFullWidthIsMadePlainOnceAsItOpens) {
 // as it was, and the file at its old layout, to be made plain at the next opening.
 TEST_F(HistoryTest, AnUpgradeThatCannotFinishChangesNoRow) {
     writeFullWidthHistory(path);
-    runSql(path, "CREATE TRIGGER refuse BEFORE UPDATE ON char_results BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    runSql(path,
+           "CREATE TRIGGER refuse BEFORE UPDATE ON char_results BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     ::testing::internal::CaptureStderr();
     {
         HistoryStore store(path.string());

@@ -169,7 +169,8 @@ TEST_F(ScoringAppTest, TheProgressPageShowsTheCharactersAsTheTapeDoes) {
     ASSERT_TRUE(app().progressShown());
     const std::vector<headless::DrawOp>& drawn = harness->drawnFrame();
     const auto shown = [&](const char* text) {
-        return std::any_of(drawn.begin(), drawn.end(), [&](const headless::DrawOp& op) { return op.text == text; });
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [&](const headless::DrawOp& op) { return op.text == text; });
     };
     EXPECT_TRUE(shown("Ｇ"));
     EXPECT_FALSE(shown("G"));
