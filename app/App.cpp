@@ -191,7 +191,8 @@ bool App::updateOverlays() {
     if (toggle) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
-        progress_ = ProgressData{history.on(), history.progress(50), history.charAccuracy(unixNowMs() - monthMs)};
+        progress_ = ProgressData{history.on(), history.progress(50),
+                                 charsAsShown(history.charAccuracy(unixNowMs() - monthMs))};
         progressShown_ = true;
     }
     return false;
@@ -351,8 +352,6 @@ void App::setMode(Mode target) {
             modeState_.emplace<TapeMode>(now);
             break;
         case Mode::randomSend:
-            // Random send keeps a drawing speed of its own, brought into range as it is taken up.
-            settings_.sendDrawSpeed = clampDrawSpeed(settings_.sendDrawSpeed);
             // Its tries number on from the last visit's, so none is taken for one already scored.
             modeState_.emplace<RandomSendMode>(sendAttempts_);
             break;

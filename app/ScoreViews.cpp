@@ -11,6 +11,7 @@
 #include "app/KeyChooser.h"
 #include "core/Text.h"
 #include "input/KeyBindings.h"
+#include "morse/MorseCode.h"
 
 namespace {
 
@@ -486,6 +487,12 @@ void drawCharRows(const std::vector<CharAccuracy>& chars, const Pen& large, cons
 }
 
 }  // namespace
+
+std::vector<CharAccuracy> charsAsShown(std::vector<CharAccuracy> chars) {
+    for (CharAccuracy& c : chars) c.ch = shownLabel(c.ch);
+    std::sort(chars.begin(), chars.end(), weakerFirst);
+    return chars;
+}
 
 ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions) {
     ProgressPlot plot;

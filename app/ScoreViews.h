@@ -28,8 +28,12 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
 struct ProgressData {
     bool historyOn = true;
     std::vector<ProgressPoint> sessions;  // oldest first, up to 50
-    std::vector<CharAccuracy> chars;      // weakest first, the last 30 days
+    std::vector<CharAccuracy> chars;      // weakest first, the last 30 days, as shown
 };
+
+// The history keeps the characters plain; the page shows them as the rest of the screen
+// does, full-width, weakest first by those labels.
+std::vector<CharAccuracy> charsAsShown(std::vector<CharAccuracy> chars);
 
 // Where the progress plot's points fall. Sessions are placed evenly by their order, not by
 // time, so a burst of practice in one evening reads as clearly as a week of single tries.

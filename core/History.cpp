@@ -22,7 +22,9 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 
+#include "core/PlainText.h"
 #include "core/Quoted.h"
 
 namespace {
@@ -77,8 +79,17 @@ constexpr const char* indexes[] = {
     "CREATE INDEX IF NOT EXISTS key_events_by_session ON key_events (session_id)",
     "CREATE INDEX IF NOT EXISTS char_results_by_session ON char_results (session_id)",
 };
+// From this layout on the texts are kept in their plain form (core/PlainText.h); the
+// program wrote them full-width before.
+constexpr int plainTextVersion = 2;
 // Raised whenever the tables change in a way a newer reader must know about.
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = plainTextVersion;
+// The columns whose text the screen shows full-width and the history keeps plain.
+constexpr std::pair<const char*, const char*> plainColumns[] = {
+    {"sessions", "decoded_text"},
+    {"sessions", "sent_text"},
+    {"char_results", "ch"},
+};
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -259,10 +270,36 @@ SchemaCheck checkSchema(sqlite3* db) {
     return check;
 }
 
-// Creates what is missing, in one transaction: tables, columns, indexes, the version.
-int bringUpToDate(sqlite3* db) {
-    int code = exec(db, "BEGIN IMMEDIATE");
-    if (code != SQLITE_OK) return code;
+// plain_text(x) in SQL: a text made plain; anything else (NULL, a number) as it is.
+void plainTextFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    sqlite3_value* value = arguments[0];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_value(context, value);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const std::string plain =
+        plainText(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value))));
+    sqlite3_result_text64(context, plain.data(), plain.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// Rows written before the texts were kept plain are made plain; only those that change are
+// written.
+int makeTextsPlain(sqlite3* db) {
+    int code = sqlite3_create_function_v2(db, "plain_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                          plainTextFunction, nullptr, nullptr, nullptr);
+    for (const auto& [table, column] : plainColumns) {
+        if (code != SQLITE_OK) break;
+        const std::string plain = std::string("plain_text(") + column + ")";
+        code = exec(db, std::string("UPDATE ") + table + " SET " + column + " = " + plain + " WHERE " + column +
+                            " IS NOT " + plain);
+    }
+    return code;
+}
+
+// Creates what is missing: tables, columns, indexes.
+int addMissing(sqlite3* db) {
+    int code = SQLITE_OK;
     for (const Table& table : tables) {
         const bool present = hasTable(db, table.name, code);
         if (code == SQLITE_OK && !present) code = exec(db, table.create);
@@ -279,10 +316,20 @@ int bringUpToDate(sqlite3* db) {
     }
     for (const char* index : indexes)
         if (code == SQLITE_OK) code = exec(db, index);
-    // A newer program's version stays: its file still has every column we write.
+    return code;
+}
+
+// Brings an older file up to our version, in one transaction: what is missing is made, and
+// the rows are brought to the form we keep.
+int bringUpToDate(sqlite3* db) {
+    int code = exec(db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) return code;
+    code = addMissing(db);
+    // A newer program's version and rows stay: its file still has every column we write.
     if (code == SQLITE_OK) {
-        const std::string version = firstText(db, "PRAGMA user_version", code);
-        if (code == SQLITE_OK && std::atoi(version.c_str()) < schemaVersion)
+        const int version = std::atoi(firstText(db, "PRAGMA user_version", code).c_str());
+        if (code == SQLITE_OK && version < plainTextVersion) code = makeTextsPlain(db);
+        if (code == SQLITE_OK && version < schemaVersion)
             code = exec(db, "PRAGMA user_version = " + std::to_string(schemaVersion));
     }
     if (code == SQLITE_OK) code = exec(db, "COMMIT");
@@ -447,14 +494,14 @@ std::int64_t HistoryStore::save(const SessionRecord& record) {
             sqlite3_bind_int(session.get(), 3, static_cast<int>(record.mode));
             sqlite3_bind_text(session.get(), 4, alphabetName(record.alphabet), -1, SQLITE_STATIC);
             sqlite3_bind_int(session.get(), 5, record.speedCpm);
-            bindText(session.get(), 6, record.decodedText);
+            bindText(session.get(), 6, plainText(record.decodedText));
             // nan is kept as NULL, here and in the score's figures
             sqlite3_bind_double(session.get(), 7, record.trackedCpm);
             sqlite3_bind_int(session.get(), 8, record.marks);
             // Without a score its columns are left unbound: NULL.
             if (record.score) {
                 const TextScore& score = *record.score;
-                bindText(session.get(), 9, score.sentText);
+                bindText(session.get(), 9, plainText(score.sentText));
                 sqlite3_bind_int(session.get(), 10, score.charsTotal);
                 sqlite3_bind_int(session.get(), 11, score.charsRight);
                 sqlite3_bind_double(session.get(), 12, score.offsetRmsDots);
@@ -480,7 +527,7 @@ std::int64_t HistoryStore::save(const SessionRecord& record) {
         code = insertEach(db_, "INSERT INTO char_results (session_id, ch, result) VALUES (?1, ?2, ?3)",
                           chars.size(), [&](sqlite3_stmt* result, std::size_t i) {
                               sqlite3_bind_int64(result, 1, id);
-                              bindText(result, 2, chars[i].ch);
+                              bindText(result, 2, plainText(chars[i].ch));
                               sqlite3_bind_text(result, 3, verdictName(chars[i].verdict), -1, SQLITE_STATIC);
                           });
     }
@@ -592,14 +639,16 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) c
     forEachRow(db_, sql, sinceUnixMs, [&](sqlite3_stmt* row) {
         accuracy.push_back({columnText(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2)});
     });
-    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
-    std::sort(accuracy.begin(), accuracy.end(), [](const CharAccuracy& a, const CharAccuracy& b) {
-        const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
-        if (left != right) return left < right;
-        if (a.total != b.total) return a.total > b.total;
-        return a.ch < b.ch;
-    });
+    std::sort(accuracy.begin(), accuracy.end(), weakerFirst);
     return accuracy;
+}
+
+bool weakerFirst(const CharAccuracy& a, const CharAccuracy& b) {
+    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
+    const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
+    if (left != right) return left < right;
+    if (a.total != b.total) return a.total > b.total;
+    return a.ch < b.ch;
 }
 
 namespace {
@@ -623,7 +672,8 @@ void appendCsvField(std::string& csv, std::string_view field) {
 }
 
 // A value as the file holds it: NULL empty, integers as integers, reals in the fewest
-// digits that read back to the same number, text byte for byte.
+// digits that read back to the same number, text in its plain form (an older file the
+// program has not opened since holds it full-width; the export only reads).
 std::string csvValue(sqlite3_stmt* row, int column, bool isMode) {
     char buffer[64];
     switch (sqlite3_column_type(row, column)) {
@@ -640,7 +690,7 @@ std::string csvValue(sqlite3_stmt* row, int column, bool isMode) {
             return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
         }
         default:
-            return columnText(row, column);
+            return plainText(columnText(row, column));
     }
 }
 

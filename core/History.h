@@ -8,6 +8,12 @@
 // opened, is in use by another copy, is damaged or does not hold our tables turns history
 // off for the run: one line on standard error, the file left exactly as it was, and every
 // method below a no-op.
+//
+// The texts (what was read, what was sent, each character of a score) are kept in their
+// plain form (core/PlainText.h): Latin letters, digits and punctuation in ASCII, as other
+// tools search them, kana as they are. What is saved is made plain, an older file's rows
+// are made plain once as it is opened, and the CSV is plain; the rows of a file from a
+// newer program are left as it wrote them.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +42,7 @@ struct SessionRecord {
     Mode mode = Mode::oscillator;
     Alphabet alphabet = Alphabet::latin;
     int speedCpm = 60;         // the speed setting
-    std::string decodedText;   // UTF-8
+    std::string decodedText;   // UTF-8; read back plain
     double trackedCpm = 0.0;   // the decoder's estimate at the end
     int marks = 0;             // presses of the key
     std::vector<SessionEvent> events;  // oldest first; empty in recentSessions()
@@ -54,10 +60,14 @@ struct ProgressPoint {
 
 // How often one sent character was keyed right.
 struct CharAccuracy {
-    std::string ch;
+    std::string ch;  // plain
     int right = 0;
     int total = 0;  // right + wrong + missed
 };
+
+// The order of charAccuracy(): the lowest share right first, then the most keyed, then by
+// the character's text.
+bool weakerFirst(const CharAccuracy& a, const CharAccuracy& b);
 
 // A time on the wall clock (ms since the Unix epoch) as local time with its offset,
 // to the second: 2026-12-13T20:01:02+09:00.
@@ -67,7 +77,8 @@ class HistoryStore {
 public:
     enum class State { on, cannotOpen, locked, damaged };
 
-    // Opens (or creates) the file at `path` and brings its tables up to date. Never
+    // Opens (or creates) the file at `path` and brings it up to date: missing tables and
+    // columns made, and an older file's texts made plain, in one transaction. Never
     // fails: see state(). When history is off, the line for standard error is printed
     // here and kept in problem().
     explicit HistoryStore(const std::string& path);
@@ -111,8 +122,9 @@ private:
 };
 
 // Writes every session of the history file at `historyPath` to `csvPath` as CSV: a header
-// line, then one row per session, oldest first (RFC 4180 quoting, UTF-8, CRLF line ends).
-// The history is only read. A missing history file gives the header alone. The file is
-// written beside its place and moved there at the end, so a failure leaves no half file.
+// line, then one row per session, oldest first (RFC 4180 quoting, UTF-8, CRLF line ends),
+// the texts plain. The history is only read. A missing history file gives the header
+// alone. The file is written beside its place and moved there at the end, so a failure
+// leaves no half file.
 // False with `error` set (one line, naming the path) when it cannot be done.
 bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error);

@@ -36,7 +36,7 @@ Settings Settings::fromValues(const SettingsValues& values) {
     s.waveform = wrapWaveform(values.waveform);
     s.toneHz = clampToneHz(values.toneHz);
     s.speedCpm = clampSpeedCpm(values.speedCpm);
-    s.sendDrawSpeed = values.sendDrawSpeed;
+    s.sendDrawSpeed = clampDrawSpeed(values.sendDrawSpeed);
     s.latin = values.kana == 0;
     s.numbers = values.numbers != 0;
     s.signs = values.signs != 0;

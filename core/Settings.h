@@ -18,14 +18,14 @@ struct Settings {
     Waveform waveform = Waveform::sine;
     int toneHz = 440;
     int speedCpm = 60;
-    double sendDrawSpeed = 1.0;  // random send's own; kept as read until random send takes it up
+    double sendDrawSpeed = 1.0;  // random send's own, in the same range
     bool latin = true;           // Latin letters, else kana
     bool numbers = false;
     bool signs = false;
     bool wiWe = false;
     bool blind = false;
 
-    // The file's values brought into range (the random-send drawing speed as it stands).
+    // The file's values, each brought into range.
     static Settings fromValues(const SettingsValues& values);
     SettingsValues toValues() const;
 

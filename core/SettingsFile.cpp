@@ -1,115 +1,91 @@
-// Reading and writing the settings file's text. The reader follows scanf's
-// conventions by hand so that overflow, nan and the locale cannot bite.
+// Reading and writing the settings file's text. Each line is read on its own, by hand,
+// so that overflow, nan and the locale cannot bite and a damaged line spoils no other.
 #include "core/SettingsFile.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isNanChar(char c) { return isDigit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool startsWithNoCase(const std::string& text, std::size_t pos, const char* word) {
-    const std::size_t n = std::strlen(word);
-    if (text.size() - pos < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[pos + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i]) return false;
-    }
-    return true;
+// The line without the blanks around it (a CR of a CRLF line end among them).
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
-// A cursor over the text; each read skips white space first, like "%d" and "%lf".
-class Reader {
+// The file's lines in order, then empty ones for as many as are asked after its end.
+class Lines {
 public:
     // A byte-order mark, as some editors write, is not part of the first value.
-    explicit Reader(const std::string& text) : text_(text) {
-        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    explicit Lines(std::string_view text) : rest_(text) {
+        if (rest_.starts_with("\xEF\xBB\xBF")) rest_.remove_prefix(3);
     }
 
-    // Decimal integer with optional sign; beyond 32 bits it is clamped.
-    void readInt(int& value) {
-        skipBlanks();
-        std::size_t p = pos_;
-        bool negative = false;
-        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
-        if (p >= text_.size() || !isDigit(text_[p])) return;  // not a number: leave it in the input
-        long long magnitude = 0;
-        for (; p < text_.size() && isDigit(text_[p]); ++p) {
-            if (magnitude <= static_cast<long long>(INT_MAX) + 1)
-                magnitude = magnitude * 10 + (text_[p] - '0');
-        }
-        pos_ = p;
-        const long long signedValue = negative ? -magnitude : magnitude;
-        value = static_cast<int>(signedValue > INT_MAX   ? INT_MAX
-                                 : signedValue < INT_MIN ? INT_MIN
-                                                         : signedValue);
-    }
-
-    // Decimal real: sign, digits with an optional point, optional exponent. Infinity
-    // and nan are taken from the input but rejected, as is anything out of range.
-    void readReal(double& value) {
-        skipBlanks();
-        std::size_t p = pos_;
-        bool negative = false;
-        if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
-        if (std::size_t end = nonFiniteEnd(p)) {
-            pos_ = end;
-            return;
-        }
-        const std::size_t numberStart = p;
-        std::size_t digits = 0;
-        for (; p < text_.size() && isDigit(text_[p]); ++p) ++digits;
-        if (p < text_.size() && text_[p] == '.') {
-            for (++p; p < text_.size() && isDigit(text_[p]); ++p) ++digits;
-        }
-        if (digits == 0) return;  // not a number: leave it in the input
-        if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
-            std::size_t q = p + 1;
-            if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
-            if (q < text_.size() && isDigit(text_[q])) {
-                while (q < text_.size() && isDigit(text_[q])) ++q;
-                p = q;
-            }
-        }
-        pos_ = p;
-        double parsed = 0.0;
-        const auto result = std::from_chars(text_.data() + numberStart, text_.data() + p, parsed);
-        if (result.ec != std::errc() || !std::isfinite(parsed)) return;
-        value = negative ? -parsed : parsed;
+    std::string_view next() {
+        const std::size_t end = rest_.find('\n');
+        const std::string_view line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        return trimmed(line);
     }
 
 private:
-    void skipBlanks() {
-        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
-    }
-
-    // End of "inf", "infinity", "nan" or "nan(chars)" at p, or 0 when none is there.
-    std::size_t nonFiniteEnd(std::size_t p) const {
-        if (startsWithNoCase(text_, p, "infinity")) return p + 8;
-        if (startsWithNoCase(text_, p, "inf")) return p + 3;
-        if (!startsWithNoCase(text_, p, "nan")) return 0;
-        std::size_t end = p + 3;
-        if (end < text_.size() && text_[end] == '(') {
-            std::size_t q = end + 1;
-            while (q < text_.size() && isNanChar(text_[q])) ++q;
-            if (q < text_.size() && text_[q] == ')') end = q + 1;
-        }
-        return end;
-    }
-
-    const std::string& text_;
-    std::size_t pos_ = 0;
+    std::string_view rest_;
 };
+
+// Takes a leading sign off the line; true when it was a minus.
+bool takeSign(std::string_view& line) {
+    if (line.empty() || (line.front() != '+' && line.front() != '-')) return false;
+    const bool negative = line.front() == '-';
+    line.remove_prefix(1);
+    return negative;
+}
+
+// A whole line as a decimal integer with an optional sign; beyond 32 bits it is clamped,
+// so the setting's range takes it to its nearer end.
+std::optional<int> intOf(std::string_view line) {
+    const bool negative = takeSign(line);
+    if (line.empty()) return std::nullopt;
+    long long magnitude = 0;
+    for (char c : line) {
+        if (!isDigit(c)) return std::nullopt;
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (c - '0');
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// A whole line as a finite decimal real: sign, digits with an optional point, an optional
+// exponent. Infinity, nan and a number too large for a double are no value.
+std::optional<double> realOf(std::string_view line) {
+    const bool negative = takeSign(line);
+    // from_chars takes a minus sign of its own: a second sign is no number.
+    if (line.empty() || line.front() == '-' || line.front() == '+') return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (error != std::errc() || end != line.data() + line.size() || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+// The next line's value, or the setting's default when the line holds no number of its kind.
+void readInt(Lines& lines, int& value) {
+    if (const std::optional<int> read = intOf(lines.next())) value = *read;
+}
+
+void readReal(Lines& lines, double& value) {
+    if (const std::optional<double> read = realOf(lines.next())) value = *read;
+}
 
 void appendInt(std::string& out, int value) {
     char buffer[16];
@@ -142,18 +118,18 @@ bool writeWhole(const std::string& path, const std::string& contents) {
 
 SettingsValues parseSettings(const std::string& text) {
     SettingsValues v;
-    Reader in(text);
-    in.readInt(v.playMinutes);
-    in.readReal(v.drawSpeed);
-    in.readInt(v.waveform);
-    in.readInt(v.toneHz);
-    in.readInt(v.speedCpm);
-    in.readReal(v.sendDrawSpeed);
-    in.readInt(v.kana);
-    in.readInt(v.numbers);
-    in.readInt(v.signs);
-    in.readInt(v.wiWe);
-    in.readInt(v.blind);
+    Lines lines(text);
+    readInt(lines, v.playMinutes);
+    readReal(lines, v.drawSpeed);
+    readInt(lines, v.waveform);
+    readInt(lines, v.toneHz);
+    readInt(lines, v.speedCpm);
+    readReal(lines, v.sendDrawSpeed);
+    readInt(lines, v.kana);
+    readInt(lines, v.numbers);
+    readInt(lines, v.signs);
+    readInt(lines, v.wiWe);
+    readInt(lines, v.blind);
     return v;
 }
 

@@ -1,6 +1,7 @@
-// The settings file's text: eleven values, one a line, read with scanf's rules for
-// "%d" and "%lf" (but locale-independent and without undefined overflow), written
-// as "%d\n" and "%f\n". Pure functions plus a file replace that never half-writes.
+// The settings file's text: eleven values, one a line, each line read on its own as a
+// whole integer or a whole decimal real (locale-independent; an integer past 32 bits is
+// clamped), written as "%d\n" and "%f\n". Pure functions plus a file replace that
+// never half-writes.
 #pragma once
 
 #include <optional>
@@ -21,8 +22,9 @@ struct SettingsValues {
     int blind = 0;
 };
 
-// Reads the values in line order; a value that cannot be read keeps its default and,
-// when its text cannot be converted, every later read starts at that text.
+// Reads line n as the n-th value. A line that is not a number of its value's kind (a
+// real on an integer line, text, infinity, nothing) leaves that value at its default;
+// the other lines are read all the same. Lines past the eleventh are not looked at.
 SettingsValues parseSettings(const std::string& text);
 
 // The eleven lines, each ended by a line feed.

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/PlainText.h"
+
 namespace {
 
 struct CodeRow {
@@ -151,3 +153,9 @@ void fillCode(MorseCode& entry, int index) {
 const std::string& characterLabel(int index) { return codeTable()[static_cast<std::size_t>(index)].label; }
 
 std::string_view characterCode(int index) { return codeTable()[static_cast<std::size_t>(index)].code; }
+
+std::string shownLabel(std::string_view plain) {
+    for (const CodeRow& row : codeTable())
+        if (plainText(row.label) == plain) return row.label;
+    return std::string(plain);
+}

@@ -22,3 +22,6 @@ void fillCode(MorseCode& entry, int index);
 const std::string& characterLabel(int index);
 // The code of a character index as dots and dashes, ".-" for A.
 std::string_view characterCode(int index);
+// The label a character kept in its plain form (core/PlainText.h, as the history keeps
+// it) is shown with: "Ａ" for "A"; the text as it is when no label has that form.
+std::string shownLabel(std::string_view plain);

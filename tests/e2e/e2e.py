@@ -859,7 +859,7 @@ def case_decoded_into_history(exe, build, keep):
     mode, alphabet, speed, text, marks = rows[0]
     expected_marks = sum(len(h.LATIN[c]) for c in "PARISTEST")
     check((mode, alphabet, speed) == (0, "latin", 60), f"session {rows[0]}")
-    check(text == "ＰＡＲＩＳ ＴＥＳＴ", f"decoded {text!r}")
+    check(text == "PARIS TEST", f"decoded {text!r}")
     check(marks == expected_marks and events == 2 * marks, f"{marks} marks, {events} events")
 
 def plain(text):
@@ -975,13 +975,13 @@ def case_scored_into_history(exe, build, keep):
                          "WHERE mode = 3").fetchall()
         results = db.execute("SELECT ch, result FROM char_results ORDER BY rowid").fetchall()
         db.close()
-        fullwidth = "".join(chr(ord(c) + 0xFEE0) for c in keyed)
+        plain = keyed
         check(len(row) == 1, f"random-send sessions {row}")
         _, sent, total, right, offset = row[0]
-        check(sent == fullwidth, f"sent text {sent!r}, expected {fullwidth!r}")
+        check(sent == plain, f"sent text {sent!r}, expected {plain!r}")
         check((total, right) == (5, 5), f"{right} of {total} right; characters {results}")
         check(offset is not None and offset < 0.5, f"start offsets RMS {offset} dots")
-        check(results == [(c, "right") for c in fullwidth], f"characters {results}")
+        check(results == [(c, "right") for c in plain], f"characters {results}")
 
         out = os.path.join(p.tmp, "history.csv")
         export = subprocess.run([p.exe, "--export-history", out], cwd=p.folder, env=display.env(),
@@ -990,7 +990,7 @@ def case_scored_into_history(exe, build, keep):
         with open(out, newline="", encoding="utf-8") as f:
             rows = list(csv.DictReader(f))
         sends = [r for r in rows if r["mode"] == "random_send"]
-        check(len(sends) == 1 and sends[0]["sent_text"] == fullwidth and sends[0]["chars_right"] == "5",
+        check(len(sends) == 1 and sends[0]["sent_text"] == plain and sends[0]["chars_right"] == "5",
               f"exported {rows}")
         bad = subprocess.run([p.exe, "--export-history", os.path.join(p.tmp, "no", "such", "x.csv")],
                              cwd=p.folder, env=display.env(), capture_output=True, text=True, timeout=30)
@@ -1241,8 +1241,8 @@ def fill_history(path):
             " char_gap_dots, word_gap_dots) VALUES (?, ?, 3, 'latin', 60, '', ?, 150, '', ?, ?, 0.4, 0.3, 2.8,"
             " 3.4, 6.5)", (stamp, stamp, 52 + 20 * progress + rng.uniform(-4, 4), total, right))
         for i in range(total):
-            ch = chr(0xFF21 + rng.randrange(26))
-            weak = chr(ord(ch) - 0xFEE0) in hard
+            ch = chr(ord("A") + rng.randrange(26))
+            weak = ch in hard
             result = "right" if rng.random() > (0.45 if weak else 0.08) * (1.2 - progress) else "wrong"
             db.execute("INSERT INTO char_results VALUES (?, ?, ?)", (cursor.lastrowid, ch, result))
     db.commit()

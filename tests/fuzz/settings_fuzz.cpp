@@ -70,8 +70,8 @@ Loaded startAndRead(FrameLoop& loop) {
     const int waveform = static_cast<int>(s.waveform);
     out.inRange = s.playMinutes >= 1 && s.playMinutes <= 10 && s.drawSpeed >= 1.0 && s.drawSpeed <= 10.0 &&
                   waveform >= 0 && waveform <= 5 && s.toneHz >= 110 && s.toneHz <= 880 && s.speedCpm >= 5 &&
-                  s.speedCpm <= 300 && std::isfinite(s.sendDrawSpeed) && app.drawSpeed() == s.drawSpeed &&
-                  app.tone().voice() == app.tone().voiceOf(s.waveform) &&
+                  s.speedCpm <= 300 && s.sendDrawSpeed >= 1.0 && s.sendDrawSpeed <= 10.0 &&
+                  app.drawSpeed() == s.drawSpeed && app.tone().voice() == app.tone().voiceOf(s.waveform) &&
                   app.dotMs() == 60000.0 / (s.speedCpm * 10) && std::isfinite(app.dotPixels()) &&
                   app.dotPixels() > 0.0;
     loop.runFrame();

@@ -30,6 +30,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/PlainText.h"
 #include "tests/unit/Child.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,35 @@ std::string querySql(const fs::path& path, const std::string& sql) {
     sqlite3_close(db);
     return value;
 }
+
+// A history as the program wrote it before the texts were kept plain (layout 1): the
+// letters, digits and punctuation full-width as the screen shows them. Two sessions, the
+// second scored with an extra character keyed as an unknown code.
+void writeFullWidthHistory(const fs::path& path) {
+    runSql(path,
+           "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
+           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER, "
+           "sent_text TEXT, chars_total INTEGER, chars_right INTEGER, offset_rms_dots REAL, length_rms_dots REAL, "
+           "dash_dot_ratio REAL, char_gap_dots REAL, word_gap_dots REAL);"
+           "CREATE TABLE key_events (session_id INTEGER NOT NULL REFERENCES sessions (id), t_ms INTEGER, "
+           "down INTEGER);"
+           "CREATE TABLE char_results (session_id INTEGER NOT NULL REFERENCES sessions (id), ch TEXT, "
+           "result TEXT);"
+           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+           "marks) VALUES ('2026-12-01T10:00:00+09:00', '2026-12-01T10:05:00+09:00', 0, 'latin', 60, "
+           "'ＣＱ ＤＥ ＪＡ１ＡＢＣ ？ イロハ、', 58.5, 1);"
+           "INSERT INTO sessions VALUES (2, '2026-12-02T10:00:00+09:00', '2026-12-02T10:01:00+09:00', 3, "
+           "'latin', 60, 'Ｑ５‐ [..--]', 61.0, 4, 'Ｑ５‐（ Ａ', 5, 3, 0.25, 0.5, 2.75, 3.5, NULL);"
+           "INSERT INTO key_events VALUES (1, 0, 1), (1, 60, 0);"
+           "INSERT INTO char_results VALUES (2, 'Ｑ', 'right'), (2, '５', 'right'), (2, '‐', 'wrong'), "
+           "(2, '（', 'missed'), (2, '[..--]', 'extra'), (2, 'Ａ', 'right');"
+           "PRAGMA user_version = 1;");
+}
+
+// What writeFullWidthHistory's texts are in their plain form.
+const char* const plainDecoded[] = {"CQ DE JA1ABC ? イロハ、", "Q5- [..--]"};
+const char* const plainSent = "Q5-( A";
+const char* const plainChars = "Q:right 5:right -:wrong (:missed [..--]:extra A:right";
 
 // A session with `marks` presses, 60 ms down and 60 ms up each.
 SessionRecord session(Mode mode, int marks, std::string text = "E") {
@@ -307,6 +337,116 @@ TEST_F(HistoryTest, TextsAreKeptExactlyAsGiven) {
     }
 }
 
+// The plain form: full-width forms to ASCII, the Latin set's hyphen to '-', nothing else
+// touched, however the bytes fall.
+TEST(PlainText, FullWidthFormsBecomeAsciiAndNothingElseChanges) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ＣＱ ＤＥ ＪＡ１ＡＢＣ", "CQ DE JA1ABC"},
+        {"！＿｀～", "!_`~"},  // the first and last of each of the two runs of three bytes
+        {"．，？！‐／＠（）", ".,?!-/@()"},
+        {"‑", "‑"},  // the non-breaking hyphen is none of the program's labels
+        {"イロハ、」ー゛゜ヰヱ", "イロハ、」ー゛゜ヰヱ"},
+        {"ｱ｡｟\xEF\xBC\x80", "ｱ｡｟\xEF\xBC\x80"},  // half-width kana and the neighbours of the run
+        {"[..--] /@ plain", "[..--] /@ plain"},
+        {"Ａ\xEF\xBC", "A\xEF\xBC"},  // cut short
+        {"\xEF\xBC\x21\xff\xfe\xBC\x81", "\xEF\xBC\x21\xff\xfe\xBC\x81"},
+        {std::string("Ａ\0Ｂ", 7), std::string("A\0B", 3)},
+        {"", ""},
+    };
+    for (const auto& [text, plain] : cases) EXPECT_EQ(plainText(text), plain) << text;
+}
+
+// What the screen shows full-width reaches the file plain, so another tool's search for
+// "CQ" finds it; kana, and the unknown code's brackets, stay as they are.
+TEST_F(HistoryTest, TextsTheScreenShowsFullWidthAreKeptPlain) {
+    SessionRecord r = scoredSession({"Ｃ", "Ｑ", "‐", "（", "[..--]", "イ"}, "rwmrxr");
+    r.decodedText = "ＣＱ ＤＥ ＪＡ１ＡＢＣ [..--] イロハ、";
+    r.score->sentText = "ＣＱ‐（ イ";
+    std::int64_t id = 0;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        id = store.save(r);
+        ASSERT_NE(id, 0);
+        const std::vector<SessionRecord> back = store.recentSessions(1);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].decodedText, "CQ DE JA1ABC [..--] イロハ、");
+        ASSERT_TRUE(back[0].score.has_value());
+        EXPECT_EQ(back[0].score->sentText, "CQ-( イ");
+        EXPECT_EQ(store.charResults(id), (std::vector<CharResult>{{"C", CharVerdict::right},
+                                                                  {"Q", CharVerdict::wrong},
+                                                                  {"-", CharVerdict::missed},
+                                                                  {"(", CharVerdict::right},
+                                                                  {"[..--]", CharVerdict::extra},
+                                                                  {"イ", CharVerdict::right}}));
+        std::vector<std::string> weakestFirst;
+        for (const CharAccuracy& a : store.charAccuracy(std::numeric_limits<std::int64_t>::min()))
+            weakestFirst.push_back(a.ch);
+        EXPECT_EQ(weakestFirst, (std::vector<std::string>{"-", "Q", "(", "C", "イ"}));
+    }
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions WHERE decoded_text LIKE '%CQ%' AND "
+                             "sent_text LIKE 'CQ%'"),
+              "1");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch, ' ') FROM char_results"), "C Q - ( [..--] イ");
+}
+
+// A file written full-width by the program before is made plain as it is opened, all of it
+// in one transaction, and its layout number raised to 2; nothing else in it changes.
+TEST_F(HistoryTest, AFileWrittenFullWidthIsMadePlainOnceAsItOpens) {
+    writeFullWidthHistory(path);
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> back = store.recentSessions(5);
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[1].decodedText, plainDecoded[0]);
+        EXPECT_EQ(back[0].decodedText, plainDecoded[1]);
+        ASSERT_TRUE(back[0].score.has_value());
+        EXPECT_EQ(back[0].score->sentText, plainSent);
+        EXPECT_EQ(back[0].score->charsRight, 3);
+        EXPECT_EQ(back[1].trackedCpm, 58.5);
+        EXPECT_EQ(store.sessionEvents(1), (std::vector<SessionEvent>{{0, true}, {60, false}}));
+    }
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
+    EXPECT_EQ(querySql(path, "SELECT started_at || ' ' || alphabet || ' ' || typeof(sent_text) FROM sessions "
+                             "WHERE id = 1"),
+              "2026-12-01T10:00:00+09:00 latin null");
+
+    // Once: what another tool writes full-width into a file of layout 2 is its own affair.
+    runSql(path, "UPDATE sessions SET decoded_text = 'ＣＱ' WHERE id = 1;");
+    { HistoryStore store(path.string()); }
+    EXPECT_EQ(querySql(path, "SELECT decoded_text FROM sessions WHERE id = 1"), "ＣＱ");
+}
+
+// The change of the old rows is one transaction: one that cannot finish leaves every row
+// as it was, and the file at its old layout, to be made plain at the next opening.
+TEST_F(HistoryTest, AnUpgradeThatCannotFinishChangesNoRow) {
+    writeFullWidthHistory(path);
+    runSql(path,
+           "CREATE TRIGGER refuse BEFORE UPDATE ON char_results BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ::testing::internal::CaptureStderr();
+    {
+        HistoryStore store(path.string());
+        EXPECT_EQ(store.state(), HistoryStore::State::cannotOpen);
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("could not be brought up to date"), std::string::npos) << printed;
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(decoded_text, '|') FROM sessions"),
+              "ＣＱ ＤＥ ＪＡ１ＡＢＣ ？ イロハ、|Ｑ５‐ [..--]");
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch, ' ') FROM char_results"), "Ｑ ５ ‐ （ [..--] Ａ");
+
+    runSql(path, "DROP TRIGGER refuse;");
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+    }
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "SELECT sent_text FROM sessions WHERE id = 2"), plainSent);
+    EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
+}
+
 TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
     HistoryStore store(path.string());
     ASSERT_TRUE(store.on());
@@ -319,7 +459,7 @@ TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
 // The file's layout is what README documents and what other tools may read.
 TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     makeHistory(1);
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
     const std::pair<const char*, const char*> expected[] = {
         {"sessions", "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,"
@@ -362,14 +502,16 @@ TEST_F(HistoryTest, AnOlderFileGetsTheMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results"), "0");
 }
 
-// A newer program may have added tables, columns, modes: we still write ours and read what we know.
+// A newer program may have added tables, columns, modes: we still write ours and read what
+// we know. Its rows are its own: their texts are not made plain.
 TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
     makeHistory(1);
     runSql(path,
            "ALTER TABLE sessions ADD COLUMN mood TEXT;"
            "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
            "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
-           "marks) VALUES ('x', 'y', 9, 'latin', 60, '', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
+           "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
+           "INSERT INTO char_results VALUES (2, 'Ａ', 'right');"
            "PRAGMA user_version = 7;");
     {
         HistoryStore store(path.string());
@@ -382,6 +524,7 @@ TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
     EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+    EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"), "ＣＱＡ");
 }
 
 // ---- scores ---------------------------------------------------------------------------
@@ -982,6 +1125,20 @@ TEST_F(HistoryCsv, AnOlderHistoryHasItsLaterColumnsEmpty) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "a", "b", "note", "kana", "50", "ホ", "49.5", "1", "", "", "",
                                                  "", "", "", "", ""}));
+}
+
+// The export only reads: a history written full-width that the program has not opened
+// since is left so, and exported plain.
+TEST_F(HistoryCsv, AFullWidthHistoryNotYetOpenedIsExportedPlain) {
+    writeFullWidthHistory(path);
+    auto before = snapshot();
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][csvDecoded], plainDecoded[0]);
+    EXPECT_EQ(rows[2][csvDecoded], plainDecoded[1]);
+    EXPECT_EQ(rows[2][csvSent], plainSent);
+    before[csv.string()] = readBytes(csv);
+    EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
 }
 
 TEST_F(HistoryCsv, AHistoryThatCannotBeReadIsRefusedAndTheOldCsvKept) {

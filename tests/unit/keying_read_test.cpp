@@ -188,7 +188,7 @@ TEST_F(KeyingReadTest, ASessionEndsWithItsModeAndIsKeptWithWhatWasRead) {
     EXPECT_EQ(s.mode, Mode::oscillator);
     EXPECT_EQ(s.alphabet, Alphabet::latin);
     EXPECT_EQ(s.speedCpm, 60);
-    EXPECT_EQ(s.decodedText, "Ｉ Ｔ");
+    EXPECT_EQ(s.decodedText, "I T");  // kept plain: the screen shows "Ｉ Ｔ"
     EXPECT_EQ(s.marks, 3);
     EXPECT_NEAR(s.trackedCpm, 60.0, 3.0);
     HistoryStore store((folder.path() / "config" / "history.db").string());
@@ -204,7 +204,7 @@ TEST_F(KeyingReadTest, TheSessionInProgressIsKeptWhenTheProgramCloses) {
     h.stop();
     const std::vector<SessionRecord> sessions = sessionsIn(folder);
     ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].decodedText, "Ａ");
+    EXPECT_EQ(sessions[0].decodedText, "A");
 }
 
 // SK has no character of its own: it is read, drawn and kept as the one item "<SK>".
@@ -243,7 +243,7 @@ TEST_F(KeyingReadTest, EachRandomSendTextIsOneSession) {
     const std::vector<SessionRecord> sessions = sessionsIn(folder);  // newest first
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[1].mode, Mode::randomSend);
-    EXPECT_EQ(sessions[1].decodedText, "Ｔ");
+    EXPECT_EQ(sessions[1].decodedText, "T");
     EXPECT_EQ(sessions[1].marks, 1);
     EXPECT_EQ(sessions[0].decodedText, "");
     EXPECT_EQ(sessions[0].marks, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PlainText.h"
 #include "morse/MorseCode.h"
 
 namespace {
@@ -157,4 +158,28 @@ TEST(MorseCode, HalfWidthLabelsAreSingleBytes) {
         if (index == 91 || index == 92 || index == 109) continue;
         EXPECT_EQ(characterLabel(index).size(), 3u) << "index " << index << " is not full-width";
     }
+}
+
+// The history keeps each label plain: one ASCII character for the Latin letters, the digits
+// and the punctuation (both sets' brackets, which share a label), the kana set's own as it
+// is; and the plain form leads back to the label the screen shows.
+TEST(MorseCode, EveryLabelHasAPlainFormThatLeadsBackToIt) {
+    for (int index = 0; index < characterCount; ++index) {
+        SCOPED_TRACE("index " + std::to_string(index));
+        const std::string& label = characterLabel(index);
+        const std::string plain = plainText(label);
+        const bool kana = (index >= 26 && index <= 75) || (index >= 95 && index <= 97);
+        if (kana) {
+            EXPECT_EQ(plain, label);
+        } else {
+            ASSERT_EQ(plain.size(), 1u) << plain;
+            EXPECT_TRUE(plain[0] > ' ' && plain[0] < 0x7F) << plain;
+        }
+        EXPECT_EQ(shownLabel(plain), label);
+    }
+    EXPECT_EQ(plainText(characterLabel(90)), "-");
+    EXPECT_EQ(plainText(characterLabel(98)), "(");
+    // What no label has, as an extra keyed as an unknown code, is shown as it is kept.
+    EXPECT_EQ(shownLabel("[..--]"), "[..--]");
+    EXPECT_EQ(shownLabel("a"), "a");
 }

@@ -508,6 +508,16 @@ TEST_F(ViewTest, ACharacterRowReadsItsShareAndCounts) {
     expectPaperAndHint(log(), drawn);
 }
 
+// The history keeps the characters plain; the page shows the labels the tape shows, in the
+// order it has always had: ties go by those labels, not by the plain ones.
+TEST(CharsAsShown, AreTheTapesLabelsWeakestFirst) {
+    const std::vector<CharAccuracy> kept = {{"(", 0, 1}, {"-", 0, 1}, {"/", 1, 2}, {"A", 1, 1}, {"イ", 1, 1}};
+    std::vector<std::string> shown;
+    for (const CharAccuracy& c : charsAsShown(kept))
+        shown.push_back(c.ch + " " + std::to_string(c.right) + "/" + std::to_string(c.total));
+    EXPECT_EQ(shown, (std::vector<std::string>{"‐ 0/1", "（ 0/1", "/ 1/2", "イ 1/1", "Ａ 1/1"}));
+}
+
 TEST_F(ViewTest, NoCharactersInThirtyDaysIsSaid) {
     ProgressData data;
     data.sessions = manySessions(3);

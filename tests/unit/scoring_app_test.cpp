@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/History.h"
+#include "core/PlainText.h"
 #include "app/TextScorer.h"
 #include "core/SettingsFile.h"
 #include "modes/RandomSendMode.h"
@@ -94,7 +95,9 @@ TEST_F(ScoringAppTest, KeyedAlongEveryJudgedLabelIsRightAndTheStopShowsAndKeepsT
     ASSERT_TRUE(sessions[0].score.has_value());
     EXPECT_EQ(sessions[0].score->charsTotal, card.charsTotal);
     EXPECT_EQ(sessions[0].score->charsRight, card.charsRight);
-    EXPECT_EQ(sessions[0].score->sentText, card.sentText);
+    // The history keeps the text plain, the card shows it as the tape does.
+    EXPECT_EQ(sessions[0].score->sentText, plainText(card.sentText));
+    EXPECT_EQ(sessions[0].score->sentText.substr(0, 5), "GGJWU");
 }
 
 TEST_F(ScoringAppTest, NothingKeyedEveryJudgedLabelIsMissed) {
@@ -153,6 +156,24 @@ TEST_F(ScoringAppTest, F3OpensTheProgressPageAndF3OrEscapeClosesIt) {
         EXPECT_TRUE(app().sendRunning()) << "closing with key " << closer;
         EXPECT_FALSE(app().resultCard().has_value());
     }
+}
+
+// The history keeps the characters plain; the progress page shows them full-width, as the
+// tape and the card do.
+TEST_F(ScoringAppTest, TheProgressPageShowsTheCharactersAsTheTapeDoes) {
+    start();
+    keyAlong(keyingFrames);
+    act(ActionKind::stop);
+    harness->tap(27);  // X closes the card
+    harness->tap(kit::key::f3);
+    ASSERT_TRUE(app().progressShown());
+    const std::vector<headless::DrawOp>& drawn = harness->drawnFrame();
+    const auto shown = [&](const char* text) {
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [&](const headless::DrawOp& op) { return op.text == text; });
+    };
+    EXPECT_TRUE(shown("Ｇ"));
+    EXPECT_FALSE(shown("G"));
 }
 
 // A second visit to random send counts its tries from the start again: they are judged,

@@ -126,16 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValuesCase{"HighEnds",
                    {10, 10.0, 5, 880, 300, 10.0, 1, 1, 1, 1, 1},
                    {10, 10.0, 5, 880, 300, 10.0, 1, 1, 1, 1, 1}},
-        // The random-send drawing speed stays as read until random send takes it up.
+        // Random send's drawing speed has the same range as the other one.
         ValuesCase{"BelowTheRanges",
                    {0, 0.5, -1, 109, 4, 0.25, 0, 0, 0, 0, 0},
-                   {1, 1.0, 5, 110, 5, 0.25, 0, 0, 0, 0, 0}},
+                   {1, 1.0, 5, 110, 5, 1.0, 0, 0, 0, 0, 0}},
         ValuesCase{"AboveTheRanges",
                    {11, 10.5, 6, 881, 301, 12.0, 5, -3, 9, 2, INT_MIN},
-                   {10, 10.0, 0, 880, 300, 12.0, 1, 1, 1, 1, 1}},
+                   {10, 10.0, 0, 880, 300, 10.0, 1, 1, 1, 1, 1}},
         ValuesCase{"Extremes",
                    {INT_MAX, -DBL_MAX, INT_MAX, INT_MIN, INT_MAX, -DBL_MAX, INT_MAX, 1, 0, 1, 0},
-                   {10, 1.0, 0, 110, 300, -DBL_MAX, 1, 1, 0, 1, 0}}),
+                   {10, 1.0, 0, 110, 300, 1.0, 1, 1, 0, 1, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program's defaults and the file's are one set: a first run writes what it runs on.
@@ -192,7 +192,7 @@ struct LoadCase {
     const char* name;
     const char* file;
     Applied applied;
-    const char* writtenAtExit;  // what the old program wrote for the same file, to the byte
+    const char* writtenAtExit;  // to the byte
 };
 
 const Applied defaults{2, 1.0, 0, 440, 60, 1.0, 1, 0, 0, 0, 0};
@@ -245,10 +245,11 @@ const std::vector<LoadCase> loadCases = {
      "2\n1\n0\n440\n60\n1\n0\n-3\n9\n0\n2\n",
      {2, 1.0, 0, 440, 60, 1.0, 1, 1, 1, 0, 1},
      "2\n1.000000\n0\n440\n60\n1.000000\n0\n1\n1\n0\n1\n"},
-    {"SendDrawSpeedZeroStoredUnchanged",
-     "2\n1\n0\n440\n60\n0\n0\n0\n0\n0\n0\n",
-     {2, 1.0, 0, 440, 60, 0.0, 1, 0, 0, 0, 0},
-     "2\n1.000000\n0\n440\n60\n0.000000\n0\n0\n0\n0\n0\n"},
+    {"SendDrawSpeedZeroClampsToOne", "2\n1\n0\n440\n60\n0\n0\n0\n0\n0\n0\n", defaults, defaultsFile},
+    {"SendDrawSpeed12ClampsToTen",
+     "2\n1\n0\n440\n60\n12\n0\n0\n0\n0\n0\n",
+     {2, 1.0, 0, 440, 60, 10.0, 1, 0, 0, 0, 0},
+     "2\n1.000000\n0\n440\n60\n10.000000\n0\n0\n0\n0\n0\n"},
     {"EmptyFileGivesDefaults", "", defaults, defaultsFile},
     {"ShortFileKeepsTheRest",
      "4\n2\n",
@@ -263,24 +264,38 @@ const std::vector<LoadCase> loadCases = {
      "3\r\n2.0\r\n1\r\n500\r\n90\r\n2.0\r\n1\r\n1\r\n0\r\n1\r\n0\r\n",
      {3, 2.0, 1, 500, 90, 2.0, 0, 1, 0, 1, 0},
      "3\n2.000000\n1\n500\n90\n2.000000\n1\n1\n0\n1\n0\n"},
+    // Blanks around a value are no part of it; two values on one line are no value, and an
+    // empty line is none either. Each line is its own setting's, whatever the others hold.
     {"BlanksAndOneLine",
-     "  3 \t 2.5   4 300 90 \n\n 6 0 1 0 1 0",
-     {3, 2.5, 4, 300, 90, 6.0, 1, 1, 0, 1, 0},
-     "3\n2.500000\n4\n300\n90\n6.000000\n0\n1\n0\n1\n0\n"},
-    // Text that is no number stops every later read at it.
-    {"GarbageMidFileKeepsTheRestAtDefaults",
+     "  3 \t\n\t2.5  \n4 300 90\n\n 90\n 6 0 1 0 1 0\n1\n",
+     {3, 2.5, 0, 440, 90, 1.0, 0, 0, 0, 0, 0},
+     "3\n2.500000\n0\n440\n90\n1.000000\n1\n0\n0\n0\n0\n"},
+    {"GarbageMidFileSpoilsOnlyItsLine",
      "3\n2.5\nsquare\n660\n120\n4\n1\n1\n1\n1\n1\n",
-     {3, 2.5, 0, 440, 60, 1.0, 1, 0, 0, 0, 0},
-     "3\n2.500000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"},
-    // "%d" stops at the point, so the next "%lf" reads ".5".
-    {"RealOnIntegerLineSplits",
-     "4.5\n3\n220\n",
-     {4, 1.0, 3, 220, 60, 1.0, 1, 0, 0, 0, 0},
-     "4\n1.000000\n3\n220\n60\n1.000000\n0\n0\n0\n0\n0\n"},
-    {"SignWithoutDigitsStopsReading",
+     {3, 2.5, 0, 660, 120, 4.0, 0, 1, 1, 1, 1},
+     "3\n2.500000\n0\n660\n120\n4.000000\n1\n1\n1\n1\n1\n"},
+    {"RealOnIntegerLineIsNoValue",
+     "4.5\n3\n2\n",
+     {2, 3.0, 2, 440, 60, 1.0, 1, 0, 0, 0, 0},
+     "2\n3.000000\n2\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"},
+    // A tone written with a fraction once turned the speed below it into 60, random send's
+    // drawing speed into 0.7, kana on and blind off.
+    {"ToneWithAFractionSpoilsOnlyTheTone",
+     "2\n1.000000\n0\n600.7\n100\n2.000000\n0\n0\n0\n0\n1\n",
+     {2, 1.0, 0, 440, 100, 2.0, 1, 0, 0, 0, 1},
+     "2\n1.000000\n0\n440\n100\n2.000000\n0\n0\n0\n0\n1\n"},
+    {"SignWithoutDigitsIsNoValue",
      "3\n2\n-\n660\n",
-     {3, 2.0, 0, 440, 60, 1.0, 1, 0, 0, 0, 0},
-     "3\n2.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"},
+     {3, 2.0, 0, 660, 60, 1.0, 1, 0, 0, 0, 0},
+     "3\n2.000000\n0\n660\n60\n1.000000\n0\n0\n0\n0\n0\n"},
+    // Every line damaged in its own way: each setting keeps its default.
+    {"EveryLineDamagedGivesTheDefaults", "two\n1e\n0x1\n440Hz\n--60\n1,5\n+\n1 1\nyes\n\xEF\xBC\x91\non\n",
+     defaults, defaultsFile},
+    {"RealsWithoutLeadingOrTrailingDigits",
+     "2\n+2.\n0\n440\n60\n.5e1\n",
+     {2, 2.0, 0, 440, 60, 5.0, 1, 0, 0, 0, 0},
+     "2\n2.000000\n0\n440\n60\n5.000000\n0\n0\n0\n0\n0\n"},
+    {"LinesPastTheEleventhAreNotRead", "2\n1\n0\n440\n60\n1\n0\n0\n0\n0\n0\n1\n2\n", defaults, defaultsFile},
     {"HugeIntegersClamp",
      "99999999999999999999\n1\n0\n-99999999999999999999\n4294967356\n1\n0\n0\n0\n0\n1\n",
      {10, 1.0, 0, 110, 300, 1.0, 1, 0, 0, 0, 1},
@@ -295,9 +310,9 @@ const std::vector<LoadCase> loadCases = {
      {3, 1.0, 2, 440, 60, 1.0, 0, 0, 0, 0, 0},
      "3\n1.000000\n2\n440\n60\n1.000000\n1\n0\n0\n0\n0\n"},
     {"ExponentReals",
-     "2\n2.5e0\n0\n440\n60\n7E-1\n",
-     {2, 2.5, 0, 440, 60, 0.7, 1, 0, 0, 0, 0},
-     "2\n2.500000\n0\n440\n60\n0.700000\n0\n0\n0\n0\n0\n"},
+     "2\n2.5e0\n0\n440\n60\n35E-1\n",
+     {2, 2.5, 0, 440, 60, 3.5, 1, 0, 0, 0, 0},
+     "2\n2.500000\n0\n440\n60\n3.500000\n0\n0\n0\n0\n0\n"},
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
@@ -340,8 +355,8 @@ TEST_P(SettingsLoad, AppliesValuesAndWritesThemBackAtExit) {
 INSTANTIATE_TEST_SUITE_P(Files, SettingsLoad, ::testing::ValuesIn(loadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Random send takes up its own drawing speed (into range) when it is entered; the note
-// and tape speed on line 2 is kept aside meanwhile. Written as the old program wrote it.
+// Random send's own drawing speed (brought into range as it is read) is the one in force
+// there; the note and tape speed on line 2 is kept aside meanwhile.
 struct SendSpeedCase {
     const char* name;
     const char* sendLine;  // line 6 of the file; line 2 is 3.5
