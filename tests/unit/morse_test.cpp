@@ -161,15 +161,15 @@ TEST(MorseCode, HalfWidthLabelsAreSingleBytes) {
 }
 
 // The history keeps each label plain: one ASCII character for the Latin letters, the digits
-// and the punctuation (both sets' brackets, which share a label), the kana set's own as it
-// is; and the plain form leads back to the label the screen shows.
+// and the punctuation (both sets' brackets, which share a label), the kana set's own and SK's
+// <SK> as they are; and the plain form leads back to the label the screen shows.
 TEST(MorseCode, EveryLabelHasAPlainFormThatLeadsBackToIt) {
     for (int index = 0; index < characterCount; ++index) {
         SCOPED_TRACE("index " + std::to_string(index));
         const std::string& label = characterLabel(index);
         const std::string plain = plainText(label);
         const bool kana = (index >= 26 && index <= 75) || (index >= 95 && index <= 97);
-        if (kana) {
+        if (kana || label == "<SK>") {
             EXPECT_EQ(plain, label);
         } else {
             ASSERT_EQ(plain.size(), 1u) << plain;
