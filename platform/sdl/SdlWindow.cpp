@@ -99,8 +99,7 @@ void leaveOutUnreachableWayland() {
         others += (others.empty() ? "" : ",") + std::string(name);
     }
     if (others.empty()) return;
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_DEFAULT);
-    ws().driversNarrowed = true;
+    ws().driversNarrowed = SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_DEFAULT);
 }
 
 // The next start looks at the environment again.

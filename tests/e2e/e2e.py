@@ -595,7 +595,9 @@ def case_no_display(exe, build, keep):
             check(shown in stderr, f"stderr does not say {shown!r}: {stderr!r}")
             check(re.search(r"\bX(11)?\b", stderr) and re.search(r"wayland", stderr, re.IGNORECASE),
                   f"stderr does not say an X or Wayland display is needed: {stderr!r}")
-            check(len(stderr.splitlines()) == 1 and stderr.startswith("velkaro: "),
+            # The sanitizer tree's program lists at exit the leak suppressions it used.
+            own = re.split(r"^-+\nSuppressions used:", stderr, flags=re.MULTILINE)[0]
+            check(len(own.splitlines()) == 1 and own.startswith("velkaro: "),
                   f"stderr holds more than the program's own line: {stderr!r}")
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
