@@ -3,16 +3,21 @@
 # a PulseAudio server of our own with a null sink. For each program: launch to window
 # mapped (median of 5), idle CPU over 10 s, key-to-tone and release-to-silence over 30
 # presses (Z for us, Space in xcwcp's "Receive Keyed CW" mode) and peak resident memory.
-# Then ours alone: the first tone after 10 s of silence (QUIET_PRESSES presses, default 6),
-# and the demo's marks and gaps recorded from the null sink at 60, 150 and 300 chars/min.
-# Run on demand, never by the tests:   bench/measure.sh [build folder, default build/]
+# Then ours alone: launch to the first frame and the peak resident memory after start and
+# 20 presses of Z through xdotool, the first tone after 10 s of silence (QUIET_PRESSES
+# presses, default 6), and the demo's marks and gaps recorded from the null sink at 60,
+# 150 and 300 chars/min.
+# Run on demand, never by the tests:   bench/measure.sh [build folder, default build/] [start]
+# With "start" it measures only the first frame and the memory (no xcwcp, no sound check).
 # It installs what it needs (as root, through apt-get) and builds its tools with cc.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 presses="${PRESSES:-30}"
+only="${2:-}"
 
-needs=(pulseaudio pulseaudio-utils xcwcp libpulse-dev libx11-dev libxtst-dev xvfb xdotool python3)
+needs=(pulseaudio pulseaudio-utils libpulse-dev libx11-dev libxtst-dev xvfb xdotool python3)
+[[ "$only" == start ]] || needs+=(xcwcp)
 missing=()
 for p in "${needs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if ((${#missing[@]})); then
@@ -113,10 +118,44 @@ measure() {
     "$result" "$hwm"
 }
 
+# Ours alone, from start: launch to the first frame and the main thread's CPU time by then
+# (median of 5; launchmap watches a few pixels from the map on), then in one more run the
+# peak resident memory (VmHWM) after the first frame and 20 presses of the straight key.
+start_line() {
+  local runs=() i out pid wid
+  for i in 1 2 3 4 5; do runs+=("$("$tmp/launchmap" --frame -- "$build/velkaro")"); sleep 0.5; done
+  out="$("$tmp/launchmap" --frame --keep -- "$build/velkaro")"
+  pid="${out##* }"
+  started+=("$pid")
+  wid="$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)"
+  # No window manager: the keys go to the focused window, the pointer rests on the paper.
+  xdotool mousemove --window "$wid" 200 300 windowfocus --sync "$wid"
+  for i in $(seq "${MEMORY_PRESSES:-20}"); do
+    xdotool keydown z
+    sleep 0.15
+    xdotool keyup z
+    sleep 0.15
+  done
+  sleep 0.5
+  awk '/VmHWM/ {hwm = $2} END {printf "%s ", hwm}' "/proc/$pid/status"
+  end_program "$pid"
+  printf '%s\n' "${runs[@]}" | awk '{print $1}' | median | tr '\n' ' '
+  printf '%s\n' "${runs[@]}" | awk '{print $2}' | median | tr '\n' ' '
+  printf '%s\n' "${runs[@]}" | awk '{print $3}' | median
+}
+echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo); load $(cut -d' ' -f1-3 /proc/loadavg)"
+start="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio start_line)"
+read -r hwm mapped drawn cpu <<<"$start"
+echo "velkaro, start (median of 5): window mapped $mapped ms, first frame $drawn ms," \
+  "main thread's CPU by then $cpu ms"
+echo "velkaro, peak resident after start and ${MEMORY_PRESSES:-20} presses of Z:" \
+  "$(awk -v k="$hwm" 'BEGIN {printf "%.1f", k / 1024}') MB (VmHWM)"
+[[ "$only" == start ]] && exit 0
+echo
+
 ours="$(cd "$work" && SDL_AUDIODRIVER=pulseaudio measure velkaro z -- "$build/velkaro")"
 peer="$(measure xcwcp space -- xcwcp -s p)"
 
-echo "machine: $(nproc) cores, $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo); load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-8s %10s %9s %-22s %-22s %9s\n' program "launch ms" "idle %" "key-to-tone ms" "release ms" "peak MB"
 printf '%-8s %10s %9s %-22s %-22s %9s\n' "" "(median)" "(10 s)" "median (min-max)" "median (min-max)" "(VmHWM)"
 for line in "$ours" "$peer"; do

@@ -16,6 +16,8 @@ int presentCount();
 int textRasterCount();
 // Entries held by the rendered-text cache.
 int textCacheSize();
+// Font faces open now: sizes of one face share it.
+int openFaceCount();
 // The device buffer in frames SDL granted, or 0 when the kit runs silent.
 int audioBufferFrames();
 // Channels of the open device (0 when silent).

@@ -1,11 +1,13 @@
-// Fonts and text: the default font, fonts made by createFont, and drawing and measuring
-// UTF-8 text through SDL_ttf with every rendered text kept in the cache.
+// Fonts and text: the default font, fonts made by createFont (the sizes of one face share
+// it, see SharedFaces.h), and drawing and measuring UTF-8 text through SDL_ttf with every
+// rendered text kept in the cache.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
 #include "platform/sdl/SdlTestAccess.h"
+#include "platform/sdl/SharedFaces.h"
 #include "platform/sdl/TextCache.h"
 
 namespace {
@@ -26,10 +29,14 @@ constexpr int boldAbove = 3;  // thickness above this is drawn bold
 constexpr double emTop = 0.86;
 
 struct Font {
-    sdlkit::FontPtr font;
+    std::shared_ptr<sdlkit::SharedFace> face;  // shared with the other sizes of the same face
+    int size = 0;
     int id = 0;           // cache key; never reused, so a closed font's entries never match
     bool blended = true;  // anti-aliased
     int topOffset = 0;    // added to y so the em box starts at y
+
+    // The face at this font's size; null for a font not open.
+    TTF_Font* ttf() const { return face ? face->at(size) : nullptr; }
 };
 
 struct TextState {
@@ -40,6 +47,7 @@ struct TextState {
     bool defaultWanted = true;  // (re)open the default font before its next use
     std::vector<Font> fonts;    // indexed by handle; freed slots stay empty
     int nextId = 1;
+    sdlkit::SharedFaces faces;
     sdlkit::TextCache cache;
     int rasterCount = 0;
     // Widths measured in the default font: the panel measures its labels every frame,
@@ -61,18 +69,18 @@ Font openFont(const std::string& family, int size, int thickness, bool blended) 
         sdlkit::reportMissing("font", family.empty() ? "sans-serif" : family);
         return {};
     }
-    sdlkit::FontPtr font(TTF_OpenFontIndex(face.path.c_str(), size, face.index));
-    if (!font) {
+    auto shared = ts().faces.open({face.path, face.index, bold && !face.bold}, size);
+    TTF_Font* sized = shared ? shared->at(size) : nullptr;
+    if (!sized) {
         sdlkit::reportMissing("font", face.path);
         return {};
     }
-    if (bold && !face.bold) TTF_SetFontStyle(font.get(), TTF_STYLE_BOLD);
-    const int offset = static_cast<int>(std::lround(size * emTop)) - TTF_FontAscent(font.get());
-    return Font{std::move(font), ts().nextId++, blended, offset};
+    const int offset = static_cast<int>(std::lround(size * emTop)) - TTF_FontAscent(sized);
+    return Font{std::move(shared), size, ts().nextId++, blended, offset};
 }
 
 void closeFont(Font& font) {
-    if (!font.font) return;
+    if (!font.face) return;
     sdlkit::flushDrawing();  // text still held may need this font
     ts().cache.removeFont(font.id);
     font = Font{};
@@ -95,8 +103,10 @@ const sdlkit::RenderedText* renderedText(SDL_Renderer* r, const Font& font, cons
     if (const sdlkit::RenderedText* cached = s.cache.find(key)) return cached;
     const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                         static_cast<Uint8>(colour), 255};
-    sdlkit::SurfacePtr pixels(font.blended ? TTF_RenderUTF8_Blended(font.font.get(), text.c_str(), ink)
-                                           : TTF_RenderUTF8_Solid(font.font.get(), text.c_str(), ink));
+    TTF_Font* sized = font.ttf();
+    if (!sized) return nullptr;
+    sdlkit::SurfacePtr pixels(font.blended ? TTF_RenderUTF8_Blended(sized, text.c_str(), ink)
+                                           : TTF_RenderUTF8_Solid(sized, text.c_str(), ink));
     if (!pixels) return nullptr;
     sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, pixels.get()));
     if (!texture) return nullptr;
@@ -107,7 +117,7 @@ const sdlkit::RenderedText* renderedText(SDL_Renderer* r, const Font& font, cons
 
 // fontHandle: the index in fonts, or -1 for the default font.
 void drawWith(const Font& font, int fontHandle, int x, int y, const std::string& text, kit::Colour colour) {
-    if (!sdlkit::renderer() || !font.font || text.empty()) return;
+    if (!sdlkit::renderer() || !font.face || text.empty()) return;
     sdlkit::DrawCommand c;
     c.op = sdlkit::DrawCommand::Op::text;
     c.target = sdlkit::drawTarget();
@@ -127,7 +137,7 @@ const Font* fontOf(const sdlkit::DrawCommand& c) {
         font = &s.defaultFont;
     else if (c.handle < static_cast<int>(s.fonts.size()))
         font = &s.fonts[static_cast<std::size_t>(c.handle)];
-    return font && font->font && font->id == c.fontId ? font : nullptr;
+    return font && font->face && font->id == c.fontId ? font : nullptr;
 }
 
 }  // namespace
@@ -159,6 +169,7 @@ void closeText() {
     s.fonts.clear();
     s.defaultFont = Font{};
     s.defaultWanted = true;
+    s.faces.clear();  // every font holding a face is gone, so every face is closed
     if (s.ttfUp) TTF_Quit();
     s.ttfUp = false;
     // Every face is closed: fontconfig's configuration is not needed until the next start.
@@ -187,7 +198,7 @@ int createFont(const std::string& face, int size, int thickness, int type) {
     // Types 2 and 3 are the anti-aliased ones; 0 and 1 draw plain pixels.
     const bool blended = type == 2 || type == 3;
     Font font = openFont(face, size, thickness, blended);
-    if (!font.font) return -1;
+    if (!font.face) return -1;
     s.fonts.push_back(std::move(font));
     return static_cast<int>(s.fonts.size()) - 1;
 }
@@ -227,14 +238,15 @@ int measureFontText(int font, const std::string& text) {
     if (font < 0 || font >= static_cast<int>(fonts.size()) || text.empty()) return 0;
     const Font& chosen = fonts[static_cast<std::size_t>(font)];
     int width = 0;
-    if (!chosen.font || TTF_SizeUTF8(chosen.font.get(), text.c_str(), &width, nullptr) != 0) return 0;
+    TTF_Font* sized = chosen.ttf();
+    if (!sized || TTF_SizeUTF8(sized, text.c_str(), &width, nullptr) != 0) return 0;
     return width;
 }
 
 int measureTextWidth(const std::string& text) {
     constexpr std::size_t widthsKept = 1024;  // a bound, should a caller measure endless new texts
     const Font& font = defaultFont();
-    if (!font.font || text.empty()) return 0;
+    if (!font.face || text.empty()) return 0;
     TextState& s = ts();
     if (s.widthsFontId != font.id || s.widths.size() >= widthsKept) {
         s.widths.clear();
@@ -242,7 +254,8 @@ int measureTextWidth(const std::string& text) {
     }
     if (auto known = s.widths.find(text); known != s.widths.end()) return known->second;
     int width = 0;
-    if (TTF_SizeUTF8(font.font.get(), text.c_str(), &width, nullptr) != 0) width = 0;
+    TTF_Font* sized = font.ttf();
+    if (!sized || TTF_SizeUTF8(sized, text.c_str(), &width, nullptr) != 0) width = 0;
     s.widths.emplace(text, width);
     return width;
 }
@@ -253,5 +266,6 @@ namespace kit::sdltest {
 
 int textRasterCount() { return ts().rasterCount; }
 int textCacheSize() { return static_cast<int>(ts().cache.size()); }
+int openFaceCount() { return ts().faces.openCount(); }
 
 }  // namespace kit::sdltest

@@ -36,6 +36,7 @@ struct WindowState {
     int stillFrames = 0;  // frames in a row that drew the same picture with no input at all
     bool keepRate = false;
     std::uint64_t eventsSeen = 0;
+    bool driversNarrowed = false;  // the kit set SDL's video driver hint (no Wayland to reach)
 };
 
 // A picture that has not changed for two seconds, with no input meanwhile, is a program at
@@ -62,6 +63,52 @@ void applyIcon() {
     SDL_SetWindowIcon(s.window.get(), icon.get());
 }
 
+// SDL falls back to drivers that show nothing when no display answers; the program would
+// then run on unseen. They are used only when the user names them.
+bool isStandInDriver(const char* name) {
+    for (const char* standIn : {"offscreen", "dummy", "evdev"})
+        if (name && SDL_strcasecmp(name, standIn) == 0) return true;
+    return false;
+}
+
+bool driverChosenByUser() {
+    if (ws().driversNarrowed) return false;  // the hint is the kit's own
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return chosen && *chosen;
+}
+
+// Where libwayland-client can look for a compositor: a connection handed over, a socket
+// named by its full path, or the user's runtime folder. Without any of them it cannot
+// connect, and says so on stderr in a line of its own before the program can say why.
+bool waylandReachable() {
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (handed && *handed) || (display && display[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+// SDL tries its video drivers in turn. When Wayland cannot be reached, the kit offers SDL
+// the others that show a window, in SDL's order, so Wayland is never tried; a driver the
+// user named is left alone.
+void leaveOutUnreachableWayland() {
+    if (driverChosenByUser() || waylandReachable()) return;
+    std::string others;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (SDL_strcasecmp(name, "wayland") == 0 || isStandInDriver(name)) continue;
+        others += (others.empty() ? "" : ",") + std::string(name);
+    }
+    if (others.empty()) return;
+    ws().driversNarrowed = SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_DEFAULT);
+}
+
+// The next start looks at the environment again.
+void forgetNarrowedDrivers() {
+    if (!ws().driversNarrowed) return;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    ws().driversNarrowed = false;
+}
+
 // Everything start() opened, in reverse order; also undoes a half-done start.
 void closeAll() {
     WindowState& s = ws();
@@ -82,20 +129,8 @@ void closeAll() {
         SDL_Quit();
         s.sdlUp = false;
     }
+    forgetNarrowedDrivers();
     sdlkit::stopWatchingDisplay();
-}
-
-// SDL falls back to drivers that show nothing when no display answers; the program would
-// then run on unseen. They are used only when the user names them.
-bool isStandInDriver(const char* name) {
-    for (const char* standIn : {"offscreen", "dummy", "evdev"})
-        if (name && SDL_strcasecmp(name, standIn) == 0) return true;
-    return false;
-}
-
-bool driverChosenByUser() {
-    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    return chosen && *chosen;
 }
 
 std::string noDisplayText() {
@@ -207,6 +242,7 @@ int start() {
         // GL stack (tens of MB) just to copy one 800 x 600 image per frame.
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     }
+    leaveOutUnreachableWayland();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const std::string why = driverChosenByUser()
                                     ? "cannot start the video driver: " + std::string(SDL_GetError())

@@ -570,27 +570,36 @@ def free_display():
 
 def case_no_display(exe, build, keep):
     """With no X server on $DISPLAY and no Wayland display, the program says an X or
-    Wayland display is needed, naming the one it tried, and exits with 1 at once."""
+    Wayland display is needed, naming the one it tried, and exits with 1 at once. Its own
+    line is all it writes, also where there is no runtime folder at all, where
+    libwayland-client would add a line of its own if Wayland were tried."""
     name = free_display()
     runtime = tempfile.mkdtemp(prefix="velkaro-e2e-runtime-")  # no Wayland socket under any name
     try:
-        env = dict(os.environ)
-        # As on a desktop with no display: no driver named, so nothing may fall back to an
-        # invisible one.
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
-        env.update(DISPLAY=name, XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER="dummy")
-        try:
-            run = subprocess.run([os.path.abspath(exe)], cwd=build, env=env,
-                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=2)
-        except subprocess.TimeoutExpired:
-            raise h.E2EError(f"still running 2 s after start with DISPLAY={name}, "
-                             "where no server is")
-        stderr = run.stderr.decode(errors="replace")
-        check(run.returncode == 1, f"exit code {run.returncode}, wanted 1; stderr: {stderr!r}")
-        check(name in stderr, f"stderr does not name the display {name}: {stderr!r}")
-        check(re.search(r"\bX(11)?\b", stderr) and re.search(r"wayland", stderr, re.IGNORECASE),
-              f"stderr does not say an X or Wayland display is needed: {stderr!r}")
+        # As on a desktop with no display, then as in a shell with no session (no display,
+        # no runtime folder): no driver named, so nothing may fall back to an invisible one.
+        for shown, display in [(name, name), ("neither DISPLAY nor WAYLAND_DISPLAY", None)]:
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR",
+                                "SDL_VIDEODRIVER")}
+            env["SDL_AUDIODRIVER"] = "dummy"
+            if display:
+                env.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+            try:
+                run = subprocess.run([os.path.abspath(exe)], cwd=build, env=env,
+                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=2)
+            except subprocess.TimeoutExpired:
+                raise h.E2EError(f"still running 2 s after start with DISPLAY={display}, "
+                                 "where no server is")
+            stderr = run.stderr.decode(errors="replace")
+            check(run.returncode == 1, f"exit code {run.returncode}, wanted 1; stderr: {stderr!r}")
+            check(shown in stderr, f"stderr does not say {shown!r}: {stderr!r}")
+            check(re.search(r"\bX(11)?\b", stderr) and re.search(r"wayland", stderr, re.IGNORECASE),
+                  f"stderr does not say an X or Wayland display is needed: {stderr!r}")
+            # The sanitizer tree's program lists at exit the leak suppressions it used.
+            own = re.split(r"^-+\nSuppressions used:", stderr, flags=re.MULTILINE)[0]
+            check(len(own.splitlines()) == 1 and own.startswith("velkaro: "),
+                  f"stderr holds more than the program's own line: {stderr!r}")
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/sdl/SdlKitFixture.h"
 
@@ -15,6 +16,14 @@ protected:
         kit::setDefaultFontSize(24);
         kit::setDefaultFontThickness(2);
         fill(white);
+    }
+
+    // The pixels of [x1, x2) x [y1, y2), row by row.
+    static std::vector<kit::Colour> pixels(int x1, int y1, int x2, int y2) {
+        std::vector<kit::Colour> out;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) out.push_back(pixel(x, y));
+        return out;
     }
 };
 
@@ -54,6 +63,45 @@ TEST_F(TextTest, JapaneseRendersAndMeasuresAsFullWidth) {
     ASSERT_GE(font, 0);
     kit::drawText(100, 300, "ノート", 0xFF0000, font, 0);
     EXPECT_GT(countInk(100, 295, 180, 330, white), 100);
+}
+
+// The sizes of one face share one open face, switched to each font's size as it is used:
+// a font used after another size draws and measures as it did before that size was used.
+TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
+    const std::string text = "速度 Tone";
+    const int big = kit::createFont("", 23, 2, 2);
+    const int small = kit::createFont("", 18, 2, 2);
+    ASSERT_GE(big, 0);
+    ASSERT_GE(small, 0);
+    const int bigWidth = kit::measureFontText(big, text);
+    kit::drawText(10, 10, text, black, big, 0);
+    const std::vector<kit::Colour> drawnAlone = pixels(0, 0, 200, 50);
+    ASSERT_GT(countInk(0, 0, 200, 50, white), 100);
+
+    fill(white);
+    const int smallWidth = kit::measureFontText(small, text);
+    EXPECT_LT(smallWidth, bigWidth);
+    EXPECT_EQ(kit::measureFontText(big, text), bigWidth);
+    // A new font of the first size, drawn just after the other size: nothing of it is cached.
+    const int bigAgain = kit::createFont("", 23, 2, 2);
+    ASSERT_GE(bigAgain, 0);
+    kit::drawText(10, 300, text, black, small, 0);
+    kit::drawText(10, 10, text, black, bigAgain, 0);
+    EXPECT_EQ(pixels(0, 0, 200, 50), drawnAlone);
+    EXPECT_EQ(kit::measureFontText(small, text), smallWidth);
+}
+
+TEST_F(TextTest, SizesShareOneOpenFaceUntilTheLastFontGoes) {
+    for (int size : {23, 18, 15, 24, 14, 9}) ASSERT_GE(kit::createFont("", size, 2, 2), 0);
+    EXPECT_EQ(kit::sdltest::openFaceCount(), 1);
+    // Bold is another face (its own file, or the regular one emboldened).
+    for (int size : {14, 13, 9}) ASSERT_GE(kit::createFont("", size, 5, 2), 0);
+    EXPECT_EQ(kit::sdltest::openFaceCount(), 2);
+    // The default font at its own size joins the regular face.
+    EXPECT_GT(kit::measureTextWidth("Morse"), 0);
+    EXPECT_EQ(kit::sdltest::openFaceCount(), 2);
+    kit::deleteAllFonts();
+    EXPECT_EQ(kit::sdltest::openFaceCount(), 1) << "only the default font's face stays open";
 }
 
 TEST_F(TextTest, PlainAndAntiAliasedFontsBothDraw) {
