@@ -40,7 +40,8 @@ Waveform wrapWaveform(int index);
 int clampToneHz(int hz);
 int clampSpeedCpm(int cpm);
 
-// The tapes move by the frame; the frames run at this rate.
+// The frames run at this rate. The note page and the tape move by the frame; random send
+// moves by its clock, as far in a 60th of a second as the others in a frame.
 constexpr double framesPerSecond = 60.0;
 
 // Pixels a dot takes on a tape moving `drawSpeed` pixels a frame at 60 frames a second.

@@ -10,7 +10,7 @@
 struct ModeFrame {
     const FrameInput& input;
     const Settings& settings;
-    double drawSpeed;  // the current mode's drawing speed, pixels a frame
+    double drawSpeed;  // the current mode's drawing speed, pixels a frame (random send: a 60th of a second)
     std::int32_t nowMs;
     bool keyPressed;  // the straight key's edges in this frame
     bool keyReleased;

@@ -23,8 +23,9 @@ constexpr int groupGapSlots = 7;
 constexpr double leadInMs = 1000.0;  // the first mark reaches the line this long after play
 constexpr double frameMs = 1000.0 / framesPerSecond;
 constexpr double scheduleAheadMs = 2.0 * frameMs;  // marks reaching the line before then are given
-constexpr double driftMs = 4.0;                    // frames this far off the anchor re-anchor it
-constexpr double stallMs = 250.0;                  // this far off, the schedule starts again
+constexpr double driftMs = 2.0;       // frames further off the grid than the clock's rounding re-anchor it
+constexpr double stallMs = 250.0;     // this far off, the tape stood: it and the schedule start again
+constexpr double forgetPerMs = 0.01;  // a long step is forgotten at 10 ms a second
 
 // Tape column and character ticks.
 constexpr int markLeftX = 293;
@@ -71,6 +72,7 @@ std::vector<int> RandomSendMode::poolIndices(const Settings& settings) {
 }
 
 void RandomSendMode::advanceClock(std::int32_t nowMs) {
+    previousClockMs_ = clockSet_ ? clockMs_ : NAN;
     clockMs_ = clockSet_ ? clockMs_ + millis::between(nowMs, lastNowMs_) : nowMs;
     clockSet_ = true;
     lastNowMs_ = nowMs;
@@ -116,14 +118,14 @@ void RandomSendMode::update(const ModeFrame& frame) {
     atEnd_ = atEnd;
 
     if (running_) {
-        advanceSentMarks(frame);
+        const double moved = advanceSentMarks(frame);
         if (frame.keyPressed) {
             keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
             keyedTimes_.push_back(TimedMark{onTape(frame.keyDownMs), NAN});
         }
         for (TapeMark& m : keyed_) {
-            if (!m.open) m.end += frame.drawSpeed;  // the open mark's top stays on the line
-            m.start += frame.drawSpeed;
+            if (!m.open) m.end += moved;  // the open mark's top stays on the line
+            m.start += moved;
         }
     }
 
@@ -138,18 +140,22 @@ void RandomSendMode::update(const ModeFrame& frame) {
     ++repeatFrame_;
 }
 
-void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
-    const bool fresh = tickTapeClock();
-    const double frameTime = anchorMs_ + framesSinceAnchor_ * frameMs;
+double RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
+    const TapeTick tick = tickTapeClock();
+    const double frameTime = tapeFrameMs();
     // The tape set off again (a resume, or after a stall): it stood from its last step until
     // this one began, and that while is no part of the try's time.
-    if (fresh && !std::isnan(lastRunMs_)) stoodMs_ += std::max(0.0, frameTime - frameMs - lastRunMs_);
+    if (tick.fresh && !std::isnan(lastRunMs_))
+        stoodMs_ += std::max(0.0, frameTime - tick.stepMs - lastRunMs_);
     lastRunMs_ = frameTime;
+    longestStepMs_ = std::max(tick.stepMs, longestStepMs_ - forgetPerMs * tick.stepMs);
     const double tapeTime = frameTime - stoodMs_;
     const double pixelsPerMs = frame.drawSpeed / frameMs;
+    // A whole frame on the grid moves exactly drawSpeed.
+    const double moved = frame.drawSpeed * (tick.stepMs / frameMs);
     for (SentMark& m : sent_) {
-        m.top += frame.drawSpeed;
-        m.bottom += frame.drawSpeed;
+        m.top += moved;
+        m.bottom += moved;
         m.lit = onLine(m);
         // Each edge reached the line part of the way through this frame's step.
         if (std::isnan(m.onMs) && m.bottom >= readingLineY)
@@ -158,34 +164,47 @@ void RandomSendMode::advanceSentMarks(const ModeFrame& frame) {
             m.offMs = tapeTime - (m.top - readingLineY) / pixelsPerMs;
     }
     if (frame.demoOn) {
-        scheduleDemo(frame, fresh);
+        scheduleDemo(frame, tick.fresh);
     } else {
         scheduling_ = false;  // turned on later, it starts afresh from the line
     }
+    return moved;
 }
 
-bool RandomSendMode::tickTapeClock() {
+double RandomSendMode::tapeFrameMs() const { return anchorMs_ + framesSinceAnchor_ * frameMs; }
+
+RandomSendMode::TapeTick RandomSendMode::tickTapeClock() {
     const double now = clockMs_;
     if (anchored_) {
+        const double last = tapeFrameMs();
         ++framesSinceAnchor_;
-        const double drift = now - (anchorMs_ + framesSinceAnchor_ * frameMs);
-        if (std::abs(drift) > driftMs) {
-            anchorMs_ = now;
-            framesSinceAnchor_ = 0;
+        const double drift = now - tapeFrameMs();
+        if (std::abs(drift) <= driftMs) return {frameMs, false};
+        // A busy machine's late frame (or an early one) takes its own time, and the tape moves
+        // on by what passed. Off by a real stall, or on a clock that stepped back, the tape
+        // stood: it sets off again from where it was.
+        if (drift <= stallMs && now >= last) {
+            anchorAt(now);
+            return {now - last, false};
         }
-        // Off by a real stall (or a clock that jumped), the tape's clock starts again. A busy
-        // machine's late frames only re-anchor it.
-        if (std::abs(drift) <= stallMs) return false;
     }
-    anchored_ = true;
-    anchorMs_ = now;
-    framesSinceAnchor_ = 0;
-    return true;
+    anchorAt(now);
+    return {setOffStepMs(), true};
 }
 
-// The tape stands where it is at this frame's ideal time and runs drawSpeed pixels a frame,
-// so each mark's time on the line follows from its edges: exactly its slots times dotMs.
-// A mark on the line when the tape set off (a resume) sounds its rest from that moment.
+// Set off, the tape has run since the frame before (a frame's step on the grid): at any frame
+// rate the first step is the time between frames. Without a frame lately, one step.
+double RandomSendMode::setOffStepMs() const {
+    const double since = clockMs_ - previousClockMs_;  // NaN without a frame before
+    if (!(since > 0.0 && since <= stallMs)) return frameMs;
+    return std::abs(since - frameMs) <= driftMs ? frameMs : since;
+}
+
+// The tape stands where it is at this frame's time on the tape's clock and runs drawSpeed
+// pixels a sixtieth of a second, so each mark's time on the line follows from its edges:
+// exactly its slots times dotMs. A mark on the line when the tape set off (a resume) or
+// jumped on (a late frame) sounds its rest from that moment. Marks are given a frame more
+// than the longest step lately ahead, so a late frame finds the marks it runs past given.
 void RandomSendMode::scheduleDemo(const ModeFrame& frame, bool fresh) {
     // After a stall the spans given no longer match the tape: start again from the line.
     if (fresh && scheduling_) frame.tone.cancelDemo();
@@ -194,14 +213,15 @@ void RandomSendMode::scheduleDemo(const ModeFrame& frame, bool fresh) {
         nextToSchedule_ = 0;
         while (nextToSchedule_ < sent_.size() && sent_[nextToSchedule_].top > readingLineY) ++nextToSchedule_;
     }
-    const double frameTime = anchorMs_ + framesSinceAnchor_ * frameMs;
+    const double frameTime = tapeFrameMs();
     const double pixelsPerMs = frame.drawSpeed / frameMs;
+    const double aheadMs = std::max(scheduleAheadMs, longestStepMs_ + frameMs);
     for (; nextToSchedule_ < sent_.size(); ++nextToSchedule_) {
         const SentMark& m = sent_[nextToSchedule_];
         const double start = frameTime + (readingLineY - m.bottom) / pixelsPerMs;
-        if (start >= frameTime + scheduleAheadMs) break;
+        if (start >= frameTime + aheadMs) break;
         const double end = frameTime + (readingLineY - m.top) / pixelsPerMs;
-        const double from = framesSinceAnchor_ == 0 ? std::max(start, frameTime) : start;
+        const double from = std::max(start, frameTime);
         if (end > from) frame.tone.scheduleDemo(from, end - from);
     }
 }

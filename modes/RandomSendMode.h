@@ -108,9 +108,23 @@ private:
     void advanceClock(std::int32_t nowMs);
     // A time on the mode's clock as tape time.
     double tapeTimeOf(double clockMs) const;
-    void advanceSentMarks(const ModeFrame& frame);
-    // Moves the tape's ideal clock on a frame; true when it started afresh.
-    bool tickTapeClock();
+    // Runs the sent marks on by the time the tape's clock moved; gives how far, in pixels.
+    double advanceSentMarks(const ModeFrame& frame);
+    // How far the tape's clock moved this frame (ms), and whether it set off afresh.
+    struct TapeTick {
+        double stepMs;
+        bool fresh;
+    };
+    TapeTick tickTapeClock();
+    // The first step after the tape set off: from the frame before, when there was one lately.
+    double setOffStepMs() const;
+    // This frame's time on the tape's clock.
+    double tapeFrameMs() const;
+    void anchorAt(double ms) {
+        anchored_ = true;
+        anchorMs_ = ms;
+        framesSinceAnchor_ = 0;
+    }
     void scheduleDemo(const ModeFrame& frame, bool fresh);
     // Every pause, scroll, restart and rescale ends the tape's clock and the demo's schedule.
     void dropSchedule() {
@@ -143,17 +157,20 @@ private:
     bool clockSet_ = false;
     std::int32_t lastNowMs_ = 0;
     double clockMs_ = 0.0;
-    double stoodMs_ = 0.0;    // how long the tape has stood still, on the mode's clock
-    double lastRunMs_ = NAN;  // the last running frame's time on the tape's ideal clock
+    double previousClockMs_ = NAN;  // the frame before's time on the mode's clock
+    double stoodMs_ = 0.0;          // how long the tape has stood still, on the mode's clock
+    double lastRunMs_ = NAN;        // the last running frame's time on the tape's clock
     std::vector<TimedMark> keyedTimes_;
     std::vector<CharVerdict> verdicts_;
 
-    // The tape's clock: this frame's time on an ideal 60 frames a second from the anchor,
-    // so frame jitter never reaches the tone or the marks' times. Re-anchored only when the
-    // frames drift off.
+    // The tape's clock: while the frames keep 60 a second, this frame's time on an ideal
+    // 60-a-second grid from the anchor, so the tape steps evenly; a frame off the grid takes
+    // its own time, anchoring the grid there. The tape moves by the time this clock moved,
+    // so its speed holds at any frame rate.
     bool anchored_ = false;
     double anchorMs_ = 0.0;
     int framesSinceAnchor_ = 0;
+    double longestStepMs_ = 0.0;      // the longest step lately, forgotten slowly
     bool scheduling_ = false;         // the demo's spans are being given
     std::size_t nextToSchedule_ = 0;  // the first sent mark not yet given to the tone
 };

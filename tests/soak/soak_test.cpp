@@ -217,10 +217,12 @@ private:
 
         // The demo sounds only for a running text, and a lit mark of it has its span: one that
         // covers this frame's time or the frame before (the span ends as the mark's top reaches
-        // the line, at most a frame before the mark goes dark), give or take what the schedule
-        // may drift from the frames before it starts again from the line.
+        // the line, at most a frame before the mark goes dark). A mark whose top stands on the
+        // line (to the rounding of its moves) has nothing left to sound: set off or turned on
+        // just then, it gets no span.
         const std::vector<SentMark>& sent = send->sentMarks();
-        const bool anyLit = std::any_of(sent.begin(), sent.end(), [](const SentMark& m) { return m.lit; });
+        const bool anyLit = std::any_of(
+            sent.begin(), sent.end(), [](const SentMark& m) { return m.lit && m.top < readingLineY - 1e-6; });
         const SideTone& tone = app.tone();
         const double now = kit::millis();
         const bool demoRuns = app.demoOn() && app.sendRunning();
@@ -228,9 +230,9 @@ private:
             fail(std::string("a demo span is pending with demo ") + (app.demoOn() ? "on" : "off") +
                  ", running " + (app.sendRunning() ? "yes" : "no"));
         if (demoRuns && anyLit) {
-            // Checked after the frame (its clock moved on); a clock jump short of a stall
-            // (250 ms) only re-anchors the schedule, so the span may lie that far back.
-            constexpr double slackMs = 2 * 1000.0 / 60.0 + 5.0 + 250.0;
+            // Checked after the frame (its clock moved on). A clock jump short of a stall
+            // (250 ms) moves the tape on with it, so the span still covers the frame.
+            constexpr double slackMs = 2 * 1000.0 / 60.0 + 5.0;
             const bool covered = std::any_of(
                 tone.demoSpans().begin(), tone.demoSpans().end(),
                 [&](const DemoSpan& s) {

@@ -1071,6 +1071,179 @@ TEST_F(RandomSendTest, ALongStallSoundsTheRestOfTheMarkOnTheLine) {
     EXPECT_NEAR(spans()[2].lengthMs, 39 * 1000.0 / 60.0, 0.01);
 }
 
+// A frame up to 250 ms late finds the tape moved on by the time passed, the demo's schedule
+// going on; one later than that is a stall: the tape stood, moves one frame's step on, and
+// the demo starts again from the line.
+struct LateCase {
+    std::int32_t lateMs;
+    bool stall;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.lateMs << " ms late"; }
+
+class LateFrameTest : public RandomSendTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateFrameTest, TheTapeMovesOnByTheTimeUnlessItStalled) {
+    const LateCase c = GetParam();
+    start(config(2, 1.0, 20, 1.0));
+    act(ActionKind::toggleDemo);
+    playFromA();
+    frames(1);
+    const double setOffMs = lastFrameMs - 1000.0 / 60.0;  // the first frame took one step
+    frames(109);
+    const double before = marks()[0].bottom;
+    const int cancelledBefore = voice().timesCancelled;
+    headless::advanceClock(c.lateMs);
+    frames(1);
+    // Moved on, the tape stands where it is at the late frame's own time.
+    const double runOn = mode().startBottom() + (lastFrameMs - setOffMs) * 60.0 / 1000.0;
+    EXPECT_NEAR(marks()[0].bottom, c.stall ? before + 1.0 : runOn, eps);
+    EXPECT_EQ(voice().timesCancelled - cancelledBefore, c.stall ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lateness, LateFrameTest,
+                         ::testing::Values(LateCase{10, false}, LateCase{100, false}, LateCase{240, false},
+                                           LateCase{260, true}, LateCase{2000, true}),
+                         [](const auto& info) { return std::to_string(info.param.lateMs) + "msLate"; });
+
+// ---- frame rates -----------------------------------------------------------------------
+
+// Frames at a pace of their own: the gaps between them (ms), over and over. Each pattern
+// fits half a second exactly, so every run below ends on a frame.
+struct FrameSchedule {
+    const char* name;
+    std::vector<int> gapsMs;
+};
+
+void PrintTo(const FrameSchedule& s, std::ostream* os) { *os << s.name; }
+
+// Sixty a second but for one gap of `gapMs` (a multiple of 50) in every half second.
+std::vector<int> sixtyWithAGapOf(int gapMs) {
+    std::vector<int> gaps{gapMs};
+    for (int ms = gapMs; ms < 500; ms += 50) gaps.insert(gaps.end(), {17, 17, 16});
+    return gaps;
+}
+
+class FrameRateTest : public RandomSendTest, public ::testing::WithParamInterface<FrameSchedule> {
+protected:
+    // Starts random send on the scripted clock and runs one frame: the tape sets off from it.
+    void startOnScriptedClock(const SettingsValues& values) {
+        start(values);
+        headless::setAutoClock(false);
+        frames(1);
+        playedAt = kit::millis();
+    }
+    // Runs the schedule from its start for `ms`; `between(to)` runs before each frame and may
+    // move the clock on, up to the frame's time `to`.
+    template <typename Between>
+    void runFor(int ms, Between between) {
+        const std::vector<int>& gaps = GetParam().gapsMs;
+        for (int passed = 0, i = 0; passed < ms; i = (i + 1) % static_cast<int>(gaps.size())) {
+            passed += gaps[static_cast<std::size_t>(i)];
+            const std::int32_t to = millis::add(kit::millis(), gaps[static_cast<std::size_t>(i)]);
+            between(to);
+            headless::advanceClock(millis::between(to, kit::millis()));
+            frames(1);
+        }
+    }
+    void runFor(int ms) {
+        runFor(ms, [](std::int32_t) {});
+    }
+    std::int32_t playedAt = 0;
+};
+
+// The tape moves by the time passed, not by the frames drawn: after five seconds of play,
+// with a second's pause in the middle, it stands where it stands at sixty frames a second
+// (300 steps). It used to move a fixed step a frame: 17 % short at fifty a second.
+TEST_P(FrameRateTest, TheTapeKeepsItsSpeedAtAnyFrameRate) {
+    for (const double speed : {1.0, 2.5, 10.0}) {
+        SCOPED_TRACE("drawing speed " + std::to_string(speed));
+        startOnScriptedClock(config(2, 1.0, 60, speed));
+        act(ActionKind::playPause);
+        runFor(2500);
+        act(ActionKind::playPause);
+        const double pausedAt = marks()[0].bottom;
+        runFor(1000);
+        EXPECT_NEAR(marks()[0].bottom, pausedAt, eps);
+        act(ActionKind::playPause);
+        runFor(2500);
+        EXPECT_NEAR(marks()[0].bottom, mode().startBottom() + 300 * speed, 1.0);
+    }
+}
+
+// With the demo on, keyed exactly as it sounds: each mark is lit just while its span sounds,
+// crosses the line at the time a sixty-a-second tape would, and the keying scores perfect.
+TEST_P(FrameRateTest, DemoMarksAndScoringKeepOneClock) {
+    startOnScriptedClock(config(2, 1.0, 50, 1.0));
+    act(ActionKind::toggleDemo);
+    act(ActionKind::playPause);
+    const std::vector<SentMark> laidOut = marks();
+    const double pixelsPerMs = app().drawSpeed() * 60.0 / 1000.0;
+
+    // The key goes down as a span starts and up as it ends, to the millisecond.
+    std::size_t next = 0;
+    bool down = false;
+    const auto keyAlong = [&](std::int32_t to) {
+        while (next < spans().size()) {
+            const headless::SoundSpan& span = spans()[next];
+            const auto at = static_cast<std::int32_t>(std::llround(down ? span.endMs() : span.startMs));
+            if (millis::between(at, to) > 0) break;
+            if (millis::between(at, kit::millis()) > 0)
+                headless::advanceClock(millis::between(at, kit::millis()));
+            if (down) {
+                headless::releaseKey(kit::key::z);
+                ++next;
+            } else {
+                headless::pressKey(kit::key::z);
+            }
+            down = !down;
+        }
+    };
+    constexpr double edgeMs = 1.0;  // a frame this near a span's edge may show the mark either way
+    runFor(12000, [&](std::int32_t to) {
+        keyAlong(to);
+        const double now = kit::millis();
+        for (std::size_t i = 0; i < spans().size(); ++i) {
+            const headless::SoundSpan& span = spans()[i];
+            const double in = millis::offset(now, span.startMs);
+            const double left = millis::offset(span.endMs(), now);
+            if (in > edgeMs && left > edgeMs) {
+                EXPECT_TRUE(marks()[i].lit) << "mark " << i << " sounds off the line at " << now;
+            }
+            if (in < -edgeMs || left < -edgeMs) {
+                EXPECT_FALSE(marks()[i].lit) << "mark " << i << " on the line, silent, at " << now;
+            }
+        }
+    });
+    ASSERT_GE(spans().size(), 20u);
+    for (std::size_t i = 0; i < spans().size(); ++i) {
+        SCOPED_TRACE("mark " + std::to_string(i));
+        const SentMark& m = marks()[i];
+        EXPECT_FALSE(spans()[i].cancelled);
+        if (std::isnan(m.offMs)) continue;
+        // Never paused, the tape's time is the clock's.
+        EXPECT_NEAR(spans()[i].startMs, m.onMs, 0.01);
+        EXPECT_NEAR(spans()[i].endMs(), m.offMs, 0.01);
+        EXPECT_NEAR(m.onMs, playedAt + (readingLineY - laidOut[i].bottom) / pixelsPerMs, 1.0);
+    }
+
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    const TextScore& card = *app().resultCard();
+    EXPECT_GE(card.charsTotal, 6);
+    EXPECT_EQ(card.charsRight, card.charsTotal);
+    EXPECT_LT(card.offsetRmsDots, 0.02);
+    EXPECT_LT(card.lengthRmsDots, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, FrameRateTest,
+                         ::testing::Values(FrameSchedule{"Sixty", {17, 17, 16}}, FrameSchedule{"Fifty", {20}},
+                                           FrameSchedule{"Thirty", {33, 33, 34}},
+                                           FrameSchedule{"StalledFortyInEveryHundred", {20, 20, 60}},
+                                           FrameSchedule{"Irregular", {10, 25, 15, 30, 20}},
+                                           FrameSchedule{"AGapOfATenthEveryHalfSecond", sixtyWithAGapOf(100)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- drawing speed ------------------------------------------------------------------------
 
 TEST_F(RandomSendTest, SpeedChangeMidTextRescalesFromTheStart) {
