@@ -181,7 +181,9 @@ int isSoundPlaying(int handle);
 void setSoundFrequency(int handle, int hz);
 // Sounds the voice from startMs for lengthMs, both on the millis() clock, to the output
 // sample; a span already begun sounds its rest. It adds to playSoundLoop: the voice sounds
-// while either wants it. Spans are meant to be given a few ms ahead.
+// while either wants it. Spans are meant to be given a few ms ahead. A device that falls
+// behind leaves a hole: the spans stay on the clock, so one sounding through it is cut
+// short rather than pushed into the next, and none ever sounds longer than given.
 void playSoundSpan(int handle, double startMs, double lengthMs);
 // Drops every span of the voice; one sounding fades out at once.
 void cancelSoundSpans(int handle);

@@ -79,6 +79,21 @@ void Mixer::cancelSpans(int voice) {
     if (Voice* v = find(voice)) v->spanCount = 0;
 }
 
+void Mixer::moveSpans(std::int64_t frames) {
+    for (Voice& v : voices_) {
+        for (int i = 0; i < v.spanCount; ++i) {
+            Span& s = v.spans[static_cast<std::size_t>(i)];
+            if (s.start >= rendered_) {
+                s.start += frames;
+                s.end += frames;
+            } else if (frames < 0) {
+                s.end += frames;
+            }
+        }
+        dropEndedSpans(v, rendered_);
+    }
+}
+
 int Mixer::spanCount(int voice) const {
     const Voice* v = find(voice);
     return v ? v->spanCount : 0;

@@ -45,6 +45,11 @@ public:
     void addSpan(int voice, std::int64_t start, std::int64_t frames);
     // Forgets the voice's spans: a span sounding fades out at once.
     void cancelSpans(int voice);
+    // Moves every voice's spans by `frames`, as when the output fell behind (negative) or ran
+    // ahead of the times they were given for. A span not yet begun moves whole; one sounding
+    // keeps its start and, moved back, ends sooner, so it is never pushed into the next one
+    // and never grows. A span moved into the past sounds its rest.
+    void moveSpans(std::int64_t frames);
     int spanCount(int voice) const;
     // Nothing sounds and nothing is waiting to: no voice playing or fading, no span ahead.
     bool quiet() const;

@@ -18,6 +18,7 @@
 #include "platform/kit.h"
 #include "platform/sdl/DeviceRate.h"
 #include "platform/sdl/Mixer.h"
+#include "platform/sdl/OutputMap.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlKitInternal.h"
 #include "platform/sdl/SdlTestAccess.h"
@@ -29,11 +30,7 @@ namespace {
 // measured some 4 ms later from key to tone, at half the audio thread's wake-ups.
 constexpr int deviceFrames = 128;
 
-// Where millis() times land in the output: frame = ms * framesPerMs + offset. The offset is
-// taken at each callback (the buffer being written starts `lead` frames from now) and kept
-// while it stays within `driftMs`, so callback jitter never moves a span.
 constexpr double nominalFramesPerMs = sdlkit::Mixer::sampleRate / 1000.0;
-constexpr double driftMs = 3.0;
 
 // SDL 2 keeps its audio thread writing a buffer every period even when paused (2.9 ms here,
 // some 4 % of a core). After this long with nothing sounding or scheduled the device is
@@ -43,11 +40,10 @@ constexpr double idleCloseMs = 1500.0;
 struct SoundState {
     std::mutex mixing;  // guards everything below up to the device; the callback holds it
     sdlkit::Mixer mixer;
-    double offset = 0.0;  // output frame minus framesPerMs * ms, for unwrapped ms
+    sdlkit::OutputMap map;  // where unwrapped millis() times land in the output
     double framesPerMs = nominalFramesPerMs;
-    bool mapped = false;
     // A driver that plays in real time plays at the nominal rate: a busy machine's underruns,
-    // which would make it look slow, are taken up by the offset. The others pace themselves
+    // which would make it look slow, are taken up by the mapping. The others pace themselves
     // by whole-ms sleeps and are measured.
     bool realTime = false;
     sdlkit::DeviceRate rate{nominalFramesPerMs};
@@ -94,16 +90,9 @@ void startClock(SoundState& s) {
     const double perf = static_cast<double>(SDL_GetPerformanceCounter()) * s.perfToMs;
     // SDL_GetTicks64 truncates: its ms began on average half a ms before.
     s.perfOriginMs = perf - (static_cast<double>(SDL_GetTicks64()) + 0.5);
-    s.mapped = false;
     s.rate.restart(nowMs(s));
     s.framesPerMs = s.rate.framesPerMs();
-}
-
-// Under the device lock: what the mapping says now, so the buffer being written is never
-// asked to start a span in its past. A device buffer and a half ahead of the render point.
-double currentOffset(const SoundState& s, double now) {
-    const double lead = 1.5 * s.spec.samples;
-    return static_cast<double>(s.mixer.renderedFrames()) + lead - now * s.framesPerMs;
+    s.map.restart(s.spec.samples, s.framesPerMs);
 }
 
 // Runs on SDL's audio thread with the device lock held.
@@ -112,14 +101,9 @@ void SDLCALL fillBuffer(void* user, Uint8* stream, int bytes) {
     const std::lock_guard lock(s.mixing);
     const double now = nowMs(s);
     if (!s.mixer.quiet()) s.lastHeardMs = now;
-    const double rateBefore = s.framesPerMs;
     if (!s.realTime) s.rate.observe(now, s.mixer.renderedFrames());
     s.framesPerMs = s.rate.framesPerMs();
-    const double offset = currentOffset(s, now);
-    if (!s.mapped || s.framesPerMs != rateBefore || std::abs(offset - s.offset) > driftMs * s.framesPerMs) {
-        s.offset = offset;
-        s.mapped = true;
-    }
+    s.map.follow(s.mixer, now, s.framesPerMs);
     const int channels = s.spec.channels;
     const bool isFloat = s.spec.format == AUDIO_F32SYS;
     const int frameBytes = channels * (isFloat ? 4 : 2);
@@ -353,9 +337,7 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     const Uint64 ticks = SDL_GetTicks64();
     const double wrapped = static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks)));
     const double start = static_cast<double>(ticks) + std::remainder(startMs - wrapped, 4294967296.0);
-    const double offset = s.mapped ? s.offset : currentOffset(s, nowMs(s));
-    const auto first = static_cast<std::int64_t>(std::llround(start * s.framesPerMs + offset));
-    s.mixer.addSpan(handle, first, std::llround(lengthMs * s.framesPerMs));
+    s.map.addSpan(s.mixer, handle, start, lengthMs, nowMs(s));
 }
 
 void keepSoundAwake(bool on) {

@@ -572,20 +572,20 @@ class PulseServer:
         return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
 
 
-def sine_edges(samples, hz, rate=AUDIO_RATE):
-    """Marks and gaps of a sine tone, in ms, to a fraction of a sample: the envelope is
-    sqrt(x^2 + (x'/w)^2) at every sample (x' by central difference), and an edge is where it
-    crosses half its peak, the middle of the mixer's symmetric ramps, so a span of n samples
-    reads as n. Only whole marks, and the gaps between them, are returned."""
+def sine_edge_times(samples, hz, rate=AUDIO_RATE):
+    """The edges of a sine tone, (sample position, rising) each, to a fraction of a sample,
+    from the first rising one: the envelope is sqrt(x^2 + (x'/w)^2) at every sample (x' by
+    central difference), and an edge is where it crosses half its peak, the middle of the
+    mixer's symmetric ramps, so a span of n samples reads as n."""
     k = 2 * math.sin(2 * math.pi * hz / rate)
     env = [0.0] * len(samples)
     for i in range(1, len(samples) - 1):
         env[i] = math.hypot(samples[i], (samples[i + 1] - samples[i - 1]) / k)
     if not env:
-        return [], []
+        return []
     peak = sorted(env)[int(len(env) * 0.999)]
     if peak < 1000:
-        return [], []
+        return []
     level = peak / 2
     edges, above = [], env[0] >= level
     for i in range(1, len(env)):
@@ -596,7 +596,14 @@ def sine_edges(samples, hz, rate=AUDIO_RATE):
             above = now
     while edges and not edges[0][1]:
         edges.pop(0)
+    return edges
+
+
+def sine_edges(samples, hz, rate=AUDIO_RATE):
+    """Marks and gaps of a sine tone, in ms (see sine_edge_times). Only whole marks, and the
+    gaps between them, are returned."""
     marks, gaps = [], []
+    edges = sine_edge_times(samples, hz, rate)
     for (t0, rising), (t1, _) in zip(edges, edges[1:]):
         (marks if rising else gaps).append((t1 - t0) * 1000.0 / rate)
     return marks, gaps

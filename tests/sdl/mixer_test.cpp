@@ -1,6 +1,7 @@
 // The mixer rendered offline: pitch follows the playback rate, the loop joins without a
 // jump, start and stop ramp without a click, a rate change takes effect at once, and
-// timed spans sound for exactly their frames, alone or under the user's loop.
+// timed spans sound for exactly their frames, alone or under the user's loop, and move
+// with the output without growing.
 #include "platform/sdl/Mixer.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,57 @@ TEST_F(SpanTest, ALateSpanSoundsItsRest) {
     const std::vector<float> out = renderBlocks(2000);
     EXPECT_NEAR(loudFrames(out), 500, 1);  // from the first frame rendered after it came
 }
+
+// The output fell behind (a negative move) or ran ahead of the times the spans were given
+// for: a span not yet begun moves whole, one sounding keeps its start and never grows, so
+// it ends sooner rather than running into the next.
+struct MoveCase {
+    const char* name;
+    std::int64_t start;
+    std::int64_t frames;
+    std::int64_t move;
+    std::int64_t firstLoud;  // -1: nothing sounds after the move
+    std::int64_t lastLoud;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
+class SpanMoveTest : public SpanTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(SpanMoveTest, MovesWithTheOutput) {
+    constexpr int before = 1000;
+    const MoveCase c = GetParam();
+    mixer.addSpan(voice, c.start, c.frames);
+    renderBlocks(before);
+    mixer.moveSpans(c.move);
+    const std::vector<float> out = renderBlocks(4000);
+    const auto loud = [](float v) { return v >= level / 2; };
+    const auto first = std::find_if(out.begin(), out.end(), loud);
+    if (c.firstLoud < 0) {
+        EXPECT_EQ(first, out.end());
+        EXPECT_EQ(mixer.spanCount(voice), 0);
+        return;
+    }
+    ASSERT_NE(first, out.end());
+    const auto last = std::find_if(out.rbegin(), out.rend(), loud);
+    EXPECT_NEAR(before + (first - out.begin()), c.firstLoud, 1);
+    EXPECT_NEAR(before + (out.rend() - last) - 1, c.lastLoud, 1);
+    EXPECT_EQ(loudFrames(out), std::count_if(first, last.base(), loud)) << "one tone, unbroken";
+}
+
+// A span's loud frames run from half a ramp after its start to half a ramp after its end.
+constexpr std::int64_t half = Mixer::rampFrames / 2;
+INSTANTIATE_TEST_SUITE_P(
+    Moves, SpanMoveTest,
+    ::testing::Values(MoveCase{"AheadMovesBackWhole", 2000, 882, -500, 1500 + half, 2382 + half},
+                      MoveCase{"AheadMovesOnWhole", 2000, 882, 500, 2500 + half, 3382 + half},
+                      MoveCase{"SoundingMovedBackEndsSooner", 500, 2000, -300, 1000, 2200 + half},
+                      MoveCase{"SoundingMovedOnKeepsItsEnd", 500, 2000, 300, 1000, 2500 + half},
+                      MoveCase{"SoundingMovedPastItsEndFadesAtOnce", 500, 800, -400, 1000, 1000 + half},
+                      MoveCase{"AheadMovedPartlyPastSoundsItsRest", 1200, 600, -400, 1000 + half,
+                               1400 + half},
+                      MoveCase{"AheadMovedWhollyPastIsDropped", 1200, 300, -600, -1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpanTest, CancelFadesOutAtOnce) {
     mixer.addSpan(voice, 0, 10000);
