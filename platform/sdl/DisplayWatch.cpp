@@ -20,6 +20,7 @@
 
 #include "platform/kit.h"
 #include "platform/sdl/SdlKitInternal.h"
+#include "platform/sdl/ServerTime.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ void watchDisplay(SDL_Window* window) {
         s.errorHandlerSet = true;
     }
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    sdlkit::watchServerTime(display, s.window);
     if (!s.eventWatchAdded) {
         SDL_AddEventWatch(onEvent, nullptr);
         s.eventWatchAdded = true;
@@ -122,6 +124,7 @@ void watchDisplay(SDL_Window* window) {
 
 void stopWatchingWindow() {
     WatchState& s = state();
+    sdlkit::stopWatchingServerTime();
     s.window = 0;
     if (s.eventWatchAdded) {
         SDL_DelEventWatch(onEvent, nullptr);

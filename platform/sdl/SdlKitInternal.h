@@ -52,13 +52,10 @@ void watchDisplay(SDL_Window* window);
 void stopWatchingWindow();
 void stopWatchingDisplay();
 
-// Key and button events timed by the X server (ServerTime.cpp): on X11, from the window's
-// opening on, each key or button event carries the moment the server saw it, on the kit's
-// clock, however late the program reads it. refreshServerTime, once a frame, asks the
-// server for its time when no event told it for a while.
-void watchServerTime(SDL_Window* window);
+// On X11, key and button events are timed by the X server (ServerTime.cpp, started and
+// stopped with the display watch); once a frame this asks the server for its time when
+// the last asking is a while ago.
 void refreshServerTime();
-void stopWatchingServerTime();
 
 // The one line on standard error for a file that could not be loaded.
 void reportMissing(const char* kind, const std::string& path);

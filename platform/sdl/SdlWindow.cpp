@@ -117,7 +117,6 @@ void closeAll() {
     sdlkit::closeSound();
     sdlkit::closeText();
     sdlkit::closeImages();
-    sdlkit::stopWatchingServerTime();
     sdlkit::stopWatchingWindow();
     s.renderer.reset();
     s.window.reset();
@@ -264,7 +263,6 @@ int start() {
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
     sdlkit::watchDisplay(s.window.get());
-    sdlkit::watchServerTime(s.window.get());
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);

@@ -18,6 +18,7 @@
 
 #include "platform/sdl/SdlKitInternal.h"
 #include "platform/sdl/ServerClock.h"
+#include "platform/sdl/ServerTime.h"
 
 namespace {
 
@@ -124,15 +125,10 @@ void askServerTime(ServerTimeState& s) {
 
 namespace sdlkit {
 
-void watchServerTime(SDL_Window* window) {
+void watchServerTime(Display* display, Window window) {
     ServerTimeState& s = state();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || SDL_strcmp(driver, "x11") != 0) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    s.display = info.info.x11.display;
-    s.window = info.info.x11.window;
+    s.display = display;
+    s.window = window;
     s.timeProperty = XInternAtom(s.display, "_VELKARO_SERVER_TIME", False);
     s.clock = ServerClock{};
     s.pending.reset();
