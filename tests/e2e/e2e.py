@@ -908,28 +908,38 @@ class Stopper(threading.Thread):
 def case_stalled_keying(exe, build, keep):
     """With the program stopped for 40 ms in every 100 ms, 60 ms marks and gaps keyed through
     XTEST are kept in key_events at their true lengths and read right: a key's edges carry
-    the X server's time of the press, not the time the program got round to reading it."""
+    the X server's time of the press, not the time the program got round to reading it.
+
+    The true lengths are the server's own: the keyer reads its stamps of the same events.
+    On a busy machine the server itself may take an XTEST request a few ms late, which no
+    program can undo; on a quiet one its stamps are 60 ms apart to the ms."""
     import sqlite3
     text, dot = "HIS SHE HISSES HIS", 0.06  # letters of dots only: every mark, and every gap inside a letter, one dot
     config = "\n".join(["2", "1.000000", "0", "440", "100"] + DEFAULT_CONFIG[5:]) + "\n"  # a 60 ms dot
     with h.Display() as display, h.Program(exe, build, display, config=config, keep=keep) as p:
         with Stopper(p.proc.pid):
-            key_morse(p, text, unit=dot)
+            stamps = key_morse(p, text, unit=dot)
         time.sleep(0.8)
         check(p.close() == 0, f"exit code {p.exit_code}")
         db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
         decoded = [plain(row[0]) for row in db.execute("SELECT decoded_text FROM sessions")]
         times = [row[0] for row in db.execute("SELECT t_ms FROM key_events ORDER BY rowid")]
         db.close()
-    intervals = [b - a for a, b in zip(times, times[1:])]
-    ones = [x for x in intervals if x < 120]  # marks, and gaps inside a character
-    exact = sum(1 for x in ones if abs(x - 60) <= 2)
+    check(None not in stamps, "the keyer could not see the server's stamps of its keys")
+    check(len(times) == len(stamps), f"{len(times)} key events kept for {len(stamps)} edges keyed")
+    kept = [b - a for a, b in zip(times, times[1:])]
+    server = [b - a for a, b in zip(stamps, stamps[1:])]
+    ones = [i for i, x in enumerate(server) if x < 120]  # marks, and gaps inside a letter
     wanted = sum(2 * len(h.LATIN[c]) - 1 for c in text if c != " ")
-    check(len(ones) == wanted, f"{len(ones)} one-dot marks and gaps kept, not {wanted}: {intervals}")
-    check(exact >= 0.95 * len(ones), f"only {exact} of {len(ones)} one-dot intervals within 2 ms of 60: {ones}")
+    check(len(ones) == wanted, f"{len(ones)} one-dot marks and gaps, not {wanted}: {server}")
+    true = sum(1 for i in ones if abs(kept[i] - server[i]) <= 2)
+    ideal = sum(1 for i in ones if abs(kept[i] - 60) <= 2)
+    check(true >= 0.95 * len(ones), f"only {true} of {len(ones)} one-dot intervals kept within 2 ms of the "
+          f"server's: kept {[kept[i] for i in ones]}, server {[server[i] for i in ones]}")
     check(decoded == [text], f"read {decoded}")
-    print(f"stalled 40 ms in 100: {exact} of {len(ones)} one-dot intervals within 2 ms of 60 ms, "
-          f"worst {max(abs(x - 60) for x in ones)} ms off; read {decoded[0]!r}")
+    print(f"stalled 40 ms in 100: {true} of {len(ones)} one-dot intervals kept within 2 ms of the server's "
+          f"stamps, {ideal} within 2 ms of 60 ms (worst {max(abs(kept[i] - 60) for i in ones)} ms off); "
+          f"read {decoded[0]!r}")
 
 
 def sent_layout(letters, dot):
@@ -948,8 +958,9 @@ def sent_layout(letters, dot):
 
 
 def key_along(p, t0, marks):
-    """Holds Z over each (start, end) in seconds after t0 (time.monotonic())."""
-    p.key_schedule([edge for start, end in marks for edge in ((start, True, "z"), (end, False, "z"))], t0)
+    """Holds Z over each (start, end) in seconds after t0 (time.monotonic()); returns the
+    X server's time stamps of the edges (see key_schedule)."""
+    return p.key_schedule([edge for start, end in marks for edge in ((start, True, "z"), (end, False, "z"))], t0)[1]
 
 
 def case_scored_into_history(exe, build, keep):
@@ -1131,8 +1142,9 @@ def key_morse(p, text, unit=0.1):
             t += length + unit
         t += 2 * unit
     t0 = time.monotonic() + 0.1
-    key_along(p, t0, marks)
+    stamps = key_along(p, t0, marks)
     time.sleep(max(0.0, t0 + t - time.monotonic()))  # the gap after the last letter
+    return stamps
 
 
 def take_screenshots(exe, build, outdir):

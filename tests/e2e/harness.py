@@ -845,7 +845,8 @@ class Program:
         """Keys the edges, (seconds, down, keysym) each, at those times after start (a
         time.monotonic() value; now if None) through the compiled keyer, which waits for
         each edge's own deadline: a loop of sleeps here runs late on a busy machine. Returns
-        when the last edge has gone out, with the seconds after start that each one did."""
+        when the last edge has gone out, with the seconds after start that each one did, and
+        the X server's own time stamps of the edges in ms (None where it could not tell)."""
         self.check_running()
         if not KEYER or not os.path.exists(KEYER):
             raise E2EError(f"the keyer {KEYER!r} is not built (cmake --build builds velkaro_keyer)")
@@ -856,7 +857,8 @@ class Program:
                               text=True, timeout=last + 30)
         if done.returncode != 0:
             raise E2EError(f"the keyer failed: {done.stderr.strip()}")
-        return [float(line.split()[3]) / 1000 for line in done.stdout.splitlines()]
+        rows = [line.split() for line in done.stdout.splitlines()]
+        return [float(row[3]) / 1000 for row in rows], [None if row[4] == "-" else int(row[4]) for row in rows]
 
     def hold(self, key, seconds):
         """Holds a key for about `seconds`; returns the wall time it was actually held."""

@@ -8,8 +8,10 @@
 //
 // The schedule has one edge a line: `MS down|up KEYSYM`, MS counted from the start (by
 // default, when the schedule has been read). For each edge it prints
-// `MS down|up KEYSYM SENT_MS`: when the edge actually went to the X server. DISPLAY names
-// the display. Exit 0, or 1 with one line on standard error.
+// `MS down|up KEYSYM SENT_MS SERVER_MS`: when the edge actually went to the X server, and
+// the server's own time stamp of it, as the window with the keyboard focus got it (a key
+// event may go to several clients' selections; `-` when it could not be seen). DISPLAY
+// names the display. Exit 0, or 1 with one line on standard error.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <sched.h>
@@ -106,6 +108,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Watch the focused window's keys too, for the server's stamps of what we send.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const bool watching = focus != None && focus != PointerRoot;
+    if (watching) XSelectInput(display, focus, KeyPressMask | KeyReleaseMask);
+    XSync(display, False);
+
     preferRealTime();
     if (startMs < 0) startMs = monotonicMs();
     std::vector<double> sent;
@@ -117,8 +127,49 @@ int main(int argc, char** argv) {
         sent.push_back(monotonicMs() - startMs);
     }
     XSync(display, False);
+    // The focused window's key events since the selection: ours are the last ones (a release
+    // of a key let go before may come first).
+    // The server delivers faked input after answering the requests that made it: take the
+    // events until none has come for a while.
+    std::vector<XKeyEvent> seen;
+    double quietSince = monotonicMs();
+    while (watching && monotonicMs() - quietSince < 200.0) {
+        if (XPending(display) == 0) {
+            sleepUntil(monotonicMs() + 5.0);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == KeyPress || event.type == KeyRelease) seen.push_back(event.xkey);
+        quietSince = monotonicMs();
+    }
+    // Without detectable auto-repeat, a client is also sent a release of the same key with
+    // the same time just before each press; the program asks for detectable auto-repeat and
+    // never sees those. They are no edge of ours.
+    std::vector<XKeyEvent> keys;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const bool repeatRelease = seen[i].type == KeyRelease && i + 1 < seen.size() &&
+                                   seen[i + 1].type == KeyPress && seen[i + 1].keycode == seen[i].keycode &&
+                                   seen[i + 1].time == seen[i].time;
+        if (!repeatRelease) keys.push_back(seen[i]);
+    }
+    std::vector<Time> stamps;
+    if (keys.size() >= edges.size()) {
+        const std::size_t first = keys.size() - edges.size();
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const XKeyEvent& key = keys[first + i];
+            if (key.keycode != edges[i].keycode || (key.type == KeyPress) != edges[i].down) break;
+            stamps.push_back(key.time);
+        }
+    }
     XCloseDisplay(display);
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        std::printf("%.3f %s %s %.3f\n", edges[i].ms, edges[i].down ? "down" : "up", edges[i].keysym.c_str(), sent[i]);
+    const bool stamped = stamps.size() == edges.size();
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        std::printf("%.3f %s %s %.3f ", edges[i].ms, edges[i].down ? "down" : "up", edges[i].keysym.c_str(), sent[i]);
+        if (stamped)
+            std::printf("%lu\n", static_cast<unsigned long>(stamps[i]));
+        else
+            std::printf("-\n");
+    }
     return 0;
 }
