@@ -11,9 +11,11 @@ shift || true
 case "$what" in
   program)
     # A folder the tests were built in keeps them (only the program is rebuilt); a new
-    # one is set up without them, so no test tool is needed.
+    # one is set up without them, so no test tool is needed, and without debug information,
+    # which is a fifth of the compiling: the window comes up sooner after a fresh clone.
     options=()
-    [ -f "$build/CMakeCache.txt" ] || options=(-DVELKARO_TESTS=OFF -DVELKARO_BENCH=OFF)
+    [ -f "$build/CMakeCache.txt" ] ||
+      options=(-DVELKARO_TESTS=OFF -DVELKARO_BENCH=OFF -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
     cmake -S "$root" -B "$build" "${options[@]}" "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)" --target velkaro
     ;;
