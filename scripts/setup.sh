@@ -44,8 +44,14 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 apt_install=(apt-get install -y -qq --no-install-recommends --no-remove)
 
-# What apt would remove to install the given packages, one name a line.
-removals() { apt-get -s install --no-install-recommends "$@" 2>/dev/null | awk '$1 == "Remv" { print $2 }'; }
+# What apt would remove to install the given packages, one name a line. Even simulated it
+# runs with --no-remove: apt then lists what it would remove and refuses.
+removals() {
+  apt-get -s install --no-install-recommends --no-remove "$@" 2>/dev/null |
+    awk '/^The following packages will be REMOVED:/ { listing = 1; next }
+         listing && /^ / { for (i = 1; i <= NF; i++) print $i; next }
+         { listing = 0 }'
+}
 
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
