@@ -165,8 +165,9 @@ void DecoderView::drawNoteStrip(const Decoder& decoder, FontId small) const {
     // The readout at the right; the newest characters end just left of it.
     constexpr int stripReadoutWidth = 250;
     const int x = practiceAreaWidth - stripReadoutWidth;
-    kit::drawText(x, stripTop + 2, readoutSpeed(decoder) + "  " + readoutLastMark(decoder), black, small.handle, 0);
-    kit::drawText(x, stripTop + 19, readoutDot(decoder), black, small.handle, 0);
+    kit::drawText(x, stripTop + 2, readoutSpeed(decoder) + "  " + readoutLastMark(decoder), black,
+                  small.handle);
+    kit::drawText(x, stripTop + 19, readoutDot(decoder), black, small.handle);
     int right = x - 10;
     std::size_t first = items_.size();
     while (first > 0) {
@@ -186,7 +187,7 @@ void DecoderView::drawReadout(const Decoder& decoder, FontId small) const {
     kit::drawBox(readoutX - 4, readoutY - 2, readoutX + readoutWidth, readoutY + 3 * readoutLine + 1, paperWhite,
                  true);
     kit::setBlendMode(kit::blendNone, 0);
-    kit::drawText(readoutX, readoutY, readoutSpeed(decoder), black, small.handle, 0);
-    kit::drawText(readoutX, readoutY + readoutLine, readoutDot(decoder), black, small.handle, 0);
-    kit::drawText(readoutX, readoutY + 2 * readoutLine, readoutLastMark(decoder), black, small.handle, 0);
+    kit::drawText(readoutX, readoutY, readoutSpeed(decoder), black, small.handle);
+    kit::drawText(readoutX, readoutY + readoutLine, readoutDot(decoder), black, small.handle);
+    kit::drawText(readoutX, readoutY + 2 * readoutLine, readoutLastMark(decoder), black, small.handle);
 }

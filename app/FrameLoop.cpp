@@ -10,7 +10,6 @@ namespace {
 
 constexpr int windowWidth = 800;
 constexpr int windowHeight = 600;
-constexpr int colourBits = 32;
 constexpr int refreshHz = 60;
 constexpr const char* windowTitle = "Velkaro Ver1.0";
 constexpr int defaultFontSize = 24;
@@ -26,7 +25,7 @@ FrameLoop* liveLoop = nullptr;
 
 bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed) {
     shutDown();
-    kit::setScreenMode(windowWidth, windowHeight, colourBits, refreshHz);
+    kit::setScreenMode(windowWidth, windowHeight, refreshHz);
     kit::setWindowTitle(windowTitle);
     kit::setWindowIcon((base / paths::iconFile).string());
     kit::setWindowed(true);

@@ -76,7 +76,7 @@ int widthOf(const std::string& text, const Pen& pen) {
 }
 
 void write(int x, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
-    kit::drawText(x, y, text, colour, pen.font.handle, 0);
+    kit::drawText(x, y, text, colour, pen.font.handle);
 }
 void writeRight(int right, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
     write(right - widthOf(text, pen), y, text, colour, pen);

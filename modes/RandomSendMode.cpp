@@ -447,8 +447,10 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
                 thisChar < verdicts_.size() ? std::optional(verdicts_[thisChar]) : std::nullopt;
             const bool right = verdict == CharVerdict::right;
             const kit::Colour colour = !verdict ? black : right ? rightGreen : wrongRed;
-            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), colour, labelFont.handle, 0);
-            if (verdict) kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "×", colour, labelFont.handle, 0);
+            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), colour,
+                          labelFont.handle);
+            if (verdict)
+                kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "×", colour, labelFont.handle);
         }
     }
     for (const TapeMark& m : keyed_) {

@@ -168,7 +168,7 @@ void ButtonWidget::draw(const Assets& assets, const BoardModel& model) const {
     const int y = static_cast<int>(button_.centreY()) -
                   static_cast<int>(std::lround(labelRise * fit_->size)) + style.sink;
     kit::setBlendMode(kit::blendAlpha, style.embossAlpha);
-    kit::drawText(x, y + style.embossDy, label_, style.emboss, fit_->font.handle, 0);
+    kit::drawText(x, y + style.embossDy, label_, style.emboss, fit_->font.handle);
     kit::setBlendMode(kit::blendNone, 0);
-    kit::drawText(x, y, label_, style.ink, fit_->font.handle, 0);
+    kit::drawText(x, y, label_, style.ink, fit_->font.handle);
 }

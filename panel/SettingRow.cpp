@@ -136,15 +136,15 @@ void SettingRow::draw(const Assets& assets) const {
     const bool cursors = layout.arrows == Arrows::cursors;
     decrease_.draw(cursors ? assets.leftCursor : assets.minus);
     increase_.draw(cursors ? assets.rightCursor : assets.plus);
-    kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle, 0);
+    kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle);
     if (valueWidth_ <= valueRoom) {
         kit::drawText(centredX(valueWidth_), layout.labelY + valueBelowLabel, value_, black,
-                      assets.labelFont.handle, 0);
+                      assets.labelFont.handle);
         return;
     }
     // Its middle where the rows' font would have it.
     const int narrowWidth = valueWidth_ * narrowLabelFontSize / labelFontSize;
     kit::drawText(centredX(narrowWidth),
                   layout.labelY + valueBelowLabel + (labelFontSize - narrowLabelFontSize) / 2, value_, black,
-                  assets.narrowLabelFont.handle, 0);
+                  assets.narrowLabelFont.handle);
 }

@@ -72,8 +72,8 @@ constexpr int mouseRight = 4;
 
 // ---- window and frame -------------------------------------------------------
 
-// Size and colour depth of the window; only before start(). refreshHz is the pace of presentFrame.
-void setScreenMode(int width, int height, int bitsPerPixel, int refreshHz);
+// Size of the window; only before start(). refreshHz is the pace of presentFrame.
+void setScreenMode(int width, int height, int refreshHz);
 // Window title (UTF-8); before or after start().
 void setWindowTitle(const std::string& title);
 // Window icon from a PNG file; a missing file leaves the default icon.
@@ -158,8 +158,8 @@ void deleteAllFonts();
 // printf-style text in the default font with its top-left corner at (x, y).
 void drawFormattedText(int x, int y, Colour colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-// Text in a font with its top-left corner at (x, y). edgeColour is unused by anti-aliased fonts.
-void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour edgeColour);
+// Text in a font with its top-left corner at (x, y).
+void drawText(int x, int y, const std::string& text, Colour colour, int font);
 // Width in pixels of the text in the default font.
 int measureTextWidth(const std::string& text);
 // Width in pixels of the text in a font made by createFont; 0 for a handle that is not one.

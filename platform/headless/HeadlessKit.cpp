@@ -155,7 +155,7 @@ int imageCount() { return static_cast<int>(st().images.size()); }
 
 namespace kit {
 
-void setScreenMode(int, int, int, int) {}
+void setScreenMode(int, int, int) {}
 void setWindowTitle(const std::string&) {}
 void setWindowIcon(const std::string&) {}
 void setWindowed(bool) {}
@@ -254,7 +254,7 @@ void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
     va_end(args);
     record(headless::Op::formattedText, -1, x, y, x, y, colour, false, buffer);
 }
-void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour) {
+void drawText(int x, int y, const std::string& text, Colour colour, int font) {
     if (!st().fonts.count(font)) return;
     record(headless::Op::text, font, x, y, x, y, colour, false, text);
 }

@@ -227,7 +227,7 @@ void drawFormattedText(int x, int y, Colour colour, const char* format, ...) {
     drawWith(defaultFont(), -1, x, y, text, colour);
 }
 
-void drawText(int x, int y, const std::string& text, Colour colour, int font, Colour) {
+void drawText(int x, int y, const std::string& text, Colour colour, int font) {
     auto& fonts = ts().fonts;
     if (font < 0 || font >= static_cast<int>(fonts.size())) return;
     drawWith(fonts[static_cast<std::size_t>(font)], font, x, y, text, colour);

@@ -200,7 +200,7 @@ void reportMissing(const char* kind, const std::string& path) {
 
 namespace kit {
 
-void setScreenMode(int width, int height, int, int refreshHz) {
+void setScreenMode(int width, int height, int refreshHz) {
     WindowState& s = ws();
     if (s.window) return;
     if (width > 0) s.width = width;

@@ -125,7 +125,7 @@ TEST_F(FrameSkipTest, TextKeepsItsFontAcrossDeleteAllFonts) {
     ASSERT_GE(font, 0);
     auto textFrame = [&] {
         fill(white);
-        kit::drawText(10, 10, "MMMM", black, font, 0);
+        kit::drawText(10, 10, "MMMM", black, font);
     };
     textFrame();
     kit::presentFrame();

@@ -61,7 +61,7 @@ TEST_F(TextTest, JapaneseRendersAndMeasuresAsFullWidth) {
 
     const int font = kit::createFont("", 23, 2, 2);
     ASSERT_GE(font, 0);
-    kit::drawText(100, 300, "ノート", 0xFF0000, font, 0);
+    kit::drawText(100, 300, "ノート", 0xFF0000, font);
     EXPECT_GT(countInk(100, 295, 180, 330, white), 100);
 }
 
@@ -74,7 +74,7 @@ TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
     ASSERT_GE(big, 0);
     ASSERT_GE(small, 0);
     const int bigWidth = kit::measureFontText(big, text);
-    kit::drawText(10, 10, text, black, big, 0);
+    kit::drawText(10, 10, text, black, big);
     const std::vector<kit::Colour> drawnAlone = pixels(0, 0, 200, 50);
     ASSERT_GT(countInk(0, 0, 200, 50, white), 100);
 
@@ -85,8 +85,8 @@ TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
     // A new font of the first size, drawn just after the other size: nothing of it is cached.
     const int bigAgain = kit::createFont("", 23, 2, 2);
     ASSERT_GE(bigAgain, 0);
-    kit::drawText(10, 300, text, black, small, 0);
-    kit::drawText(10, 10, text, black, bigAgain, 0);
+    kit::drawText(10, 300, text, black, small);
+    kit::drawText(10, 10, text, black, bigAgain);
     EXPECT_EQ(pixels(0, 0, 200, 50), drawnAlone);
     EXPECT_EQ(kit::measureFontText(small, text), smallWidth);
 }
@@ -109,8 +109,8 @@ TEST_F(TextTest, PlainAndAntiAliasedFontsBothDraw) {
     const int smooth = kit::createFont("", 20, 2, 2);
     ASSERT_GE(plain, 0);
     ASSERT_GE(smooth, 0);
-    kit::drawText(10, 10, "Morse", black, plain, 0);
-    kit::drawText(10, 60, "Morse", black, smooth, 0);
+    kit::drawText(10, 10, "Morse", black, plain);
+    kit::drawText(10, 60, "Morse", black, smooth);
     EXPECT_GT(countInk(10, 5, 120, 40, white), 30);
     EXPECT_GT(countInk(10, 55, 120, 90, white), 30);
     // Plain glyphs use only the ink colour; anti-aliased ones also shades of it.
@@ -135,14 +135,14 @@ TEST_F(TextTest, SameTextIsRasterisedOnce) {
     ASSERT_GE(font, 0);
     const int before = kit::sdltest::textRasterCount();
     for (int frame = 0; frame < 3; ++frame) {
-        kit::drawText(10, 10, "速度", black, font, 0);
+        kit::drawText(10, 10, "速度", black, font);
         kit::drawFormattedText(10, 50, black, "FPS=%0.2f", 60.0);
         kit::presentFrame();
     }
     EXPECT_EQ(kit::sdltest::textRasterCount(), before + 2);
     // Another colour, text or font is another picture.
-    kit::drawText(10, 10, "速度", 0xFF0000, font, 0);
-    kit::drawText(10, 10, "音程", black, font, 0);
+    kit::drawText(10, 10, "速度", 0xFF0000, font);
+    kit::drawText(10, 10, "音程", black, font);
     kit::drawFormattedText(10, 10, black, "速度");
     EXPECT_EQ(kit::sdltest::textRasterCount(), before + 5);
 }
@@ -167,9 +167,9 @@ TEST_F(TextTest, DeletedFontsAndBadHandlesDrawNothing) {
     const int font = kit::createFont("", 23, 2, 2);
     ASSERT_GE(font, 0);
     kit::deleteAllFonts();
-    kit::drawText(10, 10, "Gone", black, font, 0);
-    kit::drawText(10, 10, "Gone", black, -1, 0);
-    kit::drawText(10, 10, "Gone", black, 999, 0);
+    kit::drawText(10, 10, "Gone", black, font);
+    kit::drawText(10, 10, "Gone", black, -1);
+    kit::drawText(10, 10, "Gone", black, 999);
     EXPECT_EQ(countInk(0, 0, 120, 50, white), 0);
     EXPECT_GT(kit::measureTextWidth("Default stays"), 0);
 }
