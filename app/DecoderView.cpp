@@ -3,6 +3,7 @@
 #include "app/DecoderView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,12 +22,12 @@ constexpr int keyedLabelX = 338;    // right of random send's column and its tic
 constexpr int stripTop = 562;       // the note page's strip, to the window's foot
 constexpr int stripBottom = 599;
 constexpr int stripTextY = 567;
-constexpr int stripAlpha = 200;
+constexpr std::uint8_t stripAlpha = 200;
 constexpr int readoutX = 8;
 constexpr int readoutY = 6;
 constexpr int readoutLine = 18;
 constexpr int readoutWidth = 200;  // left of random send's labels at x 267
-constexpr int readoutBoxAlpha = 170;
+constexpr std::uint8_t readoutBoxAlpha = 170;
 constexpr kit::Colour paperWhite = 0xFFFFFF;
 
 kit::Colour colourOf(const DecodedItem& item) { return item.unknown ? DecoderView::unknownColour : black; }
@@ -158,9 +159,9 @@ void DecoderView::drawBesideKeyed(const std::deque<TapeMark>& marks) const {
 }
 
 void DecoderView::drawNoteStrip(const Decoder& decoder, FontId small) const {
-    kit::setBlendMode(kit::blendAlpha, stripAlpha);
+    kit::setBlendMode(kit::Blend::alpha, stripAlpha);
     kit::drawBox(0, stripTop, practiceAreaWidth - 1, stripBottom, paperWhite, true);
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawLine(0, stripTop, practiceAreaWidth - 1, stripTop, black, 1);
     // The readout at the right; the newest characters end just left of it.
     constexpr int stripReadoutWidth = 250;
@@ -183,10 +184,10 @@ void DecoderView::drawNoteStrip(const Decoder& decoder, FontId small) const {
 }
 
 void DecoderView::drawReadout(const Decoder& decoder, FontId small) const {
-    kit::setBlendMode(kit::blendAlpha, readoutBoxAlpha);
+    kit::setBlendMode(kit::Blend::alpha, readoutBoxAlpha);
     kit::drawBox(readoutX - 4, readoutY - 2, readoutX + readoutWidth, readoutY + 3 * readoutLine + 1, paperWhite,
                  true);
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawText(readoutX, readoutY, readoutSpeed(decoder), black, small.handle);
     kit::drawText(readoutX, readoutY + readoutLine, readoutDot(decoder), black, small.handle);
     kit::drawText(readoutX, readoutY + 2 * readoutLine, readoutLastMark(decoder), black, small.handle);

@@ -2,6 +2,7 @@
 #include "app/KeyChooser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -19,7 +20,7 @@ constexpr int padding = 20;
 constexpr int lineHeight = 32;
 constexpr int gap = 12;  // between the prompt and the line under it
 constexpr int borderWidth = 3;
-constexpr int shadeAlpha = 110;
+constexpr std::uint8_t shadeAlpha = 110;
 
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -104,9 +105,9 @@ void KeyChooser::draw() const {
     const int top = (practiceAreaHeight - height) / 2;
 
     // The practice area dimmed, so the box stands out and the board stays plain to see.
-    kit::setBlendMode(kit::blendAlpha, shadeAlpha);
+    kit::setBlendMode(kit::Blend::alpha, shadeAlpha);
     kit::drawBox(0, 0, practiceAreaWidth, practiceAreaHeight, kit::makeColour(0, 0, 0), true);
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawBox(boxLeft - borderWidth, top - borderWidth, boxRight + borderWidth, top + height + borderWidth,
                  kit::makeColour(60, 70, 90), true);
     kit::drawBox(boxLeft, top, boxRight, top + height, kit::makeColour(250, 248, 238), true);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -109,7 +110,7 @@ constexpr int cardRow = 30;       // a row in the large font
 constexpr int cardSmallRow = 20;  // ... in the small one
 constexpr int cardGap = 10;       // between the card's parts
 constexpr int shadowReach = 6;
-constexpr int shadowAlpha = 28;
+constexpr std::uint8_t shadowAlpha = 28;
 // The figures' table: label, number right-aligned, unit, and a note in the small font.
 constexpr int numberRight = cardInnerLeft + 196;
 constexpr int unitX = numberRight + 8;
@@ -241,10 +242,10 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     const int bottom = top + height;
 
     // A soft shadow below and to the right, then the card with a thin border.
-    kit::setBlendMode(kit::blendAlpha, shadowAlpha);
+    kit::setBlendMode(kit::Blend::alpha, shadowAlpha);
     for (int reach = 2; reach <= shadowReach; reach += 2)
         kit::drawBox(cardLeft + reach, top + reach, cardRight + reach, bottom + reach, 0x000000, true);
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawBox(cardLeft, top, cardRight, bottom, paper, true);
     kit::drawBox(cardLeft, top, cardRight, bottom, border, false);
 
@@ -516,7 +517,7 @@ ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions) {
 void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
     const Pen large{font, scoreFontSize};
     const Pen little{small, scoreSmallFontSize};
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawBox(0, 0, practiceAreaWidth, areaHeight, pagePaper, true);
     write(pageMargin, titleY, _(words::pageTitle), ink, large);
     kit::drawLine(pageMargin, ruleY, practiceAreaWidth - pageMargin - 1, ruleY, faint, 1);

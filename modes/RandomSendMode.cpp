@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 
@@ -38,7 +39,7 @@ constexpr int rightTickFromX = 332;
 constexpr int rightTickToX = 307;
 constexpr int labelX = 267;
 constexpr int labelRise = 25;
-constexpr int keyedAlpha = 128;
+constexpr std::uint8_t keyedAlpha = 128;
 
 constexpr kit::Colour litGreen = 0x00FF00;
 constexpr kit::Colour rightGreen = 0x008A2E;  // dark enough to read on the white paper
@@ -455,10 +456,10 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
     }
     for (const TapeMark& m : keyed_) {
         if (m.start < 0.0 || m.end > bottomEdgeY) continue;
-        kit::setBlendMode(kit::blendAlpha, keyedAlpha);
+        kit::setBlendMode(kit::Blend::alpha, keyedAlpha);
         kit::drawBox(keyedLeftX, static_cast<int>(m.end), keyedRightX, static_cast<int>(m.start), black,
                      true);
-        kit::setBlendMode(kit::blendNone, keyedAlpha);
+        kit::setBlendMode(kit::Blend::none, keyedAlpha);
     }
     const int lineY = static_cast<int>(readingLineY);
     kit::drawLine(0, lineY, practiceAreaWidth, lineY, black, 1);

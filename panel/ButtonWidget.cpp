@@ -3,6 +3,7 @@
 #include "panel/ButtonWidget.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/Text.h"
 
@@ -121,7 +122,7 @@ constexpr double labelRise = 0.46;
 struct LabelStyle {
     kit::Colour ink;
     kit::Colour emboss;
-    int embossAlpha;  // 0..255
+    std::uint8_t embossAlpha;
     int embossDy;
     int sink;
 };
@@ -167,8 +168,8 @@ void ButtonWidget::draw(const Assets& assets, const BoardModel& model) const {
     const int x = static_cast<int>(button_.centreX()) - fit_->width / 2;
     const int y = static_cast<int>(button_.centreY()) -
                   static_cast<int>(std::lround(labelRise * fit_->size)) + style.sink;
-    kit::setBlendMode(kit::blendAlpha, style.embossAlpha);
+    kit::setBlendMode(kit::Blend::alpha, style.embossAlpha);
     kit::drawText(x, y + style.embossDy, label_, style.emboss, fit_->font.handle);
-    kit::setBlendMode(kit::blendNone, 0);
+    kit::setBlendMode(kit::Blend::none, 0);
     kit::drawText(x, y, label_, style.ink, fit_->font.handle);
 }

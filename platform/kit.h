@@ -139,10 +139,10 @@ void drawLine(int x1, int y1, int x2, int y2, Colour colour, int thickness);
 void drawBox(int x1, int y1, int x2, int y2, Colour colour, bool filled);
 // Packs a colour; components clamped to 0..255.
 Colour makeColour(int red, int green, int blue);
-// Blending of lines, boxes and text: kind 0 none, kind 1 alpha with param/255 opacity.
-constexpr int blendNone = 0;
-constexpr int blendAlpha = 1;
-void setBlendMode(int kind, int param);
+// How lines, boxes and text cover what lies beneath: replacing it (none), or blended over it
+// at opacity/255 (alpha). Opacity counts for alpha only.
+enum class Blend : std::uint8_t { none, alpha };
+void setBlendMode(Blend kind, std::uint8_t opacity);
 
 // ---- text --------------------------------------------------------------------
 

@@ -29,7 +29,8 @@ struct State {
     std::set<std::string> failing;
     std::vector<headless::DrawOp> log;
     int target = kit::backBuffer;
-    int blendKind = kit::blendNone, blendParam = 255;
+    kit::Blend blend = kit::Blend::none;
+    std::uint8_t opacity = 255;
     int nextHandle = 1;
     std::map<int, std::string> images;  // handle -> path ("" for surfaces)
     std::set<int> surfaces;
@@ -53,7 +54,7 @@ void record(headless::Op op, int handle, int x1, int y1, int x2, int y2, kit::Co
             bool filled = false, std::string text = {}) {
     State& s = st();
     s.log.push_back(
-        {op, s.target, handle, x1, y1, x2, y2, colour, filled, s.blendKind, s.blendParam, std::move(text)});
+        {op, s.target, handle, x1, y1, x2, y2, colour, filled, s.blend, s.opacity, std::move(text)});
 }
 
 int newHandle() { return st().nextHandle++; }
@@ -232,9 +233,9 @@ Colour makeColour(int r, int g, int b) {
     auto c = [](int v) { return static_cast<Colour>(v < 0 ? 0 : v > 255 ? 255 : v); };
     return (c(r) << 16) | (c(g) << 8) | c(b);
 }
-void setBlendMode(int kind, int param) {
-    st().blendKind = kind;
-    st().blendParam = param;
+void setBlendMode(Blend kind, std::uint8_t opacity) {
+    st().blend = kind;
+    st().opacity = opacity;
 }
 
 void setDefaultFontSize(int size) { st().defaultFontSize = size; }

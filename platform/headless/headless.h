@@ -20,9 +20,9 @@ struct DrawOp {
     int handle;  // image or font handle; -1 for lines and boxes
     int x1, y1, x2, y2;
     kit::Colour colour;
-    bool filled;    // boxes
-    int blendKind;  // blend mode in force
-    int blendParam;
+    bool filled;           // boxes
+    kit::Blend blend;      // blend mode in force
+    std::uint8_t opacity;  // as setBlendMode was given it
     std::string text;  // text and formattedText (formatted result)
 };
 

@@ -28,8 +28,8 @@ struct Image {
 struct DrawState {
     std::vector<Image> images;  // indexed by handle; freed slots stay empty so handles are never reused
     int target = kit::backBuffer;
-    int blendKind = kit::blendNone;
-    int blendParam = 255;
+    kit::Blend blend = kit::Blend::none;
+    std::uint8_t opacity = 255;
 };
 
 DrawState& ds() {
@@ -72,7 +72,7 @@ sdlkit::DrawCommand command(sdlkit::DrawCommand::Op op) {
     sdlkit::DrawCommand c;
     c.op = op;
     c.target = ds().target;
-    c.blend = ds().blendKind == kit::blendAlpha;
+    c.blend = ds().blend == kit::Blend::alpha;
     c.alpha = sdlkit::shapeAlpha();
     return c;
 }
@@ -156,10 +156,7 @@ void fillBox(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
 
 namespace sdlkit {
 
-Uint8 shapeAlpha() {
-    if (ds().blendKind != kit::blendAlpha) return 255;
-    return static_cast<Uint8>(std::clamp(ds().blendParam, 0, 255));
-}
+Uint8 shapeAlpha() { return ds().blend == kit::Blend::alpha ? ds().opacity : 255; }
 
 void executeShapeOrImage(const DrawCommand& c) {
     SDL_Renderer* r = renderer();
@@ -306,9 +303,9 @@ Colour makeColour(int red, int green, int blue) {
     return (part(red) << 16) | (part(green) << 8) | part(blue);
 }
 
-void setBlendMode(int kind, int param) {
-    ds().blendKind = kind;
-    ds().blendParam = param;
+void setBlendMode(Blend kind, std::uint8_t opacity) {
+    ds().blend = kind;
+    ds().opacity = opacity;
 }
 
 }  // namespace kit

@@ -113,7 +113,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(kit::start(), 0) << SDL_GetError();
-        kit::setBlendMode(kit::blendNone, 255);
+        kit::setBlendMode(kit::Blend::none, 255);
     }
     void TearDown() override { kit::shutdown(); }
 

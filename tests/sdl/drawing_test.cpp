@@ -86,11 +86,11 @@ TEST_F(SdlKitTest, BoxGivenBottomUpCoversTheSamePixels) {
 
 TEST_F(SdlKitTest, AlphaBlendAt128IsHalfwayAndOpaqueBlendIsNot) {
     fill(white);
-    kit::setBlendMode(kit::blendAlpha, 128);
+    kit::setBlendMode(kit::Blend::alpha, 128);
     kit::drawBox(10, 10, 20, 20, black, true);
     kit::drawBox(30, 10, 40, 20, black, false);
     kit::drawLine(50, 10, 60, 10, black, 1);
-    kit::setBlendMode(kit::blendNone, 128);
+    kit::setBlendMode(kit::Blend::none, 128);
     kit::drawBox(70, 10, 80, 20, black, true);
 
     auto grey = [](kit::Colour c) { return static_cast<int>(c & 0xFF); };

@@ -65,9 +65,9 @@ TEST_F(FrameSkipTest, DifferingLateReplaysWhatWaitedInOrder) {
 TEST_F(FrameSkipTest, BlendStateIsPartOfTheFrame) {
     ASSERT_TRUE(boxFrame(10));
     fill(white);
-    kit::setBlendMode(kit::blendAlpha, 128);
+    kit::setBlendMode(kit::Blend::alpha, 128);
     kit::drawBox(10, 10, 20, 20, 0xFF0000, true);
-    kit::setBlendMode(kit::blendNone, 255);
+    kit::setBlendMode(kit::Blend::none, 255);
     EXPECT_TRUE(present());
     const kit::Colour blended = pixel(15, 15);
     EXPECT_NE(blended, 0xFF0000u);

@@ -154,9 +154,9 @@ TEST_F(TextTest, CacheStaysBounded) {
 }
 
 TEST_F(TextTest, HalfTransparentText) {
-    kit::setBlendMode(kit::blendAlpha, 128);
+    kit::setBlendMode(kit::Blend::alpha, 128);
     kit::drawFormattedText(10, 10, black, "■■■■");
-    kit::setBlendMode(kit::blendNone, 128);
+    kit::setBlendMode(kit::Blend::none, 128);
     int darkest = 255;
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 150; ++x) darkest = std::min(darkest, static_cast<int>(pixel(x, y) & 0xFF));

@@ -42,7 +42,7 @@ int lineAt(const std::vector<DrawOp>& log, int x1, int y1, int x2, int y2) {
 
 // One row of a tape mark as the tape draws it.
 DrawOp tapeRow(int x1, int x2, int y) {
-    return {Op::line, kit::backBuffer, -1, x1, y, x2, y, black, false, kit::blendNone, 0, {}};
+    return {Op::line, kit::backBuffer, -1, x1, y, x2, y, black, false, kit::Blend::none, 0, {}};
 }
 
 void expectOpsBetween(const std::vector<DrawOp>& log, int from, const std::vector<DrawOp>& expected) {
@@ -138,9 +138,10 @@ TEST(FrameOrder, SentMarksInTextOrderThenKeyedMarksThenReadingLine) {
 
     // Right before the reading line: the keyed mark, ten frames long below the line, half-dark.
     const DrawOp& keyed = log[readingLine - 1];
-    EXPECT_TRUE(sameOp(keyed, {Op::box, kit::backBuffer, -1, 294, 450, 306, 460, black, true, 0, 0, {}}));
-    EXPECT_EQ(keyed.blendKind, kit::blendAlpha);
-    EXPECT_EQ(keyed.blendParam, 128);
+    EXPECT_TRUE(sameOp(
+        keyed, {Op::box, kit::backBuffer, -1, 294, 450, 306, 460, black, true, kit::Blend::none, 0, {}}));
+    EXPECT_EQ(keyed.blend, kit::Blend::alpha);
+    EXPECT_EQ(keyed.opacity, 128);
 
     // Between the background and the keyed mark: only sent marks, their outlines in text order.
     std::vector<int> outlineTops;

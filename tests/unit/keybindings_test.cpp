@@ -105,8 +105,8 @@ std::string snapshot(AppHarness& h) {
     std::ostringstream out;
     for (const headless::DrawOp& op : h.drawnFrame())
         out << static_cast<int>(op.op) << ' ' << op.target << ' ' << op.handle << ' ' << op.x1 << ' ' << op.y1
-            << ' ' << op.x2 << ' ' << op.y2 << ' ' << op.colour << ' ' << op.filled << ' ' << op.blendKind
-            << ' ' << op.blendParam << ' ' << op.text << '\n';
+            << ' ' << op.x2 << ' ' << op.y2 << ' ' << op.colour << ' ' << op.filled << ' '
+            << static_cast<int>(op.blend) << ' ' << static_cast<int>(op.opacity) << ' ' << op.text << '\n';
     const App& app = h.app();
     const SettingsValues v = app.settings().toValues();
     out << static_cast<int>(app.mode()) << app.sendRunning() << app.sendEditable() << app.demoOn()

@@ -438,10 +438,10 @@ TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
     EXPECT_EQ(log[bar].x2, 306);
     EXPECT_EQ(log[bar].y2, 457);
     EXPECT_EQ(log[bar].colour, black);
-    EXPECT_EQ(log[bar].blendKind, kit::blendAlpha);
-    EXPECT_EQ(log[bar].blendParam, 128);
+    EXPECT_EQ(log[bar].blend, kit::Blend::alpha);
+    EXPECT_EQ(log[bar].opacity, 128);
     ASSERT_LT(bar + 1, log.size());
-    EXPECT_EQ(log[bar + 1].blendKind, kit::blendNone);  // the reading line is opaque again
+    EXPECT_EQ(log[bar + 1].blend, kit::Blend::none);  // the reading line is opaque again
 }
 
 TEST_F(RandomSendTest, PausedKeyAddsNothingButAReleaseStillCloses) {

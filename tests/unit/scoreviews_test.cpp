@@ -206,7 +206,7 @@ class CardBoundsTest : public ViewTest, public ::testing::WithParamInterface<Tex
 TEST_P(CardBoundsTest, NothingIsDrawnOutsideTheCard) {
     drawResultCard(GetParam(), 60, font, small);
     const auto card = std::find_if(log().begin(), log().end(), [](const DrawOp& op) {
-        return op.op == Op::box && op.filled && op.colour == paper && op.blendKind == kit::blendNone;
+        return op.op == Op::box && op.filled && op.colour == paper && op.blend == kit::Blend::none;
     });
     ASSERT_NE(card, log().end());
     const int left = card->x1, top = card->y1, right = card->x2, bottom = card->y2;
@@ -298,7 +298,7 @@ ProgressPoint session(const char* startedAt, double percent, double cpm) { retur
 void expectPaperAndHint(const std::vector<DrawOp>& log, const std::vector<std::string>& lines) {
     ASSERT_FALSE(log.empty());
     const DrawOp& first = log.front();
-    EXPECT_TRUE(first.op == Op::box && first.filled && first.blendKind == kit::blendNone);
+    EXPECT_TRUE(first.op == Op::box && first.filled && first.blend == kit::Blend::none);
     EXPECT_EQ(first.x1, 0);
     EXPECT_EQ(first.y1, 0);
     EXPECT_GE(first.x2, areaWidth);
