@@ -15,8 +15,8 @@ constexpr double drawSpeedStep = 0.5;
 constexpr int saveAttempts = 2;
 // The decoder's readout.
 constexpr int smallFontSize = scoreSmallFontSize;
-constexpr int smallFontThickness = 2;
-constexpr int smallFontType = 2;
+constexpr kit::FontWeight smallFontWeight = kit::FontWeight::regular;
+constexpr kit::FontEdges smallFontEdges = kit::FontEdges::antiAliased;
 
 template <class... F>
 struct Overloaded : F... {
@@ -53,8 +53,8 @@ App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned rand
     loadPreferences();
     log_ = std::make_unique<PracticeLog>(kept.history.string(), settings_, mode_,
                                          preferences_.adaptive);
-    smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontThickness, smallFontType)};
-    scoreFont_ = FontId{kit::createFont("", scoreFontSize, smallFontThickness, smallFontType)};
+    smallFont_ = FontId{kit::createFont("", smallFontSize, smallFontWeight, smallFontEdges)};
+    scoreFont_ = FontId{kit::createFont("", scoreFontSize, smallFontWeight, smallFontEdges)};
     keep_.join(kept.settings.string(), [this] { return saveSettings(); });
     keep_.join(kept.preferences.string(), [this] { return savePreferences(); });
     keep_.join(kept.history.string(), [this] { return closeLog(); });

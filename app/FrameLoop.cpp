@@ -13,7 +13,7 @@ constexpr int windowHeight = 600;
 constexpr int refreshHz = 60;
 constexpr const char* windowTitle = "Velkaro Ver1.0";
 constexpr int defaultFontSize = 24;
-constexpr int defaultFontThickness = 2;
+constexpr kit::FontWeight defaultFontWeight = kit::FontWeight::regular;
 constexpr int framesPerFpsInterval = 15;
 constexpr int fpsX = 10;
 constexpr int fpsY = 570;
@@ -33,7 +33,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept
     kit::setDrawTarget(kit::backBuffer);
     kit::showMouseCursor(true);
     kit::setDefaultFontSize(defaultFontSize);
-    kit::setDefaultFontThickness(defaultFontThickness);
+    kit::setDefaultFontWeight(defaultFontWeight);
 
     static const bool exitHookInstalled = std::atexit(saveAtExit) == 0;
     static_cast<void>(exitHookInstalled);

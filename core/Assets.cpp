@@ -6,9 +6,9 @@
 namespace {
 
 // The panel labels' font: the kit's default face, anti-aliased.
-constexpr int labelFontThickness = 2;
-constexpr int labelFontType = 2;
-constexpr int buttonFontThickness = 5;  // bold
+constexpr kit::FontWeight labelFontWeight = kit::FontWeight::regular;
+constexpr kit::FontEdges labelFontEdges = kit::FontEdges::antiAliased;
+constexpr kit::FontWeight buttonFontWeight = kit::FontWeight::bold;
 
 }  // namespace
 
@@ -32,11 +32,10 @@ Assets Assets::load(const std::filesystem::path& base) {
     a.pause = loadTriple("pause");
     a.stop = loadTriple("stop");
     a.wide = loadTriple("wide");
-    a.labelFont = FontId{kit::createFont("", labelFontSize, labelFontThickness, labelFontType)};
-    a.narrowLabelFont = FontId{kit::createFont("", narrowLabelFontSize, labelFontThickness, labelFontType)};
+    a.labelFont = FontId{kit::createFont("", labelFontSize, labelFontWeight, labelFontEdges)};
+    a.narrowLabelFont = FontId{kit::createFont("", narrowLabelFontSize, labelFontWeight, labelFontEdges)};
     for (std::size_t i = 0; i < buttonLabelSizes.size(); ++i)
-        a.buttonFonts[i] =
-            FontId{kit::createFont("", buttonLabelSizes[i], buttonFontThickness, labelFontType)};
+        a.buttonFonts[i] = FontId{kit::createFont("", buttonLabelSizes[i], buttonFontWeight, labelFontEdges)};
     return a;
 }
 

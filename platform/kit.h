@@ -146,13 +146,18 @@ void setBlendMode(Blend kind, std::uint8_t opacity);
 
 // ---- text --------------------------------------------------------------------
 
-// The default font (used by drawFormattedText and measureTextWidth): pixel size and weight
-// (thickness 0..9; above 3 is bold).
+// Bold is the family's bold face where it has one, else its regular face emboldened.
+enum class FontWeight : std::uint8_t { regular, bold };
+// Glyphs in the ink colour alone with hard edges, or anti-aliased: edges shaded into what
+// lies beneath.
+enum class FontEdges : std::uint8_t { hard, antiAliased };
+
+// The default font (used by drawFormattedText and measureTextWidth, always anti-aliased):
+// pixel size and weight (regular until set).
 void setDefaultFontSize(int size);
-void setDefaultFontThickness(int thickness);
+void setDefaultFontWeight(FontWeight weight);
 // A font of the default face (empty face) or of the named family. Returns its handle or -1.
-// type: 0 plain, 2 anti-aliased.
-int createFont(const std::string& face, int size, int thickness, int type);
+int createFont(const std::string& face, int size, FontWeight weight, FontEdges edges);
 // Frees every font made by createFont (the default font stays).
 void deleteAllFonts();
 // printf-style text in the default font with its top-left corner at (x, y).

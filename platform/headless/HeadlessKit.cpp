@@ -239,8 +239,8 @@ void setBlendMode(Blend kind, std::uint8_t opacity) {
 }
 
 void setDefaultFontSize(int size) { st().defaultFontSize = size; }
-void setDefaultFontThickness(int) {}
-int createFont(const std::string&, int, int, int) {
+void setDefaultFontWeight(FontWeight) {}
+int createFont(const std::string&, int, FontWeight, FontEdges) {
     if (st().failing.count("font")) return -1;
     int h = newHandle();
     st().fonts.insert(h);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int boldAbove = 3;  // thickness above this is drawn bold
 // Where the em box's top sits relative to the baseline, as a share of the size: placing it at
 // the text's y keeps glyphs where a compact font would put them, whatever the face's ascent.
 constexpr double emTop = 0.86;
@@ -42,7 +41,7 @@ struct Font {
 struct TextState {
     bool ttfUp = false;
     int defaultSize = 16;
-    int defaultThickness = 3;
+    kit::FontWeight defaultWeight = kit::FontWeight::regular;
     Font defaultFont;
     bool defaultWanted = true;  // (re)open the default font before its next use
     std::vector<Font> fonts;    // indexed by handle; freed slots stay empty
@@ -61,8 +60,8 @@ TextState& ts() {
     return state;
 }
 
-Font openFont(const std::string& family, int size, int thickness, bool blended) {
-    const bool bold = thickness > boldAbove;
+Font openFont(const std::string& family, int size, kit::FontWeight weight, bool blended) {
+    const bool bold = weight == kit::FontWeight::bold;
     if (size <= 0) size = 16;
     const fontfinder::FontFace face = fontfinder::findFace(family, bold);
     if (face.path.empty()) {
@@ -90,7 +89,7 @@ Font& defaultFont() {
     TextState& s = ts();
     if (s.defaultWanted && s.ttfUp) {
         closeFont(s.defaultFont);
-        s.defaultFont = openFont("", s.defaultSize, s.defaultThickness, true);
+        s.defaultFont = openFont("", s.defaultSize, s.defaultWeight, true);
         s.defaultWanted = false;  // a failure is reported once, not every frame
     }
     return s.defaultFont;
@@ -186,18 +185,16 @@ void setDefaultFontSize(int size) {
     ts().defaultWanted = true;
 }
 
-void setDefaultFontThickness(int thickness) {
-    if (thickness == ts().defaultThickness) return;
-    ts().defaultThickness = thickness;
+void setDefaultFontWeight(FontWeight weight) {
+    if (weight == ts().defaultWeight) return;
+    ts().defaultWeight = weight;
     ts().defaultWanted = true;
 }
 
-int createFont(const std::string& face, int size, int thickness, int type) {
+int createFont(const std::string& face, int size, FontWeight weight, FontEdges edges) {
     TextState& s = ts();
     if (!s.ttfUp) return -1;
-    // Types 2 and 3 are the anti-aliased ones; 0 and 1 draw plain pixels.
-    const bool blended = type == 2 || type == 3;
-    Font font = openFont(face, size, thickness, blended);
+    Font font = openFont(face, size, weight, edges == FontEdges::antiAliased);
     if (!font.face) return -1;
     s.fonts.push_back(std::move(font));
     return static_cast<int>(s.fonts.size()) - 1;

@@ -121,7 +121,7 @@ TEST_F(FrameSkipTest, DeletingAnImageFirstDrawsWhatWaitsForIt) {
 }
 
 TEST_F(FrameSkipTest, TextKeepsItsFontAcrossDeleteAllFonts) {
-    const int font = kit::createFont("", 20, 2, 2);
+    const int font = kit::createFont("", 20, kit::FontWeight::regular, kit::FontEdges::antiAliased);
     ASSERT_GE(font, 0);
     auto textFrame = [&] {
         fill(white);

@@ -370,7 +370,7 @@ TEST(SdlKitStart, FailsCleanlyWithoutVideo) {
         // The program does not go on after a failed start, but nothing may crash either.
         kit::drawLine(0, 0, 10, 10, 0, 1);
         EXPECT_EQ(kit::createSurface(10, 10, false), -1);
-        EXPECT_EQ(kit::createFont("", 20, 2, 2), -1);
+        EXPECT_EQ(kit::createFont("", 20, kit::FontWeight::regular, kit::FontEdges::antiAliased), -1);
         kit::presentFrame();
         kit::shutdown();
     }

@@ -14,10 +14,14 @@ protected:
     void SetUp() override {
         SdlKitTest::SetUp();
         kit::setDefaultFontSize(24);
-        kit::setDefaultFontThickness(2);
+        kit::setDefaultFontWeight(kit::FontWeight::regular);
         fill(white);
     }
 
+    // A font of the default face, anti-aliased as the program's are.
+    static int smoothFont(int size, kit::FontWeight weight = kit::FontWeight::regular) {
+        return kit::createFont("", size, weight, kit::FontEdges::antiAliased);
+    }
     // The pixels of [x1, x2) x [y1, y2), row by row.
     static std::vector<kit::Colour> pixels(int x1, int y1, int x2, int y2) {
         std::vector<kit::Colour> out;
@@ -59,7 +63,7 @@ TEST_F(TextTest, JapaneseRendersAndMeasuresAsFullWidth) {
     kit::drawFormattedText(100, 100, black, "%s", kanji.c_str());
     EXPECT_GT(countInk(100, 95, 100 + width, 130, white), 100);
 
-    const int font = kit::createFont("", 23, 2, 2);
+    const int font = smoothFont(23);
     ASSERT_GE(font, 0);
     kit::drawText(100, 300, "ノート", 0xFF0000, font);
     EXPECT_GT(countInk(100, 295, 180, 330, white), 100);
@@ -69,8 +73,8 @@ TEST_F(TextTest, JapaneseRendersAndMeasuresAsFullWidth) {
 // a font used after another size draws and measures as it did before that size was used.
 TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
     const std::string text = "速度 Tone";
-    const int big = kit::createFont("", 23, 2, 2);
-    const int small = kit::createFont("", 18, 2, 2);
+    const int big = smoothFont(23);
+    const int small = smoothFont(18);
     ASSERT_GE(big, 0);
     ASSERT_GE(small, 0);
     const int bigWidth = kit::measureFontText(big, text);
@@ -83,7 +87,7 @@ TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
     EXPECT_LT(smallWidth, bigWidth);
     EXPECT_EQ(kit::measureFontText(big, text), bigWidth);
     // A new font of the first size, drawn just after the other size: nothing of it is cached.
-    const int bigAgain = kit::createFont("", 23, 2, 2);
+    const int bigAgain = smoothFont(23);
     ASSERT_GE(bigAgain, 0);
     kit::drawText(10, 300, text, black, small);
     kit::drawText(10, 10, text, black, bigAgain);
@@ -92,10 +96,10 @@ TEST_F(TextTest, SizesOfOneFaceDrawAsIfEachHadItsOwn) {
 }
 
 TEST_F(TextTest, SizesShareOneOpenFaceUntilTheLastFontGoes) {
-    for (int size : {23, 18, 15, 24, 14, 9}) ASSERT_GE(kit::createFont("", size, 2, 2), 0);
+    for (int size : {23, 18, 15, 24, 14, 9}) ASSERT_GE(smoothFont(size), 0);
     EXPECT_EQ(kit::sdltest::openFaceCount(), 1);
     // Bold is another face (its own file, or the regular one emboldened).
-    for (int size : {14, 13, 9}) ASSERT_GE(kit::createFont("", size, 5, 2), 0);
+    for (int size : {14, 13, 9}) ASSERT_GE(smoothFont(size, kit::FontWeight::bold), 0);
     EXPECT_EQ(kit::sdltest::openFaceCount(), 2);
     // The default font at its own size joins the regular face.
     EXPECT_GT(kit::measureTextWidth("Morse"), 0);
@@ -104,34 +108,34 @@ TEST_F(TextTest, SizesShareOneOpenFaceUntilTheLastFontGoes) {
     EXPECT_EQ(kit::sdltest::openFaceCount(), 1) << "only the default font's face stays open";
 }
 
-TEST_F(TextTest, PlainAndAntiAliasedFontsBothDraw) {
-    const int plain = kit::createFont("", 20, 2, 0);
-    const int smooth = kit::createFont("", 20, 2, 2);
-    ASSERT_GE(plain, 0);
+TEST_F(TextTest, HardEdgedAndAntiAliasedFontsBothDraw) {
+    const int hard = kit::createFont("", 20, kit::FontWeight::regular, kit::FontEdges::hard);
+    const int smooth = smoothFont(20);
+    ASSERT_GE(hard, 0);
     ASSERT_GE(smooth, 0);
-    kit::drawText(10, 10, "Morse", black, plain);
+    kit::drawText(10, 10, "Morse", black, hard);
     kit::drawText(10, 60, "Morse", black, smooth);
     EXPECT_GT(countInk(10, 5, 120, 40, white), 30);
     EXPECT_GT(countInk(10, 55, 120, 90, white), 30);
-    // Plain glyphs use only the ink colour; anti-aliased ones also shades of it.
-    int plainShades = 0;
+    // Hard-edged glyphs use only the ink colour; anti-aliased ones also shades of it.
+    int hardShades = 0;
     for (int y = 5; y < 40; ++y)
         for (int x = 10; x < 120; ++x)
-            if (pixel(x, y) != white && pixel(x, y) != black) ++plainShades;
-    EXPECT_EQ(plainShades, 0);
+            if (pixel(x, y) != white && pixel(x, y) != black) ++hardShades;
+    EXPECT_EQ(hardShades, 0);
 }
 
-TEST_F(TextTest, ThickDefaultFontIsBold) {
+TEST_F(TextTest, BoldDefaultFontInksMore) {
     kit::drawFormattedText(10, 10, black, "MMMM");
     const int regular = countInk(0, 0, 200, 50, white);
     fill(white);
-    kit::setDefaultFontThickness(6);
+    kit::setDefaultFontWeight(kit::FontWeight::bold);
     kit::drawFormattedText(10, 10, black, "MMMM");
     EXPECT_GT(countInk(0, 0, 200, 50, white), regular * 11 / 10);
 }
 
 TEST_F(TextTest, SameTextIsRasterisedOnce) {
-    const int font = kit::createFont("", 23, 2, 2);
+    const int font = smoothFont(23);
     ASSERT_GE(font, 0);
     const int before = kit::sdltest::textRasterCount();
     for (int frame = 0; frame < 3; ++frame) {
@@ -164,7 +168,7 @@ TEST_F(TextTest, HalfTransparentText) {
 }
 
 TEST_F(TextTest, DeletedFontsAndBadHandlesDrawNothing) {
-    const int font = kit::createFont("", 23, 2, 2);
+    const int font = smoothFont(23);
     ASSERT_GE(font, 0);
     kit::deleteAllFonts();
     kit::drawText(10, 10, "Gone", black, font);

@@ -33,8 +33,12 @@ class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         headless::reset();
-        font = FontId{kit::createFont("", scoreFontSize, 2, 2)};
-        small = FontId{kit::createFont("", scoreSmallFontSize, 2, 2)};
+        // As the App makes them.
+        auto smoothFont = [](int size) {
+            return FontId{kit::createFont("", size, kit::FontWeight::regular, kit::FontEdges::antiAliased)};
+        };
+        font = smoothFont(scoreFontSize);
+        small = smoothFont(scoreSmallFontSize);
         ASSERT_TRUE(font.valid() && small.valid());
         headless::clearDrawLog();
     }
