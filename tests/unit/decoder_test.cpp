@@ -10,11 +10,14 @@
 #include <cmath>
 #include <initializer_list>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morse/MorseCode.h"
+#include "tests/unit/CharacterSets.h"
 
 namespace {
 
@@ -115,19 +118,43 @@ std::string read(const Keying& keying, DecoderOptions options = {}) {
     return decoder.text();
 }
 
-bool inLatin(int index) { return index <= 25 || (index >= 76 && index <= 94) || index >= 100; }
-bool inKana(int index) { return (index >= 26 && index <= 85) || (index >= 95 && index <= 99); }
+// The labels of the characters a set reads.
+std::vector<std::string> labelsRead(Alphabet alphabet) {
+    using namespace charsets;
+    std::vector<std::string> labels;
+    auto add = [&labels](std::string_view run) {
+        for (std::string& label : labelsOf(run)) labels.push_back(std::move(label));
+    };
+    if (alphabet == Alphabet::latin) {
+        add(latinLetters);
+        add(digits);
+        add(latinSigns);
+        add(hamSigns);
+        labels.push_back("<SK>");
+    } else {
+        add(kana);
+        add(wiWe);
+        add(digits);
+        add(kanaSigns);
+    }
+    return labels;
+}
 
 }  // namespace
 
+// Between them the two sets read every character of the table.
 TEST(Decoder, EveryCharacterOfEachSetIsReadBackByItsLabel) {
+    std::set<int> entriesRead;
     for (const Alphabet alphabet : {Alphabet::latin, Alphabet::kana}) {
-        for (int index = 0; index < characterCount; ++index) {
-            if (!(alphabet == Alphabet::latin ? inLatin(index) : inKana(index))) continue;
-            SCOPED_TRACE("index " + std::to_string(index));
-            EXPECT_EQ(read(Keying(60).morse(characterCode(index)), {60, alphabet}), characterLabel(index));
+        for (const std::string& label : labelsRead(alphabet)) {
+            SCOPED_TRACE(std::string(alphabet == Alphabet::latin ? "Latin " : "kana ") + label);
+            const int index = charsets::indexOf(label, alphabet);
+            ASSERT_GE(index, 0) << "no one entry of the table shows it";
+            EXPECT_EQ(read(Keying(60).morse(characterCode(index)), {60, alphabet}), label);
+            entriesRead.insert(index);
         }
     }
+    EXPECT_EQ(entriesRead.size(), static_cast<std::size_t>(characterCount));
 }
 
 TEST(Decoder, TheChosenSetDecidesWhatACodeIs) {
