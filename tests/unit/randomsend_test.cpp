@@ -19,6 +19,7 @@
 #include "core/Random.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMark.h"
+#include "tests/unit/CharacterSets.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -105,23 +106,22 @@ struct PoolCase {
     std::size_t size;
 };
 
-// The character indices of a pool in pool order, as the sets are concatenated.
+// The table entries of a pool in pool order: the chosen sets one after another, each in its
+// own order.
 std::vector<int> expectedPool(const PoolCase& c) {
-    std::vector<int> pool;
-    auto add = [&pool](int first, int last) {
-        for (int i = first; i <= last; ++i) pool.push_back(i);
-    };
+    using namespace charsets;
+    std::string labels;
     if (c.latin) {
-        add(0, 25);
-        if (c.signs) add(86, 94);
-        if (c.numbers) add(76, 85);
+        labels = latinLetters;
+        if (c.signs) labels += latinSigns;
+        if (c.numbers) labels += digits;
     } else {
-        add(26, 73);
-        if (c.wiWe) add(74, 75);
-        if (c.signs) add(95, 99);
-        if (c.numbers) add(76, 85);
+        labels = kana;
+        if (c.wiWe) labels += wiWe;
+        if (c.signs) labels += kanaSigns;
+        if (c.numbers) labels += digits;
     }
-    return pool;
+    return indicesOf(labels, c.latin ? Alphabet::latin : Alphabet::kana);
 }
 
 class PoolTest : public RandomSendTest, public ::testing::WithParamInterface<PoolCase> {};
