@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "core/FileReplace.h"
 #include "core/Millis.h"
 #include "core/SettingsFile.h"
 
@@ -49,6 +51,9 @@ App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned rand
       tone_(base),
       random_(randomSeed),
       preferencesFile_(kept.preferences.string()) {
+    // What a save killed half way left behind; the file itself is whole.
+    clearStaleTemporary(kept.settings.string());
+    clearStaleTemporary(kept.preferences.string());
     loadSettings();
     loadPreferences();
     log_ = std::make_unique<PracticeLog>(kept.history.string(), settings_, mode_,
@@ -57,7 +62,10 @@ App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned rand
     scoreFont_ = FontId{kit::createFont("", scoreFontSize, smallFontWeight, smallFontEdges)};
     keep_.join(kept.settings.string(), [this] { return saveSettings(); });
     keep_.join(kept.preferences.string(), [this] { return savePreferences(); });
-    keep_.join(kept.history.string(), [this] { return closeLog(); });
+    // The history says what went wrong in a line of its own as it happens.
+    keep_.join(kept.history.string(), [this] {
+        return closeLog() ? std::string() : std::string("the session in progress was not written");
+    });
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
@@ -75,24 +83,29 @@ void App::loadSettings() {
     if (std::optional<std::string> text = readSettingsFile(file)) {
         values = parseSettings(*text);
     } else {
-        // First run: leave a file with the defaults; without a config folder nothing is written.
-        replaceSettingsFile(file, formatSettings(values));
+        // First run: leave a file with the defaults; without a config folder nothing is written
+        // (and the save at the end says so).
+        static_cast<void>(saveSettingsFile(file, formatSettings(values)));
     }
     settings_ = Settings::fromValues(values);
     tone_.setWaveform(settings_.waveform);
     tone_.setPitch(settings_.toneHz);
 }
 
-bool App::saveSettings() const {
+std::string App::saveSettings() const {
     const std::string text = formatSettings(settings_.toValues());
     const std::string file = files_.settings.string();
+    std::string reason;
     for (int attempt = 0; attempt < saveAttempts; ++attempt)
-        if (replaceSettingsFile(file, text)) return true;
-    return false;
+        if ((reason = saveSettingsFile(file, text)).empty()) break;
+    return reason;
 }
 
 void App::loadPreferences() {
-    // A damaged or missing file reads as the defaults; the file itself is left as it is.
+    // A damaged or missing file reads as the defaults; the file itself is left as it is, and
+    // the user told which lines were passed over.
+    const std::string note = passedOverNote(files_.preferences.string(), preferencesFile_.passedOver());
+    if (!note.empty()) std::fprintf(stderr, "velkaro: %s\n", note.c_str());
     preferences_ = preferencesFile_.values();
     key_ = StraightKey(parseKeyBindings(preferences_.keys).sources);
     watchedDown_.assign(key_.sources().size(), false);
@@ -125,9 +138,7 @@ void App::watchInput(const kit::InputEvent& e) {
     }
 }
 
-bool App::savePreferences() {
-    return preferencesFile_.save(preferences_) != PreferencesFile::SaveResult::failed;
-}
+std::string App::savePreferences() { return preferencesFile_.save(preferences_).reason; }
 
 double App::drawSpeed() const {
     return mode_ == Mode::randomSend ? settings_.sendDrawSpeed : settings_.drawSpeed;
@@ -221,8 +232,9 @@ bool App::runKeyChooser() {
         // Held as it was chosen: the watch waits for its next press, as the frame does.
         watchedDown_.assign(1, key_.held());
         preferences_.keys = bindingNames(key_.sources());
-        // Saved now, not only at shut-down: the choice survives a crash.
-        savePreferences();
+        // Saved now, not only at shut-down: the choice survives a crash. A save that fails is
+        // tried again at the end, which tells the user.
+        static_cast<void>(savePreferences());
     }
     return true;
 }
@@ -293,7 +305,7 @@ void App::update() {
     if (key_.held()) lastEdgeMs_ = frame.nowMs;
     if (!choosing && input_.pressed(kit::key::f6)) {
         preferences_.decoderShown = !preferences_.decoderShown;
-        savePreferences();
+        static_cast<void>(savePreferences());
     }
 }
 

@@ -45,7 +45,8 @@ class App final : public BoardModel {
 public:
     // Loads pictures and tone samples from under `base` ("" = the working folder), and the
     // settings, preferences and history from `kept`; writes a settings file with the
-    // defaults when there is none.
+    // defaults when there is none. A temporary file a killed save left beside a settings
+    // file is removed, and the lines of preferences.ini passed over are named on stderr.
     App(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed);
     // Saves nothing: whoever ends the session runs saveKept() first.
     ~App();
@@ -58,17 +59,18 @@ public:
     void update();
     // One frame's picture (without presenting it); the note page takes this frame's ink.
     void draw();
-    // Writes the settings file (config.dat); false when it could not be written.
-    bool saveSettings() const;
-    // Writes preferences.ini when the preferences differ from the file's; false when
-    // that failed.
-    bool savePreferences();
+    // Writes the settings file (config.dat) unless it already holds them; empty when the
+    // file holds them, else why it could not be written.
+    std::string saveSettings() const;
+    // Writes into preferences.ini what the program changed since it last read or wrote the
+    // file; empty when nothing needed writing or it was written, else why it was not.
+    std::string savePreferences();
     // Everything the program keeps, saved in one step: the settings, then the preferences.
     // Owners of more kept data join it.
     SaveStep& keep() { return keep_; }
     // Runs that step and touches nothing but files, so it is safe with the display gone; the
-    // names of the parts that could not be saved.
-    std::vector<std::string> saveKept() { return keep_.run(); }
+    // parts that could not be saved, with their reasons.
+    std::vector<Unsaved> saveKept() { return keep_.run(); }
 
     // BoardModel.
     const Settings& settings() const override { return settings_; }

@@ -60,14 +60,15 @@ bool FrameLoop::runFrame() {
     return true;
 }
 
-void FrameLoop::shutDown() {
-    if (!app_) return;
+std::vector<Unsaved> FrameLoop::shutDown() {
+    if (!app_) return {};
     saveKept();
     if (liveLoop == this) liveLoop = nullptr;
     app_.reset();
     // A display lost from here on finds the save done.
     kit::shutdown();
     kit::setDisplayLostHandler({});
+    return unsaved_;
 }
 
 void FrameLoop::saveKept() { unsaved_ = app_->saveKept(); }
@@ -94,12 +95,7 @@ void FrameLoop::countFrameForFps() {
 void FrameLoop::onDisplayLost(const std::string& what) {
     if (app_) saveKept();
     std::string line = "velkaro: the display was lost (" + what + "); ";
-    if (unsaved_.empty()) {
-        line += "the settings were saved";
-    } else {
-        line += "could not save";
-        for (std::size_t i = 0; i < unsaved_.size(); ++i) line += (i == 0 ? " " : ", ") + unsaved_[i];
-    }
+    line += unsaved_.empty() ? "the settings were saved" : describeUnsaved(unsaved_);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -112,4 +108,13 @@ void FrameLoop::saveAtExit() {
     loop->saveKept();
     static_cast<void>(loop->app_.release());
     liveLoop = nullptr;
+    // The status is whoever called exit()'s; the user still learns what was lost.
+    if (!loop->unsaved_.empty())
+        std::fprintf(stderr, "velkaro: %s\n", describeUnsaved(loop->unsaved_).c_str());
+}
+
+int reportUnsaved(const std::vector<Unsaved>& unsaved) {
+    if (unsaved.empty()) return 0;
+    std::fprintf(stderr, "velkaro: %s\n", describeUnsaved(unsaved).c_str());
+    return 1;
 }

@@ -13,7 +13,7 @@
 class FrameLoop {
 public:
     FrameLoop() = default;
-    ~FrameLoop() { shutDown(); }
+    ~FrameLoop() { static_cast<void>(shutDown()); }
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
@@ -28,8 +28,9 @@ public:
     // Handles window messages and, unless the program must quit, runs one frame.
     // False once the program must quit (no frame was run then).
     bool runFrame();
-    // Saves what the program keeps, destroys the App and shuts the kit down. Safe to repeat.
-    void shutDown();
+    // Saves what the program keeps, destroys the App and shuts the kit down; what could not
+    // be saved, with the reasons (nothing when repeated, for nothing more is saved then).
+    std::vector<Unsaved> shutDown();
 
     App& app() { return *app_; }
     bool started() const { return app_ != nullptr; }
@@ -46,11 +47,16 @@ private:
     void countFrameForFps();
     // Runs the App's save step; remembers what it could not save.
     void saveKept();
-    // The kit lost the display and ends the process when this returns.
+    // The kit lost the display and ends the process when this returns: one line on stderr
+    // says what became of the save.
     void onDisplayLost(const std::string& what);
     static void saveAtExit();
 
     std::unique_ptr<App> app_;
-    std::vector<std::string> unsaved_;  // what the last save could not save
+    std::vector<Unsaved> unsaved_;  // what the last save could not save
     FpsState fps_;
 };
+
+// The end of a session: says in one line on standard error what could not be saved, for
+// the changes in it are lost; the process's exit status, 1 then, else 0.
+int reportUnsaved(const std::vector<Unsaved>& unsaved);

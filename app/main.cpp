@@ -1,7 +1,8 @@
 // Entry point: read the command line, find the program's files, start up, run frames
-// until the window is closed or a quit signal comes, shut down (saving). A lost display
-// ends the process inside the kit instead, with status 1, after the frame loop's handler
-// saved. --export-history writes the history out and ends without a window; --help and
+// until the window is closed or a quit signal comes, shut down (saving; status 1, with one
+// line on stderr, when something could not be saved). A lost display ends the process
+// inside the kit instead, with status 1, after the frame loop's handler saved.
+// --export-history writes the history out and ends without a window; --help and
 // --version print and end before anything else.
 #include <pwd.h>
 #include <unistd.h>
@@ -101,6 +102,6 @@ int main(int argc, char** argv) {
     }
     while (loop.runFrame()) {
     }
-    loop.shutDown();
-    return 0;
+    // Changes that could not be saved are lost: the user is told, and so is a calling script.
+    return reportUnsaved(loop.shutDown());
 }

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include "core/AsciiCase.h"
+#include "core/FileReplace.h"
 #include "core/Quoted.h"
-#include "core/SettingsFile.h"
 
 namespace {
 
@@ -39,6 +40,18 @@ std::optional<std::vector<std::string>> parseKeys(std::string_view text) {
     if (items && items->empty()) return std::nullopt;
     return items;
 }
+
+// A control character (a NUL among them) has no place in a hand-written line: it is junk.
+// Tabs and stray carriage returns are blanks.
+bool isJunk(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7f;
+}
+
+// No entry of ours needs a longer line; one past this is damage, never read.
+constexpr std::size_t maxLineLength = 4096;
+// Line numbers named in the note about passed-over lines before the rest are only counted.
+constexpr std::size_t maxNumbersShown = 10;
 
 // True for an empty text too: nothing needs setting apart.
 bool endsWithBlankLine(std::string_view text) {
@@ -120,7 +133,7 @@ PreferencesText::PreferencesText(std::string text) : text_(std::move(text)) {
         if (start == 0 && all.substr(0, 3) == "\xEF\xBB\xBF") contentStart = 3;
         std::size_t contentEnd = newline == std::string_view::npos ? end : newline;
         if (contentEnd > contentStart && all[contentEnd - 1] == '\r') --contentEnd;
-        lines_.push_back({start, end - start, section, false, false});
+        lines_.push_back({start, end - start, section, false, false, false});
         readLine(lines_.size() - 1, all.substr(contentStart, contentEnd - contentStart), contentStart - start,
                  section);
         start = end;
@@ -131,15 +144,21 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
                                Section& section) {
     Line& line = lines_[index];
     const std::string_view body = trim(content);
-    if (body.empty() || body.front() == '#' || body.front() == ';') return;
+    if (body.empty()) return;
+    // Binary junk or a runaway line, whatever it starts with, is never read.
+    const bool junk = content.size() > maxLineLength || std::ranges::any_of(content, isJunk);
+    if (!junk && (body.front() == '#' || body.front() == ';')) return;
     if (body.front() == '[') {
         // A header we cannot read starts a section we do not know: its entries must not
         // land in the section before it.
         section = Section::other;
         line.section = section;
-        if (body.back() != ']') return;
+        const std::string_view name = body.size() > 1 ? trim(body.substr(1, body.size() - 2)) : "";
+        if (junk || body.back() != ']' || name.empty()) {
+            line.passedOver = true;
+            return;
+        }
         line.header = true;
-        const std::string_view name = trim(body.substr(1, body.size() - 2));
         if (equalsNoCase(name, "keying")) section = Section::keying;
         if (equalsNoCase(name, "decoder")) section = Section::decoder;
         if (equalsNoCase(name, "interface")) section = Section::interface;
@@ -147,16 +166,24 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         return;
     }
     const std::size_t equals = content.find('=');
-    if (equals == std::string_view::npos) return;
     const std::string_view name = trim(content.substr(0, equals));
-    if (name.empty()) return;
+    if (junk || equals == std::string_view::npos || name.empty()) {
+        line.passedOver = true;
+        return;
+    }
     line.entry = true;
     std::size_t valueStart = equals + 1;
     while (valueStart < content.size() && isBlank(content[valueStart])) ++valueStart;
     const std::string_view value = trim(content.substr(valueStart));
-    // The readable line in force, else the last damaged one.
-    auto take = [&](std::optional<Found>& slot, bool readable) {
-        if (readable || !slot || !slot->readable) slot = Found{index, contentStart + valueStart, readable};
+    // The last readable line is in force; damaged ones around it change nothing.
+    auto take = [&](Found& found, bool readable) {
+        if (readable) {
+            found.readable = index;
+            found.valueStart = contentStart + valueStart;
+        } else {
+            found.damaged = index;
+            line.passedOver = true;
+        }
     };
     if (section == Section::keying && equalsNoCase(name, "keys")) {
         std::optional<std::vector<std::string>> keys = parseKeys(value);
@@ -173,12 +200,20 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
     } else if (section == Section::interface && equalsNoCase(name, "language")) {
         const std::optional<text::Language> language = text::parseLanguage(value);
         if (language) values_.language = language;
+        // An empty value says what an absent line says: the locale decides.
         take(language_, language.has_value());
+        if (value.empty()) line.passedOver = false;
     }
 }
 
-std::string PreferencesText::render(const Preferences& wanted) const {
-    if (wanted == values_) return text_;
+std::vector<std::size_t> PreferencesText::passedOver() const {
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].passedOver) numbers.push_back(i + 1);
+    return numbers;
+}
+
+std::string PreferencesText::render(const Preferences& wanted, const Preferences& since) const {
     // New lines follow the file's own line breaks.
     const bool crlf = !lines_.empty() && lineText(0).ends_with("\r\n");
     const std::string lineBreak = crlf ? "\r\n" : "\n";
@@ -191,51 +226,51 @@ std::string PreferencesText::render(const Preferences& wanted) const {
         Section section;
         const char* header;
         const char* name;
-        const std::optional<Found>& found;
-        bool changed;
+        const Found& found;
+        bool changed;  // by the program, and the text does not already say it
         std::string value;
     };
     const Entry entries[] = {
-        {Section::keying, keyingHeader, "keys", keys_, wanted.keys != values_.keys, formatList(wanted.keys)},
-        {Section::decoder, decoderHeader, "adaptive", adaptive_, wanted.adaptive != values_.adaptive,
+        {Section::keying, keyingHeader, "keys", keys_,
+         wanted.keys != since.keys && wanted.keys != values_.keys, formatList(wanted.keys)},
+        {Section::decoder, decoderHeader, "adaptive", adaptive_,
+         wanted.adaptive != since.adaptive && wanted.adaptive != values_.adaptive,
          formatBool(wanted.adaptive)},
-        {Section::decoder, decoderHeader, "shown", shown_, wanted.decoderShown != values_.decoderShown,
+        {Section::decoder, decoderHeader, "shown", shown_,
+         wanted.decoderShown != since.decoderShown && wanted.decoderShown != values_.decoderShown,
          formatBool(wanted.decoderShown)},
-        {Section::interface, interfaceHeader, "language", language_, wanted.language != values_.language,
+        {Section::interface, interfaceHeader, "language", language_,
+         wanted.language != since.language && wanted.language != values_.language,
          wanted.language ? text::code(*wanted.language) : ""},
     };
 
+    bool anyChanged = false;
     std::map<std::size_t, std::string> insertAfter;  // line index -> lines to add after it
     std::string appended;
     std::optional<Section> appendedSection;  // the new section being written at the end
     for (const Entry& entry : entries) {
+        if (!entry.changed) continue;
         // No language: the locale decides, and there is nothing to write.
         if (entry.section == Section::interface && entry.value.empty()) continue;
-        if (entry.found) {
-            if (!entry.changed) continue;
-            const std::string_view line = lineText(entry.found->line);
+        anyChanged = true;
+        if (entry.found.readable) {
+            const std::size_t index = *entry.found.readable;
+            const std::string_view line = lineText(index);
             std::size_t contentEnd = line.size();
             if (line.ends_with("\r\n"))
                 contentEnd -= 2;
             else if (line.ends_with("\n"))
                 contentEnd -= 1;
-            out[entry.found->line] = std::string(line.substr(0, entry.found->valueStart)) + entry.value +
-                                     std::string(line.substr(contentEnd));
+            out[index] = std::string(line.substr(0, entry.found.valueStart)) + entry.value +
+                         std::string(line.substr(contentEnd));
             continue;
         }
         const std::string newLine = std::string(entry.name) + " = " + entry.value + lineBreak;
-        // After the last header or entry of the section's last appearance.
-        std::optional<std::size_t> anchor;
-        for (std::size_t i = lines_.size(); i-- > 0;) {
-            if (lines_[i].section != entry.section) {
-                if (anchor) break;
-                continue;
-            }
-            if (lines_[i].header || lines_[i].entry) {
-                if (!anchor) anchor = i;
-                if (lines_[i].header) break;
-            }
-        }
+        // Beside the user's damaged line, which stays for the user to see; else after the
+        // section's last header or entry, before the comments leading into the next section.
+        std::optional<std::size_t> anchor = entry.found.damaged;
+        for (std::size_t i = lines_.size(); !anchor && i-- > 0;)
+            if (lines_[i].section == entry.section && (lines_[i].header || lines_[i].entry)) anchor = i;
         if (anchor) {
             insertAfter[*anchor] += newLine;
             continue;
@@ -256,6 +291,7 @@ std::string PreferencesText::render(const Preferences& wanted) const {
         }
         appended += newLine;
     }
+    if (!anyChanged) return text_;
 
     std::string result;
     if (lines_.empty()) result = fileIntro;
@@ -273,33 +309,74 @@ std::string PreferencesText::render(const Preferences& wanted) const {
     return result;
 }
 
-PreferencesFile::PreferencesFile(std::string path) : path_(std::move(path)) {
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (!file) {
-        state_ = errno == ENOENT ? ReadState::missing : ReadState::unreadable;
-        return;
-    }
+namespace {
+
+struct FileText {
+    PreferencesFile::ReadState state = PreferencesFile::ReadState::missing;
     std::string text;
+    int error = 0;  // why it could not be read
+};
+
+FileText readWhole(const std::string& path) {
+    FileText read;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        read.error = errno;
+        read.state = read.error == ENOENT ? PreferencesFile::ReadState::missing
+                                          : PreferencesFile::ReadState::unreadable;
+        return read;
+    }
     char buffer[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) read.text.append(buffer, n);
     // A folder by that name, or a read error half way: nothing of it is trusted.
     const bool failed = std::ferror(file) != 0;
+    read.error = errno;
     std::fclose(file);
-    if (failed) {
-        state_ = ReadState::unreadable;
-        return;
-    }
-    state_ = ReadState::read;
-    text_ = PreferencesText(std::move(text));
+    read.state = failed ? PreferencesFile::ReadState::unreadable : PreferencesFile::ReadState::read;
+    if (failed) read.text.clear();
+    return read;
 }
 
-PreferencesFile::SaveResult PreferencesFile::save(const Preferences& wanted) {
-    if (!changed(wanted)) return SaveResult::unchanged;
-    if (state_ == ReadState::unreadable) return SaveResult::failed;
-    std::string text = text_.render(wanted);
-    if (!replaceSettingsFile(path_, text)) return SaveResult::failed;
+}  // namespace
+
+PreferencesFile::PreferencesFile(std::string path) : path_(std::move(path)) {
+    FileText read = readWhole(path_);
+    state_ = read.state;
+    const PreferencesText text(std::move(read.text));
+    values_ = text.values();
+    passedOver_ = text.passedOver();
+}
+
+PreferencesFile::Saved PreferencesFile::save(const Preferences& wanted) {
+    if (!changed(wanted)) return {SaveResult::unchanged, {}};
+    // Merged into the file as it is now, not as it was read: the user may have edited it since.
+    const FileText now = readWhole(path_);
+    if (now.state == ReadState::unreadable)
+        return {SaveResult::failed,
+                std::string("cannot read it again to write into it: ") + std::strerror(now.error)};
+    const std::string text = PreferencesText(now.text).render(wanted, values_);
+    if (text != now.text) {
+        std::string reason = replaceFile(path_, text);
+        if (!reason.empty()) return {SaveResult::failed, std::move(reason)};
+    }
     state_ = ReadState::read;
-    text_ = PreferencesText(std::move(text));
-    return SaveResult::written;
+    values_ = wanted;
+    return {text != now.text ? SaveResult::written : SaveResult::unchanged, {}};
+}
+
+std::string passedOverNote(const std::string& path, const std::vector<std::size_t>& lines) {
+    if (lines.empty()) return {};
+    if (lines.size() == 1)
+        return path + ": line " + std::to_string(lines[0]) +
+               " was passed over (not understood); it is kept as it is";
+    // Enough numbers to find the first few; the rest only counted.
+    const std::size_t shown = lines.size() <= maxNumbersShown ? lines.size() - 1 : maxNumbersShown;
+    std::string note = path + ": lines ";
+    for (std::size_t i = 0; i < shown; ++i) note += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    if (shown + 1 == lines.size())
+        note += " and " + std::to_string(lines.back());
+    else
+        note += " and " + std::to_string(lines.size() - shown) + " more";
+    return note + " were passed over (not understood); they are kept as they are";
 }

@@ -1,8 +1,9 @@
 // The user's preferences in config/preferences.ini, a small INI file the user may edit
 // by hand: "[section]" headers, "name = value" lines, whole-line comments starting with
-// '#' or ';', blank lines. A line that cannot be understood is passed over and its entry
-// keeps its value; a file that cannot be read gives the defaults. Rewriting keeps every
-// line the user wrote and changes only the lines of entries whose value changed.
+// '#' or ';', blank lines. A line that cannot be understood is passed over (and the user told
+// once) and its entry keeps its value; a file that cannot be read gives the defaults.
+// Saving merges into the file as it is at that moment: only the lines of entries the program
+// changed are written, so whatever the user wrote meanwhile survives.
 #pragma once
 
 #include <optional>
@@ -20,8 +21,8 @@ struct Preferences {
     bool adaptive = true;
     // [decoder] shown: whether what the decoder reads is drawn (F6 turns it on and off).
     bool decoderShown = true;
-    // [interface] language: ja or en. None (the line absent, or naming no language we speak)
-    // lets the locale decide; the program never writes one.
+    // [interface] language: ja or en. None (the line absent or empty, or naming no language we
+    // speak) lets the locale decide; the program never writes one.
     std::optional<text::Language> language;
 
     bool operator==(const Preferences&) const = default;
@@ -42,10 +43,18 @@ public:
 
     // What the text says; the defaults for whatever it does not say or says wrongly.
     const Preferences& values() const { return values_; }
-    // The text holding `wanted`: the original when nothing differs from values(); else each
-    // changed entry's line rewritten (its last readable line, or its last damaged one) and
-    // entries the text lacks added to their section, new sections at the end.
-    std::string render(const Preferences& wanted) const;
+    // The lines passed over as not understood, numbered from 1: a line holding a control
+    // character (a NUL, binary junk) or longer than any entry needs, a broken header, a line
+    // without '=' or a name, a value an entry of ours cannot take. Names and sections we do
+    // not know are not among them: later versions add their own.
+    std::vector<std::size_t> passedOver() const;
+    // The text holding what changed from `since` to `wanted`: every other line as it is. A
+    // changed entry is written on its line in force; with none, a new line goes after its
+    // last damaged one (which stays), else into its section, new sections at the end. An
+    // entry the text already gives its wanted value is left as written.
+    std::string render(const Preferences& wanted, const Preferences& since) const;
+    // The text holding `wanted`: what differs from values() written, the rest untouched.
+    std::string render(const Preferences& wanted) const { return render(wanted, values_); }
 
 private:
     enum class Section : unsigned char { other, keying, decoder, interface };
@@ -55,12 +64,13 @@ private:
         Section section;    // the section it stands in (other: unknown, or none)
         bool header;        // a readable "[section]" line
         bool entry;         // a "name = value" line
+        bool passedOver;    // not understood
     };
-    // The line an entry is written on: its last readable one, else its last damaged one.
+    // Where an entry stands in the text.
     struct Found {
-        std::size_t line = 0;
-        std::size_t valueStart = 0;  // where the value begins in the line
-        bool readable = false;
+        std::optional<std::size_t> readable;  // the line in force
+        std::size_t valueStart = 0;           // where its value begins in that line
+        std::optional<std::size_t> damaged;   // its last line with a value we cannot take
     };
 
     void readLine(std::size_t index, std::string_view content, std::size_t contentStart, Section& section);
@@ -71,30 +81,45 @@ private:
     std::string text_;
     Preferences values_;
     std::vector<Line> lines_;
-    std::optional<Found> keys_;
-    std::optional<Found> adaptive_;
-    std::optional<Found> shown_;
-    std::optional<Found> language_;
+    Found keys_;
+    Found adaptive_;
+    Found shown_;
+    Found language_;
 };
 
 class PreferencesFile {
 public:
     enum class ReadState { read, missing, unreadable };
     enum class SaveResult { unchanged, written, failed };
+    struct Saved {
+        SaveResult result;
+        std::string reason;  // why it failed
+    };
 
-    // Reads the file now; never fails (see readState()).
+    // Reads the file now; never fails (see readState()) and never changes the file.
     explicit PreferencesFile(std::string path);
 
     ReadState readState() const { return state_; }
-    // What the file holds: as read, or as last saved.
-    const Preferences& values() const { return text_.values(); }
+    // What the program last read from the file or wrote to it.
+    const Preferences& values() const { return values_; }
+    // The lines of the file as it was read that were passed over (PreferencesText::passedOver).
+    const std::vector<std::size_t>& passedOver() const { return passedOver_; }
     bool changed(const Preferences& wanted) const { return wanted != values(); }
-    // Replaces the file (a temporary file and a rename) when `wanted` differs from values().
-    // A file that exists but could not be read is never replaced: it may hold lines we did not see.
-    SaveResult save(const Preferences& wanted);
+    // When `wanted` differs from values(): reads the file again and writes into it (a temporary
+    // file and a rename, through a link to its target) only the entries that differ, so an
+    // entry or comment the user added meanwhile, or a value the user changed in an entry we
+    // did not change, stays. A file that vanished meanwhile is made anew with those entries.
+    // A file that exists but cannot be read is never replaced: it may hold lines we cannot see.
+    // Unchanged when the file already says what changed.
+    Saved save(const Preferences& wanted);
 
 private:
     std::string path_;
     ReadState state_ = ReadState::missing;
-    PreferencesText text_;
+    Preferences values_;
+    std::vector<std::size_t> passedOver_;
 };
+
+// What the user is told about the lines of `path` that were passed over: one line, the
+// numbers shortened when there are many. Empty when there are none.
+std::string passedOverNote(const std::string& path, const std::vector<std::size_t>& lines);

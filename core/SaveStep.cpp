@@ -4,9 +4,17 @@
 
 void SaveStep::join(std::string name, Saver save) { parts_.push_back({std::move(name), std::move(save)}); }
 
-std::vector<std::string> SaveStep::run() const {
-    std::vector<std::string> failed;
+std::vector<Unsaved> SaveStep::run() const {
+    std::vector<Unsaved> failed;
     for (const Part& part : parts_)
-        if (!part.save()) failed.push_back(part.name);
+        if (std::string reason = part.save(); !reason.empty())
+            failed.push_back({part.name, std::move(reason)});
     return failed;
+}
+
+std::string describeUnsaved(const std::vector<Unsaved>& unsaved) {
+    std::string line = "could not save";
+    for (std::size_t i = 0; i < unsaved.size(); ++i)
+        line += (i == 0 ? " " : ", ") + unsaved[i].name + " (" + unsaved[i].reason + ")";
+    return line;
 }

@@ -8,16 +8,24 @@
 #include <string>
 #include <vector>
 
+// A part that could not be saved, and why.
+struct Unsaved {
+    std::string name;    // what the user knows it by (its file, say)
+    std::string reason;  // in the system's words where it has them
+
+    bool operator==(const Unsaved&) const = default;
+};
+
 class SaveStep {
 public:
-    // Saves one part; false when it could not be saved.
-    using Saver = std::function<bool()>;
+    // Saves one part: empty when it was saved (or had nothing to save), else the reason.
+    using Saver = std::function<std::string()>;
 
     // `name` is what the user is told when this part could not be saved (its file, say).
     void join(std::string name, Saver save);
     // Runs every saver once, in the order they joined, each whatever became of the ones
-    // before; the names of those that failed, in the same order.
-    std::vector<std::string> run() const;
+    // before; those that failed, in the same order.
+    std::vector<Unsaved> run() const;
 
 private:
     struct Part {
@@ -26,3 +34,6 @@ private:
     };
     std::vector<Part> parts_;
 };
+
+// "could not save A (why), B (why)": what the user is told, in one line.
+std::string describeUnsaved(const std::vector<Unsaved>& unsaved);

@@ -2,8 +2,6 @@
 // so that overflow, nan and the locale cannot bite and a damaged line spoils no other.
 #include "core/SettingsFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+
+#include "core/FileReplace.h"
 
 namespace {
 
@@ -102,18 +102,6 @@ void appendReal(std::string& out, double value) {
     out += '\n';
 }
 
-bool writeWhole(const std::string& path, const std::string& contents) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ok && std::ferror(file) == 0;
-    // On disk before the rename, so a power cut cannot leave an empty file behind it.
-    ok = ok && ::fsync(::fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
 }  // namespace
 
 SettingsValues parseSettings(const std::string& text) {
@@ -164,10 +152,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
     return text;
 }
 
-bool replaceSettingsFile(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + ".tmp";
-    if (writeWhole(temporary, contents) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    // unlink, not remove: a folder in the way is not ours to delete.
-    ::unlink(temporary.c_str());
-    return false;
+std::string saveSettingsFile(const std::string& path, const std::string& contents) {
+    if (readSettingsFile(path) == contents) return {};
+    return replaceFile(path, contents);
 }

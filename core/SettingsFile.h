@@ -1,7 +1,6 @@
 // The settings file's text: eleven values, one a line, each line read on its own as a
 // whole integer or a whole decimal real (locale-independent; an integer past 32 bits is
-// clamped), written as "%d\n" and "%f\n". Pure functions plus a file replace that
-// never half-writes.
+// clamped), written as "%d\n" and "%f\n". Pure functions plus a save that never half-writes.
 #pragma once
 
 #include <optional>
@@ -34,6 +33,7 @@ std::string formatSettings(const SettingsValues& values);
 // read gives the text that could be read (possibly empty).
 std::optional<std::string> readSettingsFile(const std::string& path);
 
-// Writes a temporary file beside `path` and renames it over `path`, so the file is
-// always either the old or the new one. False (old file untouched) on any failure.
-bool replaceSettingsFile(const std::string& path, const std::string& contents);
+// Puts `contents` in the file (core/FileReplace: whole or not at all, through a link to its
+// target) unless it already holds exactly that, so an unchanged file in a folder that cannot
+// be written costs nothing. Empty when the file holds `contents`; else the reason.
+std::string saveSettingsFile(const std::string& path, const std::string& contents);

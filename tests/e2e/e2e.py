@@ -8,6 +8,7 @@
 #   e2e.py screenshots OUTDIR --exe build/velkaro --build build
 import argparse
 import ctypes
+import errno
 import math
 import os
 import re
@@ -348,6 +349,31 @@ def case_settings_saved(exe, build, keep):
         wanted = list(DEFAULT_CONFIG)
         wanted[2], wanted[3], wanted[4] = "1", "460", "61"
         check(p.config_lines() == wanted, f"config.dat holds {p.config_lines()}, wanted {wanted}")
+
+
+def case_save_failed(exe, build, keep):
+    """A folder in the way of config.dat's temporary file: settings changed in the window
+    cannot be kept, so closing it says so in one line naming config.dat and the system's
+    reason, and the program exits 1; config.dat is as it was."""
+    stored = "\n".join(DEFAULT_CONFIG) + "\n"
+    with h.Display() as display:
+        program = h.Program(exe, build, display, config=stored, keep=keep)
+        in_the_way = os.path.join(program.folder, "config", "config.dat.tmp")
+        os.mkdir(in_the_way)
+        with program as p:
+            p.press("KP_Add")
+            p.click(*WAVEFORM_RIGHT)
+            code = p.close()
+            said = p.stderr_text()
+            check(code == 1, f"exit code {code}, wanted 1; stderr: {said!r}")
+            lines = [line for line in said.splitlines() if "could not save" in line]
+            check(len(lines) == 1, f"wanted one line about the failed save, stderr: {said!r}")
+            check("config/config.dat " in lines[0] and os.strerror(errno.EISDIR) in lines[0],
+                  f"the line names neither config.dat nor the reason: {lines[0]!r}")
+            with open(p.config_path) as f:
+                after = f.read()
+            check(after == stored, f"config.dat changed: {after!r}")
+            check(os.path.isdir(in_the_way), "the folder in the way is gone")
 
 
 def robust_case(config=None, pictures=True, ending="close"):
@@ -1105,6 +1131,7 @@ CASES = {
     "random_send": case_random_send,
     "demo_timing": case_demo_timing,
     "settings_saved": case_settings_saved,
+    "save_failed": case_save_failed,
     "damaged_config": robust_case(config="garbage text\n\x01\x02 not numbers ###\n"),
     "missing_config": robust_case(config=None, ending="sigterm"),
     "missing_resource": robust_case(pictures=False),

@@ -1,13 +1,17 @@
 // The frame loop and the program's life: the drawing order of a frame in each mode,
 // F5 and the frame-rate readout, quitting, how a session ends and what it saves, a kit that
 // will not start, and missing pictures.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMode.h"
+#include "tests/unit/Child.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -257,7 +261,7 @@ struct JoinedPart {
     JoinedPart(App& app, bool succeeds) {
         app.keep().join("practice history", [this, succeeds] {
             ++saves;
-            return succeeds;
+            return succeeds ? std::string() : std::string("the disk is on fire");
         });
     }
     JoinedPart(const JoinedPart&) = delete;
@@ -334,12 +338,63 @@ TEST(SessionEnd, LostDisplayNamesWhatCouldNotBeSaved) {
     fs::create_directory(h.folder.path() / "config" / "config.dat.tmp");  // the save cannot write
     testing::internal::CaptureStderr();
     headless::loseDisplay(connectionBroke);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "velkaro: the display was lost (the connection to the X display :0 broke); could not save "
-              "config/config.dat, practice history\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "velkaro: the display was lost (the connection to the X display :0 broke); could not save "
+        "config/config.dat (cannot create config/config.dat.tmp: Is a directory), practice history (the "
+        "disk is on fire)\n");
     EXPECT_EQ(history.saves, 1);
     EXPECT_EQ(h.folder.readSettings(), before);
     fs::remove(h.folder.path() / "config" / "config.dat.tmp");
+}
+
+// The save step runs every part whatever became of the ones before, and gives those that
+// failed, with their reasons, in the order they joined; the user reads them in one line.
+TEST(SessionEnd, TheSaveStepGivesEachFailureWithItsReason) {
+    SaveStep step;
+    std::string ran;
+    for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+             {"a", ""}, {"b", "No space left on device"}, {"c", ""}, {"d", "Permission denied"}})
+        step.join(name, [&ran, name, reason] {
+            ran += name;
+            return reason;
+        });
+    const std::vector<Unsaved> unsaved = step.run();
+    EXPECT_EQ(ran, "abcd");
+    EXPECT_EQ(unsaved, (std::vector<Unsaved>{{"b", "No space left on device"}, {"d", "Permission denied"}}));
+    EXPECT_EQ(describeUnsaved(unsaved), "could not save b (No space left on device), d (Permission denied)");
+}
+
+// A library that gives up and calls exit() ends the process with its own status; the save
+// still runs, and what it could not save is said in one line.
+TEST(SessionEnd, AnExitFromInsideALibrarySavesAndSaysWhatItCouldNot) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "config.dat cannot be written" : "all saved");
+        TempFolder folder;
+        const fs::path said = folder.path() / "said.txt";
+        const int status = inChild([&said, blocked] {
+            if (!std::freopen(said.c_str(), "w", stderr)) return 2;
+            headless::reset();
+            FrameLoop loop;  // as main's: exit() leaves it as it is
+            if (!loop.startUp("", 1) || !loop.runFrame()) return 2;
+            headless::pressKey(kit::key::up);
+            if (!loop.runFrame()) return 2;
+            headless::releaseKey(kit::key::up);
+            if (!loop.runFrame()) return 2;
+            if (blocked) fs::create_directory("config/config.dat.tmp");
+            std::exit(5);
+        });
+        EXPECT_TRUE(exitedWith(status, 5)) << status;
+        std::ifstream in(said);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text,
+                  blocked
+                      ? "velkaro: could not save config/config.dat (cannot create config/config.dat.tmp: Is "
+                        "a directory)\n"
+                      : "");
+        EXPECT_EQ(folder.readSettings(), blocked ? "2\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"
+                                                 : "2\n1.000000\n0\n450\n60\n1.000000\n0\n0\n0\n0\n0\n");
+    }
 }
 
 TEST(Lifecycle, ConstructionLoadsFontAndStartsQuiet) {

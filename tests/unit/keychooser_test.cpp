@@ -173,7 +173,7 @@ TEST(KeyChooserFile, AUsersOwnLinesSurviveAChoice) {
     h.tap(kit::key::ralt);
     h.stop();
     EXPECT_EQ(h.folder.readPreferences(),
-              "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\nshown = true\n");
+              "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\n");
 }
 
 TEST(WrapText, BreaksBetweenCharactersWithinTheWidth) {

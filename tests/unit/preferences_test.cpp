@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -223,53 +225,52 @@ const std::string keyingHelp =
 INSTANTIATE_TEST_SUITE_P(
     Files, Rewriting,
     ::testing::Values(
-        RewriteCase{"NewFile", "", prefs({"F2"}, true),
+        // Only what differs is written: the entries left at their defaults stay unwritten.
+        RewriteCase{"NewFile", "", Preferences{{"F2"}, false, true, std::nullopt},
                     "# Velkaro preferences. Lines starting with # or ; are comments.\n"
                     "\n[keying]\n" +
-                        keyingHelp + "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
+                        keyingHelp + "keys = F2\n\n[decoder]\nadaptive = false\n"},
         // A missing entry goes after the last entry of its section, before the comments that
         // lead into the next one.
-        RewriteCase{
-            "MissingEntryInItsSection", "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n",
-            prefs({"X"}, false),
-            "[decoder]\nother = 1\nadaptive = false\nshown = true\n# about the keys\n\n[keying]\nkeys = X\n"},
+        RewriteCase{"MissingEntryInItsSection",
+                    "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n",
+                    Preferences{{"X"}, false, false, std::nullopt},
+                    "[decoder]\nother = 1\nadaptive = false\nshown = false\n"
+                    "# about the keys\n\n[keying]\nkeys = X\n"},
         RewriteCase{"MissingEntryAfterAnEmptyHeader", "[keying]\n# nothing yet\n", prefs({"X"}, true),
-                    "[keying]\nkeys = X\n# nothing yet\n\n[decoder]\nadaptive = true\nshown = true\n"},
-        RewriteCase{"MissingSectionsAtTheEnd", "# just a comment", prefs({"Z"}, false),
-                    "# just a comment\n\n[keying]\n" + keyingHelp +
-                        "keys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
+                    "[keying]\nkeys = X\n# nothing yet\n"},
+        RewriteCase{
+            "MissingSectionsAtTheEnd", "# just a comment", prefs({"Q"}, false),
+            "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Q\n\n[decoder]\nadaptive = false\n"},
         RewriteCase{"NoSecondBlankLine", "[decoder]\nadaptive = true\n\n", prefs({"Y"}, true),
-                    "[decoder]\nadaptive = true\nshown = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
+                    "[decoder]\nadaptive = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
         RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
-                    "[decoder]\r\nadaptive = true\r\nshown = true\r\n\r\n[keying]\r\n"
+                    "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
                     "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\r\n"
                     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
                     "keys = Y\r\n"},
         RewriteCase{"LastLineWithoutABreak", "[keying]\nkeys = Z", prefs({"Z"}, false),
-                    "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\nshown = true\n"},
+                    "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\n"},
         RewriteCase{"LastLineCutAfterItsCarriageReturn", "[keying]\r\nkeys = Z\r", prefs({"Z"}, false),
-                    "[keying]\r\nkeys = Z\r\n\r\n[decoder]\r\nadaptive = false\r\nshown = true\r\n"},
+                    "[keying]\r\nkeys = Z\r\n\r\n[decoder]\r\nadaptive = false\r\n"},
+        // The user's damaged line stays, for the user to see; the value goes just after it.
         RewriteCase{"OnlyADamagedLine", "[decoder]\nadaptive = perhaps # or not\n[keying]\nkeys = Z\n",
-                    prefs({"Z"}, false), "[decoder]\nadaptive = false\nshown = true\n[keying]\nkeys = Z\n"},
+                    prefs({"Z"}, false),
+                    "[decoder]\nadaptive = perhaps # or not\nadaptive = false\n[keying]\nkeys = Z\n"},
         RewriteCase{"TheLineInForce", "[keying]\nkeys = A\nkeys = B\nkeys =\n[decoder]\nadaptive = on\n",
-                    prefs({"C"}, true),
-                    "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\nshown = true\n"},
+                    prefs({"C"}, true), "[keying]\nkeys = A\nkeys = C\nkeys =\n[decoder]\nadaptive = on\n"},
         RewriteCase{"SpacingAndBomKept", "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=Z  \n[decoder]\nadaptive=on\n",
                     prefs({",", "Keypad ,"}, true),
-                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\nshown "
-                    "= true\n"},
+                    "\xEF\xBB\xBFkeys=1\n[keying]\n\tkeys=\",\", \"Keypad ,\"\n[decoder]\nadaptive=on\n"},
         // The program never writes a language; the user's line, readable or not, stays.
         RewriteCase{"LanguageKept", "[interface]\nlanguage = en\n",
                     inLanguage(text::Language::english, {"F2"}),
-                    "[interface]\nlanguage = en\n\n[keying]\n" + keyingHelp +
-                        "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
+                    "[interface]\nlanguage = en\n\n[keying]\n" + keyingHelp + "keys = F2\n"},
         RewriteCase{"UnknownLanguageKept", "[interface]\nlanguage = fr\n", prefs({"F2"}, true),
-                    "[interface]\nlanguage = fr\n\n[keying]\n" + keyingHelp +
-                        "keys = F2\n\n[decoder]\nadaptive = true\nshown = true\n"},
+                    "[interface]\nlanguage = fr\n\n[keying]\n" + keyingHelp + "keys = F2\n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
-                    "[keying\nkeys = A\n\n[keying]\n" + keyingHelp +
-                        "keys = B\n\n[decoder]\nadaptive = true\nshown = true\n"}),
+                    "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Lines a rewrite may change: any naming one of our entries, in any letter case.
@@ -354,6 +355,89 @@ TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
     }
 }
 
+// ---- lines passed over ------------------------------------------------------------
+
+struct PassedOverCase {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> lines;  // numbered from 1
+};
+
+void PrintTo(const PassedOverCase& c, std::ostream* os) { *os << c.name; }
+
+class PassedOver : public ::testing::TestWithParam<PassedOverCase> {};
+
+TEST_P(PassedOver, NamesTheLinesNotUnderstood) {
+    const PreferencesText text(GetParam().text);
+    EXPECT_EQ(text.passedOver(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PassedOver,
+    ::testing::Values(
+        PassedOverCase{"Empty", "", {}},
+        PassedOverCase{
+            "CommentsBlanksAndEntries",
+            "\xEF\xBB\xBF# mine\n\n  ; also mine\n[keying]\r\r\nkeys = X\r\n[decoder]\nadaptive=0\n",
+            {}},
+        // Later versions add their own: names and sections we do not know are not damage.
+        PassedOverCase{"UnknownNamesAndSections",
+                       "volume = 3\n[sound]\nvolume = loud\n[keying]\ncolour = red\nkeys = Z\n",
+                       {}},
+        PassedOverCase{"NoEqualsOrNoName", "[keying]\nkeys Y\nkeys = Y\n= Z\n  =\n", {2, 4, 5}},
+        PassedOverCase{"BrokenHeaders", "[keying\n[]\n[keying] main\n[ decoder ]\nshown = no\n", {1, 2, 3}},
+        PassedOverCase{"BadValuesForOurEntries",
+                       "[keying]\nkeys =\nkeys = \"open\n[decoder]\nadaptive = 2\nshown = maybe\n"
+                       "[interface]\nlanguage = fr\nlanguage = en\n",
+                       {2, 3, 5, 6, 8}},
+        // An empty language says what no line says: the locale decides.
+        PassedOverCase{"EmptyLanguage", "[interface]\nlanguage =\n", {}},
+        PassedOverCase{"UserFile", userFile, {13}},
+        PassedOverCase{
+            "NulBytes", bytes("[keying]\nke\0ys = Q\nkeys = X\0\n[decoder\0]\n# a\0comment\n"), {2, 3, 4, 5}},
+        PassedOverCase{"BinaryJunk", bytes("\x01\x02=\n\xff\xfe\x7f\n\xff\xfe\n"), {1, 2, 3}},
+        PassedOverCase{"ALineTooLongForAnyEntry",
+                       "[keying]\nkeys = " + std::string(1 << 20, 'A') + "\n# " + std::string(5000, 'c') +
+                           "\nkeys = X\n",
+                       {2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What such lines say never counts: a NUL line, a runaway line and lines under a junk header
+// give no value, and the readable line in force still does.
+TEST(PassedOverLines, AreNeverRead) {
+    EXPECT_EQ(PreferencesText(bytes("[keying]\nkeys = Q\0\n[decoder]\nadaptive = no\0\n")).values(),
+              defaults);
+    EXPECT_EQ(PreferencesText("[keying]\nkeys = " + std::string(1 << 20, 'A') + "\n").values(), defaults);
+    EXPECT_EQ(PreferencesText(bytes("[decoder]\nadaptive = no\n[decoder\0]\nadaptive = yes\nshown = no\n"))
+                  .values(),
+              prefs({"Z"}, false));
+    EXPECT_EQ(PreferencesText("[keying]\nkeys = Q\nkeys = \"\n").values(), prefs({"Q"}, true));
+}
+
+struct NoteCase {
+    std::vector<std::size_t> lines;
+    std::string note;
+};
+
+TEST(PassedOverLines, AreNamedInOneLineShortenedWhenMany) {
+    std::vector<std::size_t> many;
+    for (std::size_t i = 1; i <= 25; ++i) many.push_back(i * 2);
+    const NoteCase cases[] = {
+        {{}, ""},
+        {{3}, "config/preferences.ini: line 3 was passed over (not understood); it is kept as it is"},
+        {{3, 7},
+         "config/preferences.ini: lines 3 and 7 were passed over (not understood); "
+         "they are kept as they are"},
+        {{3, 7, 12},
+         "config/preferences.ini: lines 3, 7 and 12 were passed over (not understood); "
+         "they are kept as they are"},
+        {many,
+         "config/preferences.ini: lines 2, 4, 6, 8, 10, 12, 14, 16, 18, 20 and 15 more were passed over (not "
+         "understood); they are kept as they are"},
+    };
+    for (const NoteCase& c : cases) EXPECT_EQ(passedOverNote("config/preferences.ini", c.lines), c.note);
+}
+
 // ---- the file ----------------------------------------------------------------------
 
 class PreferencesFileTest : public ::testing::Test {
@@ -390,12 +474,12 @@ TEST_F(PreferencesFileTest, AMissingFileIsWrittenOnlyOnceSomethingChanges) {
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
     EXPECT_EQ(file.values(), defaults);
     EXPECT_FALSE(file.changed(defaults));
-    EXPECT_EQ(file.save(defaults), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(file.save(defaults).result, PreferencesFile::SaveResult::unchanged);
     EXPECT_FALSE(fs::exists(path));
 
     const Preferences wanted = prefs({"Left Ctrl"}, false);
     EXPECT_TRUE(file.changed(wanted));
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(path).values(), wanted);
     EXPECT_EQ(file.values(), wanted) << "what was saved is what the file now holds";
     EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
@@ -403,7 +487,7 @@ TEST_F(PreferencesFileTest, AMissingFileIsWrittenOnlyOnceSomethingChanges) {
     // Saving the same again does not touch the file: an edit made meanwhile stays.
     write("# edited meanwhile\n");
     EXPECT_FALSE(file.changed(wanted));
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
     EXPECT_EQ(read(), "# edited meanwhile\n");
 }
 
@@ -412,15 +496,15 @@ TEST_F(PreferencesFileTest, SavingKeepsTheUsersLines) {
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
     Preferences wanted = file.values();
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
     wanted.keys = {"Z"};
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
     std::string expected = userFile;
     expected.replace(expected.find("Left Ctrl, Z"), 12, "Z");
     EXPECT_EQ(read(), expected);
     // The next change starts from the text just written.
     wanted.adaptive = false;
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
     expected.replace(expected.find("adaptive = true"), 15, "adaptive = false");
     EXPECT_EQ(read(), expected);
 }
@@ -431,9 +515,9 @@ TEST_F(PreferencesFileTest, ADamagedFileGivesDefaultsAndIsMendedOnlyWhereNeeded)
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
     EXPECT_EQ(file.values(), defaults);
-    EXPECT_EQ(file.save(defaults), PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(file.save(defaults).result, PreferencesFile::SaveResult::unchanged);
     EXPECT_EQ(read(), damaged);
-    EXPECT_EQ(file.save(prefs({"Z"}, false)), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(file.save(prefs({"Z"}, false)).result, PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(path).values(), prefs({"Z"}, false));
     EXPECT_EQ(read().substr(0, 20), damaged.substr(0, 20)) << "the user's lines before it are kept";
 }
@@ -444,7 +528,9 @@ TEST_F(PreferencesFileTest, AFileThatCannotBeReadGivesDefaultsAndIsLeftAlone) {
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
     EXPECT_EQ(file.values(), defaults);
-    EXPECT_EQ(file.save(prefs({"X"}, true)), PreferencesFile::SaveResult::failed);
+    const PreferencesFile::Saved saved = file.save(prefs({"X"}, true));
+    EXPECT_EQ(saved.result, PreferencesFile::SaveResult::failed);
+    EXPECT_NE(saved.reason.find(std::strerror(EISDIR)), std::string::npos) << saved.reason;
     EXPECT_TRUE(fs::is_directory(path));
 }
 
@@ -455,7 +541,7 @@ TEST_F(PreferencesFileTest, AFileWeMayNotReadIsLeftAlone) {
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
     EXPECT_EQ(file.values(), defaults);
-    EXPECT_EQ(file.save(prefs({"X"}, true)), PreferencesFile::SaveResult::failed);
+    EXPECT_EQ(file.save(prefs({"X"}, true)).result, PreferencesFile::SaveResult::failed);
     fs::permissions(path, fs::perms::owner_read);
     EXPECT_EQ(read(), "[keying]\nkeys = Q\n");
 }
@@ -465,11 +551,95 @@ TEST_F(PreferencesFileTest, AFailedSaveIsTriedAgainNextTime) {
     PreferencesFile file(inMissingFolder);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
     const Preferences wanted = prefs({"Mouse Right"}, true);
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::failed);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::failed);
     EXPECT_TRUE(file.changed(wanted)) << "nothing was written, so it still differs";
     fs::create_directory(dir / "config");
-    EXPECT_EQ(file.save(wanted), PreferencesFile::SaveResult::written);
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(inMissingFolder).values(), wanted);
+}
+
+// ---- merging into the file as it is now ---------------------------------------------------
+
+// The user edits the file by hand while the program runs: what the user added, and a value
+// the user changed in an entry the program did not change, survive the program's next save.
+TEST_F(PreferencesFileTest, HandEditsMadeWhileRunningSurviveASave) {
+    write("[keying]\nkeys = Z\n\n[decoder]\nadaptive = true\n");
+    PreferencesFile file(path);
+    Preferences wanted = file.values();
+    const std::string edited =
+        "# added by hand\n[keying]\nkeys = Z\n\n"
+        "[decoder]\nadaptive = false  \n; why: too jumpy\n\n"
+        "[sound]\nvolume = 3\n";
+    write(edited);
+
+    wanted.decoderShown = false;  // F6
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    std::string expected = edited;
+    expected.insert(expected.find("; why"), "shown = false\n");
+    EXPECT_EQ(read(), expected) << "only the changed entry is written, into the file as it is now";
+
+    wanted.keys = {"Left Ctrl"};  // F2
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    expected.replace(expected.find("keys = Z"), 8, "keys = Left Ctrl");
+    EXPECT_EQ(read(), expected);
+    // At the end nothing more is the program's to write: the user's adaptive stays.
+    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(PreferencesFile(path).values(), (Preferences{{"Left Ctrl"}, false, false, std::nullopt}));
+}
+
+struct MergeCase {
+    const char* name;
+    std::optional<std::string> meanwhile;  // the file's text at the save; none: it was removed
+    std::string expected;
+    PreferencesFile::SaveResult result;
+};
+
+// Whatever the file holds by the time F6 saves, only `shown` is written into it.
+TEST_F(PreferencesFileTest, OnlyTheChangedEntryIsWrittenWhateverTheFileHoldsNow) {
+    const MergeCase cases[] = {
+        {"EntriesMissing", "# mine\n", "# mine\n\n[decoder]\nshown = false\n",
+         PreferencesFile::SaveResult::written},
+        {"Vanished", std::nullopt,
+         "# Velkaro preferences. Lines starting with # or ; are comments.\n\n[decoder]\nshown = false\n",
+         PreferencesFile::SaveResult::written},
+        // The user got there first: the user's spelling stays, nothing is written.
+        {"AlreadySaysIt", "[decoder]\nshown = off\n", "[decoder]\nshown = off\n",
+         PreferencesFile::SaveResult::unchanged},
+        // A damaged line stays where it is; the value goes after it.
+        {"DamagedLines", bytes("[decoder]\nshown = hidden\n\x01junk\n"),
+         bytes("[decoder]\nshown = hidden\nshown = false\n\x01junk\n"), PreferencesFile::SaveResult::written},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("[keying]\nkeys = Q\n");
+        PreferencesFile file(path);
+        Preferences wanted = file.values();
+        wanted.decoderShown = false;
+        if (c.meanwhile)
+            write(*c.meanwhile);
+        else
+            fs::remove(path);
+        EXPECT_EQ(file.save(wanted).result, c.result);
+        EXPECT_EQ(read(), c.expected);
+        EXPECT_FALSE(file.changed(wanted));
+        EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
+    }
+}
+
+// What cannot be read now might hold anything: nothing is written over it, the reason is
+// given, and the change is still to be saved.
+TEST_F(PreferencesFileTest, AFileThatCannotBeReadAtTheSaveIsNotWrittenOver) {
+    write("[keying]\nkeys = Q\n");
+    PreferencesFile file(path);
+    Preferences wanted = file.values();
+    wanted.decoderShown = false;
+    fs::remove(path);
+    fs::create_directories(fs::path(path) / "inside");
+    const PreferencesFile::Saved saved = file.save(wanted);
+    EXPECT_EQ(saved.result, PreferencesFile::SaveResult::failed);
+    EXPECT_NE(saved.reason.find(std::strerror(EISDIR)), std::string::npos) << saved.reason;
+    EXPECT_TRUE(fs::is_directory(fs::path(path) / "inside"));
+    EXPECT_TRUE(file.changed(wanted));
 }
 
 }  // namespace

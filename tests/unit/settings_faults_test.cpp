@@ -1,6 +1,7 @@
 // The settings file under faults: a missing or read-only config folder, the file
 // being a directory, a full disk and a process killed while saving. The program must
-// run on, and the file afterwards must be the old settings or the new ones, never a mix.
+// run on, the file afterwards must be the old settings or the new ones, never a mix, and
+// a save that failed is reported with the system's reason.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -8,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,9 +71,11 @@ public:
         headless::releaseKey(kit::key::keypadPlus);
         return frames(1);
     }
-    void stop() {
-        if (started_) loop_.shutDown();
+    std::vector<Unsaved> stop() {
+        std::vector<Unsaved> unsaved;
+        if (started_) unsaved = loop_.shutDown();
         started_ = false;
+        return unsaved;
     }
     App& app() { return loop_.app(); }
     int speed() { return app().settings().speedCpm; }
@@ -85,15 +90,23 @@ std::string readFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts, presses keypad plus, runs on and shuts down; true when every frame ran.
-bool runAndChangeSpeed(int expectedSpeedBefore) {
+// Starts, presses keypad plus, runs on and shuts down; true when every frame ran. What could
+// not be saved goes to `unsaved`.
+bool runAndChangeSpeed(int expectedSpeedBefore, std::vector<Unsaved>* unsaved = nullptr) {
     Program program;
     if (!program.start() || program.speed() != expectedSpeedBefore) return false;
     if (!program.speedUp() || program.speed() != expectedSpeedBefore + 1) return false;
     if (!program.frames(30)) return false;
-    program.stop();
+    const std::vector<Unsaved> failed = program.stop();
+    if (unsaved) *unsaved = failed;
     return true;
 }
+
+// The one part that could not be saved is config.dat, for `reason`.
+std::vector<Unsaved> onlySettingsUnsaved(const std::string& reason) {
+    return {{"config/config.dat", reason}};
+}
+std::string because(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // After a fault, a plain run in the same folder must read whatever the file holds.
 void expectLoadsAgain(const std::string& text) {
@@ -111,7 +124,9 @@ void expectLoadsAgain(const std::string& text) {
 TEST(SettingsFaults, ConfigFolderMissingRunsOnDefaults) {
     TempFolder folder;
     fs::remove_all(folder.path() / "config");
-    ASSERT_TRUE(runAndChangeSpeed(60));
+    std::vector<Unsaved> unsaved;
+    ASSERT_TRUE(runAndChangeSpeed(60, &unsaved));
+    EXPECT_EQ(unsaved, onlySettingsUnsaved(because("cannot create config/config.dat.tmp", ENOENT)));
     // Nothing could be written; if the program made the folder after all, the file is whole.
     if (fs::exists(settingsPath)) {
         EXPECT_EQ(readFile(settingsPath), defaultsPlusOne);
@@ -124,22 +139,27 @@ TEST(SettingsFaults, SettingsFileIsADirectory) {
     fs::remove(settingsPath);
     fs::create_directories(settingsPath / "inside");
     std::ofstream(settingsPath / "inside" / "keep.txt") << "keep";
-    ASSERT_TRUE(runAndChangeSpeed(60));
+    std::vector<Unsaved> unsaved;
+    ASSERT_TRUE(runAndChangeSpeed(60, &unsaved));
+    EXPECT_EQ(unsaved, onlySettingsUnsaved(
+                           because("cannot rename config/config.dat.tmp onto config/config.dat", EISDIR)));
     EXPECT_TRUE(fs::is_directory(settingsPath));
     EXPECT_EQ(readFile(settingsPath / "inside" / "keep.txt"), "keep");
     ASSERT_TRUE(runAndChangeSpeed(60));
 }
 
-// The temporary file the save goes through cannot be created: the old file stays or the
-// new one replaces it whole. This is the read-only folder's outcome where permission
-// bits stop nobody (root).
+// The temporary file the save goes through cannot be created: the old file stays whole.
+// This is the read-only folder's outcome where permission bits stop nobody (root).
 TEST(SettingsFaults, TemporaryFileCannotBeCreated) {
     TempFolder folder;
     folder.writeSettings(oldText);
     fs::create_directories(folder.path() / "config" / "config.dat.tmp" / "inside");
-    ASSERT_TRUE(runAndChangeSpeed(80));
+    std::vector<Unsaved> unsaved;
+    ASSERT_TRUE(runAndChangeSpeed(80, &unsaved));
+    EXPECT_EQ(unsaved, onlySettingsUnsaved(because("cannot create config/config.dat.tmp", EISDIR)));
     const std::string after = readFile(settingsPath);
-    EXPECT_TRUE(after == oldText || after == newText) << after;
+    EXPECT_EQ(after, oldText);
+    EXPECT_TRUE(fs::is_directory(folder.path() / "config" / "config.dat.tmp" / "inside"));
     expectLoadsAgain(after);
 }
 
@@ -152,11 +172,14 @@ TEST(SettingsFaults, ReadOnlyConfigFolder) {
     fs::permissions(folder.path() / "config", fs::perms(0555));
     const int status = inChild([] {
         if (!giveUpRoot()) return 77;
-        return runAndChangeSpeed(80) ? 0 : 1;
+        std::vector<Unsaved> unsaved;
+        if (!runAndChangeSpeed(80, &unsaved)) return 1;
+        return unsaved == onlySettingsUnsaved(because("cannot create config/config.dat.tmp", EACCES)) ? 0 : 3;
     });
     fs::permissions(folder.path() / "config", fs::perms(0755));
     if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
-    EXPECT_TRUE(exitedWith(status, 0)) << "the program did not run on, status " << status;
+    EXPECT_TRUE(exitedWith(status, 0))
+        << "the program did not run on (3: the failed save was not reported), status " << status;
     const std::string after = readFile(settingsPath);
     EXPECT_TRUE(after == oldText || after == newText) << after;
     expectLoadsAgain(after);
@@ -174,13 +197,16 @@ TEST(SettingsFaults, DiskFullKeepsTheOldFile) {
             if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
             Program program;
             if (!program.start() || !program.speedUp()) return 1;
-            if (program.app().saveSettings()) return 3;  // must fail, and say so; the program goes on
+            // Must fail, and say why; the program goes on.
+            const std::string reason = program.app().saveSettings();
+            if (reason != because("cannot write config/config.dat.tmp", EFBIG)) return 3;
             if (!program.frames(10) || program.speed() != 81) return 1;
-            program.stop();
-            return 0;
+            return program.stop() == onlySettingsUnsaved(reason) ? 0 : 4;
         });
         EXPECT_TRUE(exitedWith(status, 0))
-            << "the program did not run on (3: the failed save reported success), status " << status;
+            << "the program did not run on (3: the failed save reported success "
+               "or no reason, 4: the end did not report it), status "
+            << status;
         EXPECT_EQ(readFile(settingsPath), oldText);
         expectLoadsAgain(readFile(settingsPath));
     }
