@@ -942,6 +942,19 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
     return false;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder `path` names, without its trailing slashes: a folder that is there, or any
+// path ending in '/'. Empty when it names a file.
+std::string folderNamed(std::string path) {
+    if (path.empty() || (path.back() != '/' && !isFolder(path))) return {};
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // Whether two paths name one file, or would once it is made.
 bool samePlace(const std::string& first, const std::string& second) {
     std::error_code error;
@@ -955,6 +968,13 @@ bool samePlace(const std::string& first, const std::string& second) {
 }  // namespace
 
 bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error) {
+    // A folder's name gives the CSV none of its own.
+    const std::string folder = folderNamed(csvPath);
+    if (!folder.empty()) {
+        error = csvPath + (isFolder(csvPath) ? " is a folder" : " names a folder") +
+                "; give the CSV a file name, such as " + (folder == "/" ? "" : folder) + "/history.csv";
+        return false;
+    }
     std::string csv;
     for (const char* name : sessionColumns()) {
         if (!csv.empty()) csv += ',';

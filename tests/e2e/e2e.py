@@ -1015,6 +1015,15 @@ def case_scored_into_history(exe, build, keep):
         bad = subprocess.run([p.exe, "--export-history", os.path.join(p.tmp, "no", "such", "x.csv")],
                              cwd=p.folder, env=display.env(), capture_output=True, text=True, timeout=30)
         check(bad.returncode == 1 and "x.csv" in bad.stderr, f"bad path: {bad.returncode} {bad.stderr!r}")
+        # A folder, with or without its slash, is refused with a file name to use instead.
+        before = sorted(os.listdir(p.tmp))
+        for folder in (p.tmp, p.tmp + "/"):
+            refused = subprocess.run([p.exe, "--export-history", folder], cwd=p.folder, env=display.env(),
+                                     capture_output=True, text=True, timeout=30)
+            wanted = f"velkaro: {folder} is a folder; give the CSV a file name, such as {p.tmp}/history.csv\n"
+            check(refused.returncode == 1 and refused.stderr == wanted,
+                  f"export to {folder}: {refused.returncode} {refused.stderr!r}")
+        check(sorted(os.listdir(p.tmp)) == before, "an export to a folder wrote something")
 
 
 def held_open_env(release):

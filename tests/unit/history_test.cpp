@@ -1348,11 +1348,18 @@ TEST_F(HistoryCsv, ACsvThatCannotBeWrittenLeavesNothingBehind) {
     writeBytes(dir / "a folder" / "keep.txt", "keep");
     struct Case {
         fs::path csv;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
-        {dir / "a folder", "Is a directory"},
-        {dir / "a folder" / "", "Not a directory"},  // what rename() says of a file put there
+        // A folder is no name for the CSV: one of its own is asked for.
+        {dir / "a folder",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir / "a folder" / "",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir.string() + "/a folder//",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir / "no folder" / "",
+         "names a folder; give the CSV a file name, such as " + (dir / "no folder/history.csv").string()},
         {dir / "no folder" / "history.csv", "No such file or directory"},
         {dir / "a file" / "history.csv", "Not a directory"},
         // The history, or the log it will have, is never written over.
