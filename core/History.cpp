@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "core/PlainText.h"
@@ -320,8 +321,8 @@ int addMissing(sqlite3* db) {
 }
 
 // Brings an older file up to our version, in one transaction: what is missing is made, and
-// the rows are brought to the form we keep.
-int bringUpToDate(sqlite3* db) {
+// the rows are brought to the form we keep. On failure `why` says what went wrong.
+int bringUpToDate(sqlite3* db, std::string& why) {
     int code = exec(db, "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) return code;
     code = addMissing(db);
@@ -333,7 +334,10 @@ int bringUpToDate(sqlite3* db) {
             code = exec(db, "PRAGMA user_version = " + std::to_string(schemaVersion));
     }
     if (code == SQLITE_OK) code = exec(db, "COMMIT");
-    if (code != SQLITE_OK) exec(db, "ROLLBACK");
+    if (code != SQLITE_OK) {
+        why = reason(db);  // before the rollback's own message takes its place
+        exec(db, "ROLLBACK");
+    }
     return code;
 }
 
@@ -342,6 +346,7 @@ int bringUpToDate(sqlite3* db) {
 struct FileCheck {
     HistoryStore::State state = HistoryStore::State::on;
     std::string why;
+    bool empty = false;  // on, and without any table yet
 };
 
 // A read (or the lock for it) that failed with `code`; `locked` is what to say when the
@@ -371,7 +376,47 @@ FileCheck checkFile(sqlite3* db, int code, const char* locked) {
     if (code != SQLITE_OK) return failedRead(db, code, locked);
     if (!schema.notOurs.empty())
         return {HistoryStore::State::damaged, "does not hold Velkaro's history (" + schema.notOurs + ")"};
-    return {};
+    return {HistoryStore::State::on, {}, schema.empty};
+}
+
+// Our lock on the history, which a copy takes before SQLite opens the file: an
+// open-file-description lock on one byte far past those SQLite locks (at 1 GiB). So it
+// never meets SQLite's own locks, is not let go when SQLite closes a descriptor of the
+// file, and, unlike flock(), does not become a lock on the whole file over NFS, which
+// SQLite's locks would run into.
+constexpr off_t lockByte = off_t{1} << 62;
+// Another copy that is just closing gets a moment to let go.
+constexpr std::chrono::milliseconds lockWait{250};
+
+enum class Lock { taken, busy, unsupported };
+
+Lock takeLock(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = lockByte;
+        lock.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Lock::taken;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EACCES) return Lock::unsupported;
+        if (std::chrono::steady_clock::now() >= deadline) return Lock::busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Why a file that is there could not be opened to read and write: a file we may only read
+// is said to be so.
+std::string openFailure(const std::string& path, int error) {
+    const std::string why = std::string(" (") + std::strerror(error) + ")";
+    if (error == EACCES || error == EPERM || error == EROFS) {
+        const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe >= 0) {
+            ::close(probe);
+            return "cannot be written to" + why;
+        }
+    }
+    return "cannot be opened" + why;
 }
 
 }  // namespace
@@ -401,14 +446,66 @@ HistoryStore::HistoryStore(const std::string& path) : path_(path) { open(); }
 HistoryStore::~HistoryStore() {
     // Closing folds the write-ahead log into the file and removes it.
     if (db_) sqlite3_close(db_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool HistoryStore::holdFile() {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    int error = 0;
+    // A file made or taken away by another copy between our looking and our lock is
+    // looked at again; a few times at most, so a link to a file that is not there (which
+    // cannot be opened, nor made in its place) ends too.
+    for (int tries = 0; tries < 5; ++tries) {
+        created_ = false;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        error = errno;
+        if (fd_ < 0 && error == ENOENT) {
+            // Made as SQLite makes its files; never over one that has just appeared.
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+            if (fd_ < 0 && errno == EEXIST) continue;
+            if (fd_ < 0) {
+                turnOff(State::cannotOpen, std::string("cannot be created (") + std::strerror(errno) + ")");
+                return false;
+            }
+            created_ = true;
+        } else if (fd_ < 0) {
+            turnOff(State::cannotOpen, openFailure(path_, error));
+            return false;
+        }
+        struct stat opened {};
+        if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            turnOff(State::cannotOpen, "cannot be opened (it is not a file)");
+            return false;
+        }
+        const Lock lock = takeLock(fd_, deadline);
+        if (lock == Lock::busy) {
+            turnOff(State::locked, "is in use by another copy of Velkaro");
+            return false;
+        }
+        // Where the system has no such locks, SQLite's own still keep a second copy out;
+        // we then remove nothing, ever.
+        holdsLock_ = lock == Lock::taken;
+        struct stat named {};
+        if (::stat(path_.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            return true;
+        ::close(fd_);
+        fd_ = -1;
+        holdsLock_ = false;
+        error = ENOENT;
+    }
+    turnOff(State::cannotOpen, std::string("cannot be opened (") + std::strerror(error) + ")");
+    return false;
 }
 
 void HistoryStore::open() {
+    // Nothing of the file is touched before it is ours.
+    if (!holdFile()) return;
     // Reading a file on a write-ahead log makes an empty log beside it; one we made is
-    // taken away again if we do not keep the file.
+    // taken away again if we do not keep the file. With the file ours, no other copy can
+    // make one between this look and SQLite's.
     walExisted_ = fileExists(path_ + "-wal");
-    const int opened =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (opened != SQLITE_OK) {
         turnOff(State::cannotOpen, "cannot be opened (" + reason(db_) + ")");
         return;
@@ -427,7 +524,8 @@ void HistoryStore::open() {
 
     // Everything is read and checked before the first write.
     int code = exec(db_, "BEGIN EXCLUSIVE");
-    const char* locked = "is locked by another program, perhaps another copy of Velkaro";
+    // Copies of this version are kept out by our lock; this is someone else.
+    const char* locked = "is locked by another program, such as an SQLite tool or an older Velkaro";
     FileCheck check = checkFile(db_, code, locked);
     if (check.state == State::on && (code = exec(db_, "COMMIT")) != SQLITE_OK)
         check = failedRead(db_, code, locked);
@@ -435,6 +533,8 @@ void HistoryStore::open() {
         turnOff(check.state, check.why);
         return;
     }
+    // From here to closing, SQLite's lock is ours too: no one else writes to the file.
+    ownNewFile_ = created_ && check.empty;
 
     int walCode = SQLITE_OK;
     const std::string journal = firstText(db_, "PRAGMA journal_mode = WAL", walCode);
@@ -444,27 +544,54 @@ void HistoryStore::open() {
     }
     // Each commit is on disk before save() returns.
     exec(db_, "PRAGMA synchronous = FULL");
-    code = bringUpToDate(db_);
+    std::string why;
+    code = bringUpToDate(db_, why);
     if (code != SQLITE_OK) {
         turnOff(isDamage(code) ? State::damaged : State::cannotOpen,
-                "could not be brought up to date (" + reason(db_) + ")");
+                "could not be brought up to date (" + why + ")");
         return;
     }
     state_ = State::on;
 }
 
 void HistoryStore::turnOff(State state, const std::string& why) {
+    const bool opening = state_ != State::on;
     state_ = state;
+    // The file as we leave it, while SQLite's lock is still ours: a new file of ours that
+    // changes after that is not ours alone.
+    struct stat left {};
+    bool seen = false;
     if (db_) {
         // A write-ahead log found beside the file stays as it is, not folded in.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         exec(db_, "ROLLBACK");
+        seen = ::fstat(fd_, &left) == 0;
         sqlite3_close(db_);
         db_ = nullptr;
-        const std::string wal = path_ + "-wal";
-        if (!walExisted_ && isEmptyFile(wal)) ::unlink(wal.c_str());
     }
-    report("history is off for this run: " + path_ + " " + why + "; the file was left as it is");
+    // Only with our lock, and never when SQLite found the file held: whoever holds it may
+    // be writing to the log.
+    if (holdsLock_ && state != State::locked) {
+        const std::string wal = path_ + "-wal";
+        // A file we made at this start that never became a history goes again, and with
+        // it what its log holds of our unfinished first write: while it is still empty,
+        // or holds no more than SQLite's header of a new file, written by us alone. Once
+        // history was on, the log holds sessions even beside an empty file.
+        struct stat now {};
+        const bool unchanged = seen && ::stat(path_.c_str(), &now) == 0 && now.st_ino == left.st_ino &&
+                               now.st_size == left.st_size && now.st_mtim.tv_sec == left.st_mtim.tv_sec &&
+                               now.st_mtim.tv_nsec == left.st_mtim.tv_nsec;
+        const bool dropFile = opening && created_ && (isEmptyFile(path_) || (ownNewFile_ && unchanged));
+        if (!walExisted_ && (isEmptyFile(wal) || (dropFile && ownNewFile_))) ::unlink(wal.c_str());
+        if (dropFile) ::unlink(path_.c_str());
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    holdsLock_ = false;
+    struct stat info {};
+    const bool noFile = ::lstat(path_.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    report("history is off for this run: " + path_ + " " + why +
+           (noFile ? "; nothing was left behind" : "; the file was left as it is"));
 }
 
 void HistoryStore::report(const std::string& line) const {
@@ -815,6 +942,19 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
     return false;
 }
 
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder `path` names, without its trailing slashes: a folder that is there, or any
+// path ending in '/'. Empty when it names a file.
+std::string folderNamed(std::string path) {
+    if (path.empty() || (path.back() != '/' && !isFolder(path))) return {};
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // Whether two paths name one file, or would once it is made.
 bool samePlace(const std::string& first, const std::string& second) {
     std::error_code error;
@@ -828,6 +968,13 @@ bool samePlace(const std::string& first, const std::string& second) {
 }  // namespace
 
 bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error) {
+    // A folder's name gives the CSV none of its own.
+    const std::string folder = folderNamed(csvPath);
+    if (!folder.empty()) {
+        error = csvPath + (isFolder(csvPath) ? " is a folder" : " names a folder") +
+                "; give the CSV a file name, such as " + (folder == "/" ? "" : folder) + "/history.csv";
+        return false;
+    }
     std::string csv;
     for (const char* name : sessionColumns()) {
         if (!csv.empty()) csv += ',';

@@ -7,7 +7,9 @@
 // second copy of the program cannot write between our sessions. A file that cannot be
 // opened, is in use by another copy, is damaged or does not hold our tables turns history
 // off for the run: one line on standard error, the file left exactly as it was, and every
-// method below a no-op.
+// method below a no-op. A copy that finds the file held by another changes nothing of it,
+// not even the log beside it; a file the store made itself and could not make into a
+// history (a full disk) is taken away again while it is still empty.
 //
 // The texts (what was read, what was sent, each character of a score) are kept in their
 // plain form (core/PlainText.h): Latin letters, digits and punctuation in ASCII, as other
@@ -111,12 +113,20 @@ public:
 
 private:
     void open();
+    bool holdFile();
     void turnOff(State state, const std::string& why);
     void report(const std::string& line) const;
 
     std::string path_;
     sqlite3* db_ = nullptr;
     State state_ = State::cannotOpen;
+    // Our own descriptor of the file, open from before SQLite's until after it is closed:
+    // it carries our lock, and closing it while SQLite's connection is open would drop
+    // SQLite's locks too (POSIX locks are the process's, let go at any close of the file).
+    int fd_ = -1;
+    bool holdsLock_ = false;   // our lock is taken: only then may anything be removed
+    bool created_ = false;     // the file was made at this start
+    bool ownNewFile_ = false;  // ...and found without tables with SQLite's lock ours: all in it is ours
     bool walExisted_ = false;
     mutable std::string problem_;
 };

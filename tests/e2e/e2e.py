@@ -1041,6 +1041,148 @@ def case_scored_into_history(exe, build, keep):
         bad = subprocess.run([p.exe, "--export-history", os.path.join(p.tmp, "no", "such", "x.csv")],
                              cwd=p.folder, env=display.env(), capture_output=True, text=True, timeout=30)
         check(bad.returncode == 1 and "x.csv" in bad.stderr, f"bad path: {bad.returncode} {bad.stderr!r}")
+        # A folder, with or without its slash, is refused with a file name to use instead.
+        before = sorted(os.listdir(p.tmp))
+        for folder in (p.tmp, p.tmp + "/"):
+            refused = subprocess.run([p.exe, "--export-history", folder], cwd=p.folder, env=display.env(),
+                                     capture_output=True, text=True, timeout=30)
+            wanted = f"velkaro: {folder} is a folder; give the CSV a file name, such as {p.tmp}/history.csv\n"
+            check(refused.returncode == 1 and refused.stderr == wanted,
+                  f"export to {folder}: {refused.returncode} {refused.stderr!r}")
+        check(sorted(os.listdir(p.tmp)) == before, "an export to a folder wrote something")
+
+
+def held_open_env(release):
+    """The environment that holds back a program's first opening of history.db (the
+    slow_open shim) until `release` exists. Under AddressSanitizer a library preloaded ahead
+    of its runtime is refused unless told it is meant."""
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return {"LD_PRELOAD": h.SLOW_OPEN, "SLOW_OPEN_NAME": "history.db", "SLOW_OPEN_RELEASE": release,
+            "SLOW_OPEN_SECONDS": "60",
+            "ASAN_OPTIONS": (options + ":" if options else "") + "verify_asan_link_order=0"}
+
+
+def history_files(config):
+    """history.db and the files SQLite keeps beside it, each with what would show a change."""
+    found = {}
+    for name in sorted(os.listdir(config)):
+        if name.startswith("history.db"):
+            info = os.stat(os.path.join(config, name))
+            found[name] = (info.st_ino, info.st_size, info.st_mtime_ns)
+    return found
+
+
+def open_files(pid):
+    """What the process's open file descriptors point at, as /proc shows it, each with its
+    /proc path (which reaches the file even once it is deleted)."""
+    links = {}
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            links[os.readlink(f"/proc/{pid}/fd/{fd}")] = f"/proc/{pid}/fd/{fd}"
+        except OSError:
+            pass
+    return links
+
+
+def open_size(pid, path):
+    """The size of the file at `path` that the process has open, deleted or not; 0 when it
+    has none."""
+    for link, fd in open_files(pid).items():
+        if link in (path, path + " (deleted)"):
+            return os.stat(fd).st_size
+    return 0
+
+
+def case_second_copy_leaves_history(exe, build, keep):
+    """Two copies started at once in one folder: the one whose opening of history.db comes
+    second (held back by the slow_open shim until the first has its write-ahead log) turns
+    history off and touches nothing of it; the first keeps a live log, and a session it
+    saves is in history.db even after it is killed."""
+    import sqlite3
+    if not h.SLOW_OPEN or not os.path.exists(h.SLOW_OPEN):
+        raise h.E2EError(f"the shim {h.SLOW_OPEN!r} is not built (cmake --build builds velkaro_slow_open)")
+    with h.Display() as display, h.Display() as other_display:
+        first = h.Program(exe, build, display, keep=keep)
+        config = os.path.join(first.folder, "config")
+        wal = os.path.realpath(os.path.join(config, "history.db-wal"))
+        # The second copy's own files, kept apart: the first's go when it ends.
+        aside = tempfile.mkdtemp(prefix="velkaro-e2e-second-")
+        release = os.path.join(aside, "release")
+        errors = os.path.join(aside, "stderr-second.txt")
+        second = None
+
+        def second_says():
+            with open(errors, "rb") as f:
+                return f.read().decode(errors="replace")
+
+        try:
+            # A history from an earlier run: opening it writes nothing, so the log stays
+            # empty until the first session is saved.
+            with h.Program(exe, build, display, keep=keep) as earlier:
+                key_morse(earlier, "E", unit=0.1)
+                check(earlier.close() == 0, f"the earlier run's exit code {earlier.exit_code}")
+                shutil.copy(os.path.join(earlier.folder, "config", "history.db"), config)
+            env = other_display.env()
+            env.update(SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
+                       SDL_DISKAUDIOFILE=os.path.join(aside, "audio.raw"), **held_open_env(release))
+            with open(errors, "wb") as err:
+                second = subprocess.Popen([first.exe], cwd=first.folder, env=env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=err)
+            h.wait_for(lambda: "slow_open: holding" in second_says() or second.poll() is not None, 60,
+                       what="the second copy to reach history.db")
+            if second.poll() is not None:
+                if "runtime does not come first" in second_says():
+                    raise h.E2ESkip("AddressSanitizer refuses the preloaded shim")
+                raise h.E2EError(f"the second copy exited with {second.returncode}: {second_says()}")
+            with first as p:
+                h.wait_for(lambda: os.path.exists(wal), 30, what="the first copy's history.db-wal")
+                before = history_files(config)
+                open(release, "w").close()
+                said = h.wait_for(lambda: re.search(r"velkaro: history is off.*", second_says()), 30,
+                                  what="the second copy to say history is off")
+                check("history.db" in said.group(0) and "another copy" in said.group(0),
+                      f"the second copy said: {said.group(0)}")
+                check(history_files(config) == before,
+                      f"the second copy changed the history's files: {before} became {history_files(config)}")
+                links = list(open_files(p.proc.pid))
+                check(wal in links and wal + " (deleted)" not in links,
+                      f"the first copy's log is not live: it has open {links}")
+                second.send_signal(signal.SIGTERM)
+                try:
+                    second.wait(15)
+                except subprocess.TimeoutExpired:
+                    raise h.E2EError("the second copy did not end on SIGTERM")
+                check(second.returncode == 0, f"the second copy exited with {second.returncode}")
+                report = h.sanitizer_report(second_says())
+                check(not report, f"sanitizer report from the second copy:\n{report}")
+
+                key_morse(p, "TEST", unit=0.1)
+                time.sleep(0.3)
+                saved = open_size(p.proc.pid, wal)
+                next_mode(p)  # a new mode ends the session: it is saved
+                h.wait_for(lambda: open_size(p.proc.pid, wal) > saved, 10, what="the session to reach the log")
+                p.proc.kill()
+                p.proc.wait(10)
+                try:
+                    db = sqlite3.connect(os.path.join(config, "history.db"))
+                    rows = db.execute("SELECT mode, marks FROM sessions").fetchall()
+                    events = db.execute("SELECT COUNT(*) FROM key_events").fetchone()[0]
+                    db.close()
+                except sqlite3.Error as error:
+                    raise h.E2EError(f"history.db after the kill: {error}")
+        except BaseException:
+            if keep and os.path.exists(errors):
+                os.makedirs(keep, exist_ok=True)
+                shutil.copy(errors, keep)
+            raise
+        finally:
+            h.stop_process(second)
+            shutil.rmtree(first.tmp, ignore_errors=True)  # when the first copy never started
+            shutil.rmtree(aside, ignore_errors=True)
+    marks = sum(len(h.LATIN[c]) for c in "TEST")
+    check(rows == [(0, 1), (0, marks)] and events == 2 + 2 * marks,
+          f"after the kill history.db holds sessions {rows} with {events} key events; wanted the earlier "
+          f"run's of 1 mark and one of {marks}")
 
 # ---- languages -------------------------------------------------------------------------
 
@@ -1143,6 +1285,7 @@ CASES = {
     "mouse_key": case_mouse_key,
     "decoded_into_history": case_decoded_into_history,
     "scored_into_history": case_scored_into_history,
+    "second_copy_leaves_history": case_second_copy_leaves_history,
     "stalled_keying": case_stalled_keying,
     "english": case_english,
     "end_display_lost": end_runs(END_DISPLAY_LOST),
@@ -1309,6 +1452,8 @@ def main():
         p.add_argument("--exe", default="build/velkaro")
         p.add_argument("--build", default="build")
         p.add_argument("--keyer", help="the compiled keyer (default: tests/e2e/velkaro_keyer in --build)")
+        p.add_argument("--slow-open", help="the slow_open shim (default: tests/e2e/libvelkaro_slow_open.so "
+                       "in --build)")
     run.add_argument("--keep", help="folder for the screenshots and logs of a failing case")
     args = parser.parse_args()
 
@@ -1320,6 +1465,8 @@ def main():
         print(f"{args.case}: passed")
         return 0
     h.KEYER = os.path.abspath(args.keyer or os.path.join(args.build, "tests", "e2e", "velkaro_keyer"))
+    h.SLOW_OPEN = os.path.abspath(args.slow_open or os.path.join(args.build, "tests", "e2e",
+                                                                  "libvelkaro_slow_open.so"))
     missing = h.missing_tools()
     if missing:
         print(f"skipped: {', '.join(missing)} not installed")

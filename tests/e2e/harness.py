@@ -27,6 +27,7 @@ AUDIO_SCALE = 32767.0 if AUDIO_SAMPLE_FORMAT == "f" else 1.0
 
 TOOLS = ("Xvfb", "xdotool", "import")
 KEYER = None  # the compiled keyer (keyer.cpp), set by e2e.py from --keyer
+SLOW_OPEN = None  # the shim that holds back an opening (slow_open.c), set by e2e.py from --slow-open
 SKIP = 77
 
 

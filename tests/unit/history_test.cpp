@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -233,9 +234,11 @@ protected:
     }
 
     // Opens the store on what the folder holds and checks that history is off, with one
-    // line on standard error, and that the folder is exactly as it was.
+    // line on standard error saying what became of the file, and that the folder is
+    // exactly as it was.
     void expectOffAndUntouched(HistoryStore::State expected, const std::string& pathInLine) {
         const auto before = snapshot();
+        const bool fileThere = fs::exists(fs::symlink_status(path));
         ::testing::internal::CaptureStderr();
         {
             HistoryStore store(path.string());
@@ -249,7 +252,9 @@ protected:
         EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
         EXPECT_EQ(printed.rfind("velkaro: history is off", 0), 0u) << printed;
         EXPECT_NE(printed.find(pathInLine), std::string::npos) << printed;
-        EXPECT_NE(printed.find("the file was left as it is"), std::string::npos) << printed;
+        EXPECT_NE(printed.find(fileThere ? "the file was left as it is" : "nothing was left behind"),
+                  std::string::npos)
+            << printed;
         const auto after = snapshot();
         for (const auto& [name, bytes] : after)
             EXPECT_TRUE(before.count(name) && before.at(name) == bytes) << name << " is new or changed";
@@ -766,6 +771,12 @@ const BadFile badFiles[] = {
          fs::create_directories(p / "inside");
          writeBytes(p / "inside" / "keep.txt", "keep");
      }},
+    // Reading it would wait for a writer that never comes.
+    {"a named pipe", HistoryStore::State::cannotOpen,
+     [](const fs::path& p) {
+         fs::remove(p);
+         ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+     }},
 };
 
 class HistoryBadFile : public HistoryTest, public ::testing::WithParamInterface<BadFile> {};
@@ -820,6 +831,138 @@ TEST_F(HistoryTest, AFileAnotherProgramIsReadingIsLeftToIt) {
     HistoryStore store(path.string());
     EXPECT_TRUE(store.on()) << store.problem();
     EXPECT_EQ(store.recentSessions(10).size(), 2u);
+}
+
+// A second copy, started while the first holds the file, changes nothing of it, whatever
+// the first has written so far. Above all it leaves the log the first has made: until the
+// first closes, every session it saves is there and only there, so a crash of the first
+// keeps them only if the log is still the file's.
+TEST_F(HistoryTest, ASecondCopyLeavesTheFirstCopysFilesAndItsSessionsOutliveACrash) {
+    struct Case {
+        const char* name;
+        int earlier;  // sessions in the file before the first copy starts; -1 for no file
+        bool savedBeforeTheSecond;
+    };
+    const Case cases[] = {
+        {"a file the first copy has just made", -1, false},
+        {"a history whose log is still empty", 2, false},
+        {"a log holding a session", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        if (c.earlier >= 0) makeHistory(c.earlier);
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        std::fflush(nullptr);
+        const pid_t first = fork();
+        if (first == 0) {
+            close(ready[0]);
+            close(go[1]);
+            char byte = 1;
+            HistoryStore store(path.string());
+            if (!store.on() || (c.savedBeforeTheSecond && store.save(session(Mode::note, 2, "before")) == 0))
+                _exit(1);
+            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+            if (store.save(session(Mode::note, 3, "after")) == 0) _exit(3);
+            _exit(0);  // never closed: a crash, as far as the file can tell
+        }
+        close(ready[1]);
+        close(go[0]);
+        char byte = 0;
+        // Nothing to read when the first copy did not start: its status says why.
+        if (read(ready[0], &byte, 1) == 1) {
+            expectOffAndUntouched(HistoryStore::State::locked, path.string());
+            EXPECT_EQ(write(go[1], &byte, 1), 1);
+        }
+        close(ready[0]);
+        close(go[1]);
+        int status = 0;
+        waitpid(first, &status, 0);
+        ASSERT_TRUE(exitedWith(status, 0)) << "status " << status;
+
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> kept = store.recentSessions(10);
+        const std::size_t wanted = std::max(c.earlier, 0) + (c.savedBeforeTheSecond ? 2 : 1);
+        ASSERT_EQ(kept.size(), wanted);
+        EXPECT_EQ(kept[0].decodedText, "after");
+        EXPECT_EQ(store.sessionEvents(kept[0].id).size(), 6u);
+    }
+}
+
+// An older copy, or an SQLite tool, holding the file on its write-ahead log (having only
+// read it, its log is empty): SQLite finds the file busy, and its log stays.
+TEST_F(HistoryTest, AFileAnotherProgramHoldsOnItsLogIsLeftWithItsLog) {
+    makeHistory(2);
+    sqlite3* older = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &older), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(older, "PRAGMA locking_mode = EXCLUSIVE; SELECT count(*) FROM sessions;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(dir / "history.db-wal"));
+    ASSERT_EQ(fs::file_size(dir / "history.db-wal"), 0u);
+    expectOffAndUntouched(HistoryStore::State::locked, "is locked by another program");
+    sqlite3_close(older);
+
+    HistoryStore store(path.string());
+    EXPECT_TRUE(store.on()) << store.problem();
+    EXPECT_EQ(store.recentSessions(10).size(), 2u);
+}
+
+// The line says why, in the system's words, and what became of the file; nothing is made.
+// Permission bits stop nobody as root, so these run in a child that gives up root.
+TEST_F(HistoryTest, AFileThatCannotBeMadeOrOpenedIsSaidWhy) {
+    fs::permissions(dir, fs::perms(0755));
+    struct Case {
+        const char* name;
+        bool file;  // a history there, with these permissions
+        fs::perms fileMode;
+        fs::perms folderMode;
+        std::string inLine;
+    };
+    const std::string denied = std::strerror(EACCES);
+    const Case cases[] = {
+        {"an empty folder we may not write in",
+         false,
+         {},
+         fs::perms(0555),
+         "cannot be created (" + denied + "); nothing was left behind"},
+        {"a file we may only read", true, fs::perms(0444), fs::perms(0755),
+         "cannot be written to (" + denied + "); the file was left as it is"},
+        {"a file we may read but not its folder", true, fs::perms(0444), fs::perms(0555),
+         "cannot be written to (" + denied + "); the file was left as it is"},
+        {"a file we may not read", true, fs::perms::none, fs::perms(0755),
+         "cannot be opened (" + denied + "); the file was left as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.file) {
+            makeHistory(1);
+            fs::permissions(path, c.fileMode);
+        }
+        fs::permissions(dir, c.folderMode);
+        const auto before = snapshot();
+        const int status = inChild([&] {
+            if (!giveUpRoot()) return 77;
+            ::testing::internal::CaptureStderr();
+            HistoryStore store(path.string());
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            if (store.state() != HistoryStore::State::cannotOpen) return 1;
+            if (printed != "velkaro: history is off for this run: " + path.string() + " " + c.inLine + "\n") {
+                std::fprintf(stderr, "printed: %s", printed.c_str());
+                return 2;
+            }
+            return 0;
+        });
+        fs::permissions(dir, fs::perms(0755));
+        if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
+        EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+        EXPECT_TRUE(snapshot() == before) << "the folder changed";
+        if (c.file) fs::permissions(path, fs::perms(0644));
+    }
 }
 
 // Permission bits stop nobody as root, so these run in a child that gives up root.
@@ -920,6 +1063,27 @@ TEST_F(HistoryTest, AFailedWriteLosesOnlyThatSession) {
     }
     EXPECT_EQ(querySql(path, "PRAGMA quick_check"), "ok");
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM key_events"), "6");
+}
+
+// A full disk (here the file size limit) as a new history is made: history is off, and
+// neither the new file nor its log is left behind, however far the writing got.
+TEST_F(HistoryTest, ANewHistoryThatCannotBeWrittenIsNotLeftBehind) {
+    for (rlim_t limit : {0, 32, 1000, 4096, 5000, 20000}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const int status = inChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) return 1;
+            HistoryStore store(path.string());  // its line goes to standard error, not to a file
+            if (store.state() != HistoryStore::State::cannotOpen) return 2;
+            return store.problem().find("nothing was left behind") == std::string::npos ? 3 : 0;
+        });
+        EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
+        EXPECT_TRUE(snapshot().empty()) << "left behind: " << snapshot().begin()->first;
+    }
+    // With room, the same folder gets its history.
+    HistoryStore store(path.string());
+    EXPECT_TRUE(store.on()) << store.problem();
 }
 
 // ---- CSV export -------------------------------------------------------------------------
@@ -1184,11 +1348,18 @@ TEST_F(HistoryCsv, ACsvThatCannotBeWrittenLeavesNothingBehind) {
     writeBytes(dir / "a folder" / "keep.txt", "keep");
     struct Case {
         fs::path csv;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
-        {dir / "a folder", "Is a directory"},
-        {dir / "a folder" / "", "Not a directory"},  // what rename() says of a file put there
+        // A folder is no name for the CSV: one of its own is asked for.
+        {dir / "a folder",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir / "a folder" / "",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir.string() + "/a folder//",
+         "is a folder; give the CSV a file name, such as " + (dir / "a folder/history.csv").string()},
+        {dir / "no folder" / "",
+         "names a folder; give the CSV a file name, such as " + (dir / "no folder/history.csv").string()},
         {dir / "no folder" / "history.csv", "No such file or directory"},
         {dir / "a file" / "history.csv", "Not a directory"},
         // The history, or the log it will have, is never written over.
