@@ -25,6 +25,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/FileReplace.h"
 #include "core/PlainText.h"
 #include "core/Quoted.h"
 
@@ -893,55 +894,6 @@ bool appendSessions(const std::string& historyPath, std::string& csv, std::strin
     return false;
 }
 
-// A name beside `path` for a file of our own, new at each call.
-std::string temporaryName(const std::string& path) {
-    static unsigned calls = 0;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%llx", static_cast<long>(::getpid()), ++calls,
-                  static_cast<unsigned long long>(now));
-    return path + suffix;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Writes `contents` to a new file beside `path` and renames it over `path`, so `path` is
-// either as it was or whole. False with `error` set (the path and the system's reason),
-// the new file gone, on any failure.
-bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
-    std::string temporary;
-    int fd = -1;
-    // Made as the user's files are made (the umask applies), never over one that is there.
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temporary = temporaryName(path);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    bool ok = fd >= 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-    int failure = ok ? 0 : errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        failure = errno;
-    }
-    if (ok) return true;
-    // unlink, not remove: a folder in the way is not ours to delete.
-    if (fd >= 0) ::unlink(temporary.c_str());
-    error = path + " cannot be written (" + std::strerror(failure != 0 ? failure : EIO) + ")";
-    return false;
-}
-
 bool isFolder(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -988,5 +940,10 @@ bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath
             return false;
         }
     }
-    return appendSessions(historyPath, csv, error) && replaceFile(csvPath, csv, error);
+    if (!appendSessions(historyPath, csv, error)) return false;
+    // Under a name of its own beside the target: no file of the user's is overwritten on the way.
+    const std::string reason = replaceFile(csvPath, csv, TemporaryName::unique);
+    if (reason.empty()) return true;
+    error = csvPath + " cannot be written (" + reason + ")";
+    return false;
 }
