@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/Child.h"
+
 namespace fs = std::filesystem;
 
 void PrintTo(const Preferences& p, std::ostream* os) {
@@ -534,16 +536,24 @@ TEST_F(PreferencesFileTest, AFileThatCannotBeReadGivesDefaultsAndIsLeftAlone) {
     EXPECT_TRUE(fs::is_directory(path));
 }
 
+// Permission bits stop nobody as root, so the program's side runs in a child that gives up root.
 TEST_F(PreferencesFileTest, AFileWeMayNotReadIsLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
     write("[keying]\nkeys = Q\n");
     fs::permissions(path, fs::perms::none);
-    PreferencesFile file(path);
-    EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
-    EXPECT_EQ(file.values(), defaults);
-    EXPECT_EQ(file.save(prefs({"X"}, true)).result, PreferencesFile::SaveResult::failed);
+    fs::permissions(dir, fs::perms(0777));  // the folder itself would let a new file in
+    const int status = inChild([this] {
+        if (!giveUpRoot()) return 77;
+        PreferencesFile file(path);
+        if (file.readState() != PreferencesFile::ReadState::unreadable) return 1;
+        if (file.values() != defaults) return 2;
+        return file.save(prefs({"X"}, true)).result == PreferencesFile::SaveResult::failed ? 0 : 3;
+    });
+    fs::permissions(dir, fs::perms::owner_all);
     fs::permissions(path, fs::perms::owner_read);
+    if (exitedWith(status, 77)) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
     EXPECT_EQ(read(), "[keying]\nkeys = Q\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
 }
 
 TEST_F(PreferencesFileTest, AFailedSaveIsTriedAgainNextTime) {
