@@ -183,17 +183,20 @@ bool App::updateOverlays() {
             return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
         }))
         card_.reset();
-    const bool toggle = input_.pressed(kit::key::f3);
-    if (progressShown_ && (toggle || input_.pressed(kit::key::escape))) {
-        progressShown_ = false;
-        return true;  // the Escape that closes the page does not also stop a text
+    if (page_ != Page::none) {
+        const KeyContext keys = page_ == Page::help ? KeyContext::helpPage : KeyContext::progressPage;
+        if (commandPressed(input_, keys, KeyCommand::closePage)) {
+            page_ = Page::none;
+            return true;  // the Escape that closes the page does not also stop a text
+        }
     }
-    if (toggle) {
+    if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showHelp)) page_ = Page::help;
+    if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showProgress)) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
         progress_ = ProgressData{history.on(), history.progress(50),
                                  charsAsShown(history.charAccuracy(unixNowMs() - monthMs))};
-        progressShown_ = true;
+        page_ = Page::progress;
     }
     return false;
 }
@@ -210,8 +213,8 @@ void App::takeInput() {
 
 bool App::runKeyChooser() {
     if (!chooser_.isOpen()) {
-        if (!input_.pressed(kit::key::f2)) return false;
-        chooser_.open(formatList(bindingNames(key_.sources())));
+        if (!commandPressed(input_, KeyContext::everywhere, KeyCommand::chooseKey)) return false;
+        chooser_.open(sourcesLabel(key_.sources()));
         return true;
     }
     const KeyChooser::Step step = chooser_.update(input_);
@@ -280,9 +283,8 @@ void App::update() {
     // After the mode: a text it just ended or a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;
     log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_, textState());
-    // Space clears the page and the note page; on the tape the characters go with their marks.
-    if (!choosing && input_.held(kit::key::space) && (mode_ == Mode::oscillator || mode_ == Mode::note))
-        decoded_.clear();
+    // Clearing the page clears what was read on it; on the tape the characters go with their marks.
+    if (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage)) decoded_.clear();
     decoded_.add(log_->takeNew());
     // Each mode starts a clean page, after what the mode left read its last character.
     if (mode_ != pageMode_) {
@@ -291,7 +293,7 @@ void App::update() {
     }
     for (const KeyEdge& e : key_.edges()) lastEdgeMs_ = e.timeMs;
     if (key_.held()) lastEdgeMs_ = frame.nowMs;
-    if (!choosing && input_.pressed(kit::key::f6)) {
+    if (!choosing && commandPressed(input_, KeyContext::everywhere, KeyCommand::showDecoder)) {
         preferences_.decoderShown = !preferences_.decoderShown;
         savePreferences();
     }
@@ -326,10 +328,12 @@ void App::draw() {
                modeState_);
     drawDecoded();
     if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_);
-    if (progressShown_) drawProgressPage(progress_, scoreFont_, smallFont_);
+    if (page_ == Page::progress) drawProgressPage(progress_, scoreFont_, smallFont_);
+    if (page_ == Page::help) drawHelpPage(sourcesLabel(key_.sources()), mode_, scoreFont_, smallFont_);
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
+    drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
     chooser_.draw();
 }
 

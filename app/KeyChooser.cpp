@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/Text.h"
+#include "input/Keymap.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
         } else {
             continue;
         }
-        if (source == KeySource{KeySource::Kind::key, kit::key::escape}) {
+        if (source.kind == KeySource::Kind::key &&
+            commandOf(KeyContext::keyPrompt, source.code) == KeyCommand::cancel) {
             open_ = false;
             return {Outcome::cancelled, {}};
         }

@@ -73,7 +73,7 @@ def case_window(exe, build, keep):
         check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
         for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
             check(paper_like(shot.pixel(x, y)), f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
-        for x, y in [(700, 220), (610, 590), (790, 5)]:
+        for x, y in [(700, 150), (610, 590), (790, 5)]:
             check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
         # The rows' labels are black text on the board: the mode row's label at y 10..33.
         label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
@@ -500,7 +500,7 @@ def case_started_from_elsewhere(exe, build, keep):
             for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
                 check(paper_like(shot.pixel(x, y)),
                       f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
-            for x, y in [(700, 220), (610, 590), (790, 5)]:
+            for x, y in [(700, 150), (610, 590), (790, 5)]:
                 check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
             label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
             check(any(h.is_black(c) for c in label), "no text in the mode row's label")
@@ -612,7 +612,7 @@ def case_missing_picture(exe, build, keep):
         os.remove(os.path.join(program.folder, "resource", "background.png"))
         with program as p:
             shot = p.screenshot("start")
-            for x, y in [(700, 220), (610, 590), (790, 5)]:
+            for x, y in [(700, 150), (610, 590), (790, 5)]:
                 check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
             check("background.png" in p.stderr_text(),
                   f"no word of the missing picture: {p.stderr_text()!r}")

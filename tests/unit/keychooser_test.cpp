@@ -6,6 +6,7 @@
 
 #include "core/SettingsFile.h"
 #include "core/Text.h"
+#include "input/Keymap.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -125,8 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Left", kit::key::left}, RefusedCase{"Up", kit::key::up},
                       RefusedCase{"PageDown", kit::key::pageDown}, RefusedCase{"Home", kit::key::home},
                       RefusedCase{"F5", kit::key::f5}, RefusedCase{"KeypadPlus", kit::key::keypadPlus},
-                      RefusedCase{"F2", kit::key::f2}),
+                      RefusedCase{"F2", kit::key::f2}, RefusedCase{"F1", kit::key::f1}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Whatever table gives a key its job, the prompt refuses it; only its own keys (Escape) do
+// what its table says.
+TEST_F(KeyChooserTest, EveryKeyWithAJobIsRefused) {
+    openPrompt();
+    for (const KeyJob& job : keyJobs()) {
+        if (commandOf(KeyContext::keyPrompt, job.code)) continue;
+        h.tap(job.code);
+        EXPECT_TRUE(h.app().choosingKey()) << kit::keyName(job.code);
+        EXPECT_EQ(h.app().keyChooser().refusal(), text::tr(std::string(job.reason).c_str()));
+    }
+    EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Z"});
+}
 
 TEST_F(KeyChooserTest, EscapeCancelsAndLeavesTheKeyAndTheFile) {
     openPrompt();

@@ -304,7 +304,7 @@ void expectPaperAndHint(const std::vector<DrawOp>& log, const std::vector<std::s
     EXPECT_GE(first.x2, areaWidth);
     EXPECT_GE(first.y2, areaHeight);
     EXPECT_EQ(lines.front().rfind("上達の記録", 0), 0u) << "the title first";
-    EXPECT_EQ(lines.back(), "F3 または Esc で閉じる");
+    EXPECT_EQ(lines.back(), "F3 または Escで閉じる");
 }
 
 struct MessageCase {
@@ -478,7 +478,7 @@ TEST_F(ViewTest, CharactersComeWeakestFirstAndStopAboveTheHint) {
         if (t.text.size() == 3 && t.text[0] == 'c') labels.push_back(t);
     ASSERT_GT(labels.size(), 10u);
     ASSERT_LT(labels.size(), 100u);
-    const std::vector<Drawn> hint = textsNamed("F3 または Esc で閉じる");
+    const std::vector<Drawn> hint = textsNamed("F3 または Escで閉じる");
     ASSERT_EQ(hint.size(), 1u);
     const std::vector<Drawn> heading = textsNamed("文字ごとの正解率 (30日)");
     ASSERT_EQ(heading.size(), 1u);

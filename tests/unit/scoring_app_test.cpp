@@ -150,6 +150,8 @@ TEST_F(ScoringAppTest, F3OpensTheProgressPageAndF3OrEscapeClosesIt) {
     for (int closer : {kit::key::f3, kit::key::escape}) {
         harness->tap(kit::key::f3);
         EXPECT_TRUE(app().progressShown());
+        harness->tap(kit::key::z);  // the straight key keys under the page, and leaves it open
+        EXPECT_TRUE(app().progressShown());
         harness->tap(closer);
         EXPECT_FALSE(app().progressShown());
         // Escape is also the stop key: closing the page must not end the text under it.
