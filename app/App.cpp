@@ -177,11 +177,20 @@ void App::endTry(bool showCard) {
     log_->setTextScore(std::move(score));
 }
 
+bool App::closesCard(const kit::InputEvent& e) const {
+    const bool isKey = e.kind == kit::InputKind::keyDown;
+    if (!isKey && e.kind != kit::InputKind::buttonDown) return false;
+    // A late last mark or a bounce of the straight key must not throw the card away.
+    const KeySource source{isKey ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
+    const bool keying = std::ranges::find(key_.sources(), source) != key_.sources().end() &&
+                        (isKey || overPracticeArea(input_.mouseX()));
+    return !keying && commandOf(KeyContext::resultCard, inputKey::anyButStraightKey) == KeyCommand::closeCard;
+}
+
 bool App::updateOverlays() {
-    // Any key or click closes the card, and goes on to do what it does.
-    if (card_ && std::ranges::any_of(input_.events(), [](const kit::InputEvent& e) {
-            return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
-        }))
+    // The card closes and the key or click goes on to do what it does.
+    if (card_ &&
+        std::ranges::any_of(input_.events(), [this](const kit::InputEvent& e) { return closesCard(e); }))
         card_.reset();
     if (page_ != Page::none) {
         const KeyContext keys = page_ == Page::help ? KeyContext::helpPage : KeyContext::progressPage;

@@ -141,6 +141,8 @@ private:
     // The result card and the pages (F1, F3): opened and closed by this frame's input. True
     // when the frame's key went to closing a page, and is not the board's.
     bool updateOverlays();
+    // A key or button going down that closes the card: any but the straight key's own.
+    bool closesCard(const kit::InputEvent& e) const;
     void drawDecoded() const;
 
     KeptFiles files_;

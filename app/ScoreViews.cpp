@@ -36,7 +36,6 @@ constexpr const char* none = N_("none");
 constexpr const char* sentText = N_("Sent text");
 constexpr const char* more = "…";
 constexpr const char* noFigure = "—";
-constexpr const char* closeCard = N_("Any key or click closes");
 constexpr const char* pageTitle = N_("Progress");
 constexpr const char* percentLegend = N_("Right (%)");
 constexpr const char* speedLegend = N_("Speed (chars/min)");
@@ -283,7 +282,9 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
         y += static_cast<int>(judged.size()) * cardRow + cardGap;
     }
 
-    writeCentred((cardLeft + cardRight) / 2, y, _(words::closeCard), muted, little);
+    writeCentred((cardLeft + cardRight) / 2, y,
+                 closingHint(keyChoice(keysFor(KeyContext::resultCard, KeyCommand::closeCard))), muted,
+                 little);
 }
 
 namespace {

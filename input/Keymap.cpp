@@ -55,6 +55,9 @@ constexpr Binding randomSend[] = {
 constexpr Binding keyPrompt[] = {
     {k::escape, C::cancel, N_("Cancel, keeping the straight key")},
 };
+constexpr Binding resultCard[] = {
+    {inputKey::anyButStraightKey, C::closeCard, N_("Close the card; the key or click also does its own job")},
+};
 constexpr Binding progressPage[] = {
     {k::f3, C::closePage, closePage},
     {k::escape, C::closePage, closePage},
@@ -88,6 +91,7 @@ constexpr KeyFacts facts[] = {
     {k::pageUp, "Page Up", N_("Page Up is used to scroll the tape")},
     {k::pageDown, "Page Down", N_("Page Down is used to scroll the tape")},
     {k::home, "Home", N_("Home is used to put the tape back where it was")},
+    {inputKey::anyButStraightKey, N_("Any key but the straight key, or a click"), nullptr},
 };
 // For a key some table binds but no line above names, should one ever be added so.
 constexpr const char* someJob = N_("This key is already used for something else");
@@ -113,6 +117,8 @@ std::span<const Binding> bindingsOf(KeyContext context) {
             return randomSend;
         case KeyContext::keyPrompt:
             return keyPrompt;
+        case KeyContext::resultCard:
+            return resultCard;
         case KeyContext::progressPage:
             return progressPage;
         case KeyContext::helpPage:
@@ -149,6 +155,8 @@ const char* contextName(KeyContext context) {
             return N_("Random send");
         case KeyContext::keyPrompt:
             return N_("Choosing the straight key (F2)");
+        case KeyContext::resultCard:
+            return N_("The result card");
         case KeyContext::progressPage:
             return N_("Progress (F3)");
         case KeyContext::helpPage:

@@ -23,12 +23,14 @@ enum class KeyContext : std::uint8_t {
     tape,
     randomSend,
     keyPrompt,     // F2's prompt: it takes every key and button
+    resultCard,    // over random send when a text ends or is stopped
     progressPage,  // F3
     helpPage,      // F1
 };
 inline constexpr KeyContext allKeyContexts[] = {
-    KeyContext::everywhere, KeyContext::oscillator, KeyContext::note,         KeyContext::tape,
-    KeyContext::randomSend, KeyContext::keyPrompt,  KeyContext::progressPage, KeyContext::helpPage,
+    KeyContext::everywhere, KeyContext::oscillator,   KeyContext::note,
+    KeyContext::tape,       KeyContext::randomSend,   KeyContext::keyPrompt,
+    KeyContext::resultCard, KeyContext::progressPage, KeyContext::helpPage,
 };
 
 enum class KeyCommand : std::uint8_t {
@@ -52,11 +54,17 @@ enum class KeyCommand : std::uint8_t {
     stop,
     blind,
     cancel,
+    closeCard,
     closePage,
 };
 
+// What a binding answers to besides a key of the keyboard (kit::key codes are never negative).
+namespace inputKey {
+inline constexpr int anyButStraightKey = -2;  // any key or mouse button but the straight key
+}  // namespace inputKey
+
 struct Binding {
-    int key;  // a kit::key code
+    int key;  // a kit::key code or an inputKey
     KeyCommand command;
     const char* what;  // what it does, in English as the catalogues look it up
 };

@@ -176,7 +176,7 @@ TEST_P(ResultCardTest, ShowsEachFigureAsItShouldRead) {
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), line), drawn.end())
             << "missing: " << line << "\ndrawn:\n"
             << joined(drawn);
-    EXPECT_EQ(drawn.back(), "キーかクリックで閉じる") << "the hint last, at the foot";
+    EXPECT_EQ(drawn.back(), "電鍵以外のキーかクリックで閉じる") << "the hint last, at the foot";
 }
 
 INSTANTIATE_TEST_SUITE_P(
