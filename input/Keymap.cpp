@@ -54,6 +54,7 @@ constexpr Binding randomSend[] = {
 };
 constexpr Binding keyPrompt[] = {
     {k::escape, C::cancel, N_("Cancel, keeping the straight key")},
+    {inputKey::boardClick, C::cancel, N_("Cancel, keeping the straight key")},
 };
 constexpr Binding resultCard[] = {
     {inputKey::anyButStraightKey, C::closeCard, N_("Close the card; the key or click also does its own job")},
@@ -92,6 +93,7 @@ constexpr KeyFacts facts[] = {
     {k::pageDown, "Page Down", N_("Page Down is used to scroll the tape")},
     {k::home, "Home", N_("Home is used to put the tape back where it was")},
     {inputKey::anyButStraightKey, N_("Any key but the straight key, or a click"), nullptr},
+    {inputKey::boardClick, N_("a click on the board"), nullptr},
 };
 // For a key some table binds but no line above names, should one ever be added so.
 constexpr const char* someJob = N_("This key is already used for something else");

@@ -61,6 +61,7 @@ enum class KeyCommand : std::uint8_t {
 // What a binding answers to besides a key of the keyboard (kit::key codes are never negative).
 namespace inputKey {
 inline constexpr int anyButStraightKey = -2;  // any key or mouse button but the straight key
+inline constexpr int boardClick = -3;         // a mouse button pressed over the board
 }  // namespace inputKey
 
 struct Binding {

@@ -1,6 +1,7 @@
-// F2's prompt through whole frames: a key or mouse button chosen becomes the only straight
-// key and is saved; Escape cancels; keys with a job are refused with their reason, the
-// prompt staying open; nothing else reacts while it is open.
+// F2's prompt through whole frames: a key, or a mouse button over the practice area, chosen
+// becomes the only straight key and is saved; Escape or a click on the board cancels; keys
+// with a job are refused with their reason, the prompt staying open; nothing else reacts
+// while it is open.
 #include <ostream>
 #include <string>
 
@@ -140,6 +141,36 @@ TEST_F(KeyChooserTest, EveryKeyWithAJobIsRefused) {
         EXPECT_EQ(h.app().keyChooser().refusal(), text::tr(std::string(job.reason).c_str()));
     }
     EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Z"});
+}
+
+// A click on the board cancels: Mouse Left does not become the only key (leaving Z dead), and
+// the click works nothing on the board either.
+TEST_F(KeyChooserTest, AClickOnTheBoardCancelsAndWorksNothingThere) {
+    const int waveform = static_cast<int>(h.app().settings().waveform);
+    for (int button : {kit::mouseLeft, kit::mouseRight}) {
+        openPrompt();
+        headless::moveMouse(780, 436);  // the waveform row's right arrow
+        headless::setMouseButtons(button);
+        h.frames(1);
+        EXPECT_FALSE(h.app().choosingKey()) << button;
+        headless::setMouseButtons(0);
+        h.frames(2);
+        EXPECT_EQ(static_cast<int>(h.app().settings().waveform), waveform) << button;
+        headless::moveMouse(300, 300);
+        EXPECT_TRUE(keys(kit::key::z)) << button;
+    }
+    h.stop();
+    EXPECT_FALSE(h.folder.hasPreferences());
+}
+
+TEST_F(KeyChooserTest, ThePromptNamesTheStraightKeyAndHowToCancelEvenWhileRefusing) {
+    openPrompt();
+    headless::pressKey(kit::key::space);
+    const auto& log = h.drawnFrame();
+    headless::releaseKey(kit::key::space);
+    EXPECT_TRUE(drewText(log, "いまの電鍵：Z"));
+    EXPECT_TRUE(drewText(log, h.app().keyChooser().refusal()));
+    EXPECT_TRUE(drewText(log, "Esc または ボードのクリックで取消"));
 }
 
 TEST_F(KeyChooserTest, EscapeCancelsAndLeavesTheKeyAndTheFile) {

@@ -55,8 +55,8 @@ TEST(KeymapTables, EveryKeyWithAJobIsRefusedWithItsOwnReasonAndNoOtherKeyIs) {
     for (const KeyJob& job : keyJobs()) EXPECT_TRUE(bound.contains(job.code)) << job.reason;
     EXPECT_EQ(keyJobs().size(), bound.size());
     EXPECT_EQ(keysWithJobs().size(), bound.size());
-    for (int free :
-         {kit::key::z, kit::key::lctrl, kit::key::enter, kit::key::tab, inputKey::anyButStraightKey})
+    for (int free : {kit::key::z, kit::key::lctrl, kit::key::enter, kit::key::tab, inputKey::boardClick,
+                     inputKey::anyButStraightKey})
         EXPECT_EQ(refusalOf(free), nullptr) << free;
 }
 
@@ -68,7 +68,7 @@ TEST(KeymapTables, EveryTextShownHasItsJapanese) {
     }
     for (const std::string& english : texts) EXPECT_NE(text::tr(english.c_str()), english);
     // The keys with a word of their own in Japanese.
-    for (int key : {kit::key::space, kit::key::keypadPlus, inputKey::anyButStraightKey})
+    for (int key : {kit::key::space, kit::key::keypadPlus, inputKey::boardClick, inputKey::anyButStraightKey})
         EXPECT_NE(keyLabel(key), keyLabelEnglish(key)) << keyLabelEnglish(key);
     EXPECT_EQ(keyLabel(kit::key::f1), "F1");
     EXPECT_EQ(keyLabel(kit::key::lctrl), "Left Ctrl") << "a key no table names goes by the kit's name";
