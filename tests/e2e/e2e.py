@@ -1269,6 +1269,9 @@ def screenshots_in(exe, build, language, save):
         key_morse(p, "TEST", unit=0.1)
         time.sleep(0.6)
         save(p.screenshot(), "random_send")
+        p.press("F1")
+        time.sleep(0.3)
+        save(p.screenshot(), "help")
         p.close()
 
     # Scoring: a seeded text keyed along with two slips, the labels judged, then stopped.
