@@ -188,23 +188,35 @@ void App::endTry(bool showCard) {
     log_->setTextScore(std::move(score));
 }
 
+bool App::closesCard(const kit::InputEvent& e) const {
+    const bool isKey = e.kind == kit::InputKind::keyDown;
+    if (!isKey && e.kind != kit::InputKind::buttonDown) return false;
+    // A late last mark or a bounce of the straight key must not throw the card away.
+    const KeySource source{isKey ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
+    const bool keying = std::ranges::find(key_.sources(), source) != key_.sources().end() &&
+                        (isKey || overPracticeArea(input_.mouseX()));
+    return !keying && commandOf(KeyContext::resultCard, inputKey::anyButStraightKey) == KeyCommand::closeCard;
+}
+
 bool App::updateOverlays() {
-    // Any key or click closes the card, and goes on to do what it does.
-    if (card_ && std::ranges::any_of(input_.events(), [](const kit::InputEvent& e) {
-            return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
-        }))
+    // The card closes and the key or click goes on to do what it does.
+    if (card_ &&
+        std::ranges::any_of(input_.events(), [this](const kit::InputEvent& e) { return closesCard(e); }))
         card_.reset();
-    const bool toggle = input_.pressed(kit::key::f3);
-    if (progressShown_ && (toggle || input_.pressed(kit::key::escape))) {
-        progressShown_ = false;
-        return true;  // the Escape that closes the page does not also stop a text
+    if (page_ != Page::none) {
+        const KeyContext keys = page_ == Page::help ? KeyContext::helpPage : KeyContext::progressPage;
+        if (commandPressed(input_, keys, KeyCommand::closePage)) {
+            page_ = Page::none;
+            return true;  // the Escape that closes the page does not also stop a text
+        }
     }
-    if (toggle) {
+    if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showHelp)) page_ = Page::help;
+    if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showProgress)) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
         progress_ = ProgressData{history.on(), history.progress(50),
                                  charsAsShown(history.charAccuracy(unixNowMs() - monthMs))};
-        progressShown_ = true;
+        page_ = Page::progress;
     }
     return false;
 }
@@ -221,8 +233,8 @@ void App::takeInput() {
 
 bool App::runKeyChooser() {
     if (!chooser_.isOpen()) {
-        if (!input_.pressed(kit::key::f2)) return false;
-        chooser_.open(formatList(bindingNames(key_.sources())));
+        if (!commandPressed(input_, KeyContext::everywhere, KeyCommand::chooseKey)) return false;
+        chooser_.open(sourcesLabel(key_.sources()));
         return true;
     }
     const KeyChooser::Step step = chooser_.update(input_);
@@ -292,9 +304,8 @@ void App::update() {
     // After the mode: a text it just ended or a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;
     log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_, textState());
-    // Space clears the page and the note page; on the tape the characters go with their marks.
-    if (!choosing && input_.held(kit::key::space) && (mode_ == Mode::oscillator || mode_ == Mode::note))
-        decoded_.clear();
+    // Clearing the page clears what was read on it; on the tape the characters go with their marks.
+    if (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage)) decoded_.clear();
     decoded_.add(log_->takeNew());
     // Each mode starts a clean page, after what the mode left read its last character.
     if (mode_ != pageMode_) {
@@ -303,7 +314,7 @@ void App::update() {
     }
     for (const KeyEdge& e : key_.edges()) lastEdgeMs_ = e.timeMs;
     if (key_.held()) lastEdgeMs_ = frame.nowMs;
-    if (!choosing && input_.pressed(kit::key::f6)) {
+    if (!choosing && commandPressed(input_, KeyContext::everywhere, KeyCommand::showDecoder)) {
         preferences_.decoderShown = !preferences_.decoderShown;
         static_cast<void>(savePreferences());
     }
@@ -338,10 +349,12 @@ void App::draw() {
                modeState_);
     drawDecoded();
     if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_);
-    if (progressShown_) drawProgressPage(progress_, scoreFont_, smallFont_);
+    if (page_ == Page::progress) drawProgressPage(progress_, scoreFont_, smallFont_);
+    if (page_ == Page::help) drawHelpPage(sourcesLabel(key_.sources()), mode_, scoreFont_, smallFont_);
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
+    drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
     chooser_.draw();
 }
 

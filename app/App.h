@@ -13,6 +13,7 @@
 
 #include "app/DecoderView.h"
 #include "app/FilePlaces.h"
+#include "app/HelpPage.h"
 #include "app/KeyChooser.h"
 #include "app/PracticeLog.h"
 #include "app/ScoreViews.h"
@@ -114,7 +115,9 @@ public:
     // The result card of the random-send try just ended, while it is shown.
     const std::optional<TextScore>& resultCard() const { return card_; }
     // F3's progress page is over the practice area.
-    bool progressShown() const { return progressShown_; }
+    bool progressShown() const { return page_ == Page::progress; }
+    // F1's page of the keys is over the practice area.
+    bool helpShown() const { return page_ == Page::help; }
 
 private:
     template <class M>
@@ -137,9 +140,11 @@ private:
     // or the program closes): scored once, the score handed to its session; with
     // `showCard`, also shown on the result card when anything was scored.
     void endTry(bool showCard);
-    // The result card and F3's page: opened and closed by this frame's input. True when the
-    // frame's key went to closing the page, and is not the board's.
+    // The result card and the pages (F1, F3): opened and closed by this frame's input. True
+    // when the frame's key went to closing a page, and is not the board's.
     bool updateOverlays();
+    // A key or button going down that closes the card: any but the straight key's own.
+    bool closesCard(const kit::InputEvent& e) const;
     void drawDecoded() const;
 
     KeptFiles files_;
@@ -171,6 +176,7 @@ private:
     int scoredAttempt_ = 0;  // random send's try last scored
     int sendAttempts_ = 0;   // tries made in random send's earlier visits
     std::optional<TextScore> card_;
-    bool progressShown_ = false;
+    enum class Page : std::uint8_t { none, help, progress };
+    Page page_ = Page::none;  // over the practice area, one at a time
     ProgressData progress_;  // read from the history as the page opens
 };

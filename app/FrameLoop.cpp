@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/Millis.h"
+#include "input/Keymap.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept
 bool FrameLoop::runFrame() {
     if (kit::processMessages() != 0) return false;
     app_->takeInput();
-    if (!app_->choosingKey() && app_->input().pressed(kit::key::f5)) fps_.shown = !fps_.shown;
+    if (!app_->choosingKey() &&
+        commandPressed(app_->input(), KeyContext::everywhere, KeyCommand::showFrameRate))
+        fps_.shown = !fps_.shown;
     app_->update();
     // Frames rest only when nothing moves on the clock; the frame-rate readout shows the
     // full rate, not a program at rest.

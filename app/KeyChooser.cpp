@@ -3,15 +3,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "core/Text.h"
+#include "input/Keymap.h"
 
 namespace {
 
 constexpr const char* nameless = N_("This key has no name, so it cannot be used");
 constexpr const char* currentLabel = N_("Straight key now: ");
+constexpr const char* cancelHint = N_("%s cancels");
 
 constexpr int practiceAreaHeight = 600;
 constexpr int boxLeft = 40;
@@ -27,7 +31,7 @@ bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 
 }  // namespace
 
 const char* const KeyChooser::prompt =
-    N_("Press the key or mouse button to use as the straight key (Esc cancels)");
+    N_("Press the key to use as the straight key, or a mouse button over this area");
 
 std::vector<std::string> wrapText(const std::string& text, int maxWidth) {
     // Japanese breaks anywhere, but reads best after a particle or a comma.
@@ -68,14 +72,18 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
     if (!open_) return {};
     for (const kit::InputEvent& e : in.events()) {
         KeySource source;
+        std::optional<int> key;  // as the prompt's key table knows it
         if (e.kind == kit::InputKind::keyDown) {
             source = {KeySource::Kind::key, e.code};
+            key = e.code;
         } else if (e.kind == kit::InputKind::buttonDown) {
             source = {KeySource::Kind::mouseButton, e.code};
+            // A button keys only from over the practice area; one pressed on the board is a click there.
+            if (!overPracticeArea(in.mouseX())) key = inputKey::boardClick;
         } else {
             continue;
         }
-        if (source == KeySource{KeySource::Kind::key, kit::key::escape}) {
+        if (key && commandOf(KeyContext::keyPrompt, *key) == KeyCommand::cancel) {
             open_ = false;
             return {Outcome::cancelled, {}};
         }
@@ -97,10 +105,22 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
 void KeyChooser::draw() const {
     if (!open_) return;
     const int textWidth = boxRight - boxLeft - 2 * padding;
-    const std::vector<std::string> promptLines = wrapText(_(prompt), textWidth);
-    const std::vector<std::string> noteLines =
-        refusal_.empty() ? wrapText(_(currentLabel) + current_, textWidth) : wrapText(refusal_, textWidth);
-    const int lines = static_cast<int>(promptLines.size() + noteLines.size());
+    char cancel[256];
+    std::snprintf(cancel, sizeof cancel, _(cancelHint),
+                  keyChoice(keysFor(KeyContext::keyPrompt, KeyCommand::cancel)).c_str());
+    struct Part {
+        std::vector<std::string> lines;
+        kit::Colour colour;
+    };
+    const Part parts[] = {
+        {wrapText(_(prompt), textWidth), kit::makeColour(20, 20, 30)},
+        {wrapText(_(currentLabel) + current_, textWidth), kit::makeColour(70, 80, 100)},
+        {refusal_.empty() ? std::vector<std::string>{} : wrapText(refusal_, textWidth),
+         kit::makeColour(190, 30, 30)},
+        {wrapText(cancel, textWidth), kit::makeColour(70, 80, 100)},
+    };
+    int lines = 0;
+    for (const Part& part : parts) lines += static_cast<int>(part.lines.size());
     const int height = 2 * padding + lines * lineHeight + gap;
     const int top = (practiceAreaHeight - height) / 2;
 
@@ -113,14 +133,12 @@ void KeyChooser::draw() const {
     kit::drawBox(boxLeft, top, boxRight, top + height, kit::makeColour(250, 248, 238), true);
 
     int y = top + padding;
-    auto centred = [&](const std::string& line, kit::Colour colour) {
-        const int x = boxLeft + (boxRight - boxLeft - kit::measureTextWidth(line)) / 2;
-        kit::drawFormattedText(x, y, colour, "%s", line.c_str());
-        y += lineHeight;
-    };
-    for (const std::string& line : promptLines) centred(line, kit::makeColour(20, 20, 30));
-    y += gap;
-    const kit::Colour noteColour =
-        refusal_.empty() ? kit::makeColour(70, 80, 100) : kit::makeColour(190, 30, 30);
-    for (const std::string& line : noteLines) centred(line, noteColour);
+    for (const Part& part : parts) {
+        for (const std::string& line : part.lines) {
+            const int x = boxLeft + (boxRight - boxLeft - kit::measureTextWidth(line)) / 2;
+            kit::drawFormattedText(x, y, part.colour, "%s", line.c_str());
+            y += lineHeight;
+        }
+        if (&part == &parts[0]) y += gap;  // between the prompt and what it says of the key
+    }
 }

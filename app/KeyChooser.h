@@ -1,6 +1,7 @@
-// The prompt F2 opens over the practice area: the next key or mouse button pressed becomes
-// the straight key. Escape cancels; a key that already has a job is refused, its reason
-// shown, and the prompt stays open.
+// The prompt F2 opens over the practice area: the next key, or mouse button pressed over
+// the practice area, becomes the straight key. What its key table says cancels (Escape, a
+// click on the board) cancels; a key that already has a job is refused, its reason shown,
+// and the prompt stays open.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ public:
     };
 
     bool isOpen() const { return open_; }
-    // currentKey: the straight key's name now, shown in the prompt.
+    // currentKey: the straight key now, as the screen names it, shown in the prompt.
     void open(std::string currentKey);
     // Goes through this frame's presses oldest first until one decides; closes the prompt
     // when one does.

@@ -12,6 +12,7 @@
 #include "app/KeyChooser.h"
 #include "core/Text.h"
 #include "input/KeyBindings.h"
+#include "input/Keymap.h"
 #include "morse/MorseCode.h"
 
 namespace {
@@ -36,7 +37,6 @@ constexpr const char* none = N_("none");
 constexpr const char* sentText = N_("Sent text");
 constexpr const char* more = "…";
 constexpr const char* noFigure = "—";
-constexpr const char* closeCard = N_("Any key or click closes");
 constexpr const char* pageTitle = N_("Progress");
 constexpr const char* percentLegend = N_("Right (%)");
 constexpr const char* speedLegend = N_("Speed (chars/min)");
@@ -45,46 +45,24 @@ constexpr const char* noRecentChars = N_("No characters sent in the last 30 days
 constexpr const char* noSessions =
     N_("No record yet. Practise with random send and your progress shows here.");
 constexpr const char* historyOff = N_("History is off, so nothing can be shown");
-constexpr const char* closePage = N_("F3 or Esc closes");
 constexpr const char* monthDay = "%d/%d";
 constexpr const char* percentTick = "%d%%";
 constexpr const char* charShare = "%d%%";
 constexpr const char* charCounts = "(%d/%d)";
 }  // namespace words
 
-constexpr int areaHeight = 600;
+constexpr int areaHeight = page::height;
 
 constexpr kit::Colour paper = 0xFFFFFF;
-constexpr kit::Colour pagePaper = 0xF7F4EC;
-constexpr kit::Colour ink = 0x1E2130;
-constexpr kit::Colour muted = 0x5E6474;
-constexpr kit::Colour faint = 0xD8D4CA;
+using page::faint;
+using page::ink;
+using page::muted;
 constexpr kit::Colour border = 0x3C4658;
 constexpr kit::Colour rightGreen = 0x008A2E;
 constexpr kit::Colour wrongRed = 0xC8102E;
 constexpr kit::Colour extraGrey = 0x8C909A;
 constexpr kit::Colour barTrack = 0xE6E2D8;
 constexpr kit::Colour barFill = 0x4A5A78;
-
-// A font with its size, so its texts can be measured.
-struct Pen {
-    FontId font;
-    int size = scoreFontSize;
-};
-
-int widthOf(const std::string& text, const Pen& pen) {
-    return (kit::measureTextWidth(text) * pen.size + scoreFontSize - 1) / scoreFontSize;
-}
-
-void write(int x, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
-    kit::drawText(x, y, text, colour, pen.font.handle);
-}
-void writeRight(int right, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
-    write(right - widthOf(text, pen), y, text, colour, pen);
-}
-void writeCentred(int centre, int y, const std::string& text, kit::Colour colour, const Pen& pen) {
-    write(centre - widthOf(text, pen) / 2, y, text, colour, pen);
-}
 
 template <class... Args>
 std::string format(const char* pattern, Args... args) {
@@ -305,16 +283,17 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
         y += static_cast<int>(judged.size()) * cardRow + cardGap;
     }
 
-    writeCentred((cardLeft + cardRight) / 2, y, _(words::closeCard), muted, little);
+    writeCentred((cardLeft + cardRight) / 2, y,
+                 closingHint(keyChoice(keysFor(KeyContext::resultCard, KeyCommand::closeCard))), muted,
+                 little);
 }
 
 namespace {
 
 // ---- the progress page ----------------------------------------------------------
 
-constexpr int pageMargin = 24;
-constexpr int titleY = 16;
-constexpr int ruleY = 50;
+constexpr int pageMargin = page::margin;
+constexpr int titleY = page::titleY;
 constexpr int plotLeft = 72;
 constexpr int plotRight = practiceAreaWidth - 72;
 constexpr int plotTop = 76;
@@ -335,7 +314,6 @@ constexpr int charLabelWidth = 32;
 constexpr int charBarWidth = 96;
 constexpr int charBarHeight = 10;
 constexpr int charShareRight = charLabelWidth + charBarWidth + 52;
-constexpr int hintY = 574;
 constexpr int messageY = 200;
 
 // The month and day of a stored time, "12/13" for 2026-12-13T20:01:02+09:00; "" for a
@@ -517,11 +495,9 @@ ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions) {
 void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
     const Pen large{font, scoreFontSize};
     const Pen little{small, scoreSmallFontSize};
-    kit::setBlendMode(kit::Blend::none, 0);
-    kit::drawBox(0, 0, practiceAreaWidth, areaHeight, pagePaper, true);
-    write(pageMargin, titleY, _(words::pageTitle), ink, large);
-    kit::drawLine(pageMargin, ruleY, practiceAreaWidth - pageMargin - 1, ruleY, faint, 1);
-    writeCentred(practiceAreaWidth / 2, hintY, _(words::closePage), muted, little);
+    drawPageFrame(_(words::pageTitle),
+                  closingHint(keyChoice(keysFor(KeyContext::progressPage, KeyCommand::closePage))), large,
+                  little);
 
     if (!data.historyOn) {
         drawMessage(_(words::historyOff), large);

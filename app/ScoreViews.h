@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/PageText.h"
 #include "core/Assets.h"
 #include "core/History.h"
 #include "core/Score.h"
-
-// The sizes the views' two fonts are made at (kit::createFont, the default face): `font` as
-// the default font, and `small` as the decoder's readout. The kit measures text in its
-// default font only, so a text's width in `small` is that width scaled.
-inline constexpr int scoreFontSize = 24;
-inline constexpr int scoreSmallFontSize = 15;
 
 // The two series of the progress plot, told apart by colour and by their markers' shapes
 // (squares for the share right, diamonds for the speed).

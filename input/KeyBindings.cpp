@@ -8,36 +8,18 @@
 #include "core/AsciiCase.h"
 #include "core/Preferences.h"
 #include "core/Text.h"
+#include "input/Keymap.h"
 
 namespace {
 
-constexpr std::array<KeyJob, 16> jobs{{
-    {kit::key::space, N_("Space is used to clear the page and the tape, and to play or pause")},
-    {kit::key::b, N_("B is used to switch blind on and off")},
-    {kit::key::escape, N_("Escape is used to stop the text")},
-    {kit::key::left, N_("← is used to change the waveform")},
-    {kit::key::right, N_("→ is used to change the waveform")},
-    {kit::key::up, N_("↑ is used to change the tone")},
-    {kit::key::down, N_("↓ is used to change the tone")},
-    {kit::key::pageUp, N_("Page Up is used to scroll the tape")},
-    {kit::key::pageDown, N_("Page Down is used to scroll the tape")},
-    {kit::key::home, N_("Home is used to put the tape back where it was")},
-    {kit::key::f5, N_("F5 is used to show the frame rate")},
-    {kit::key::keypadPlus, N_("Keypad + is used to change the speed")},
-    {kit::key::keypadMinus, N_("Keypad - is used to change the speed")},
-    {kit::key::f2, N_("F2 is used to choose the straight key")},
-    {kit::key::f6, N_("F6 is used to show or hide what the decoder reads")},
-    {kit::key::f3, N_("F3 is used to show your progress")},
-}};
-
 struct ButtonName {
     int code;
-    std::string_view name;
+    const char* name;  // as the preferences file writes it; shown in the interface language
 };
 constexpr std::array<ButtonName, 3> buttonNames{{
-    {kit::mouseLeft, "Mouse Left"},
-    {kit::mouseMiddle, "Mouse Middle"},
-    {kit::mouseRight, "Mouse Right"},
+    {kit::mouseLeft, N_("Mouse Left")},
+    {kit::mouseMiddle, N_("Mouse Middle")},
+    {kit::mouseRight, N_("Mouse Right")},
 }};
 
 std::string_view trim(std::string_view text) {
@@ -71,10 +53,28 @@ std::string sourceName(const KeySource& source) {
     return {};
 }
 
-std::span<const KeyJob> keyJobs() { return jobs; }
+std::string sourcesLabel(const std::vector<KeySource>& sources) {
+    std::string text;
+    for (const KeySource& source : sources) {
+        std::string name = sourceName(source);
+        if (name.empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += source.kind == KeySource::Kind::key ? keyLabel(source.code) : _(name.c_str());
+    }
+    return text;
+}
+
+std::span<const KeyJob> keyJobs() {
+    static const std::vector<KeyJob> jobs = [] {
+        std::vector<KeyJob> all;
+        for (int key : keysWithJobs()) all.push_back({key, refusalOf(key)});
+        return all;
+    }();
+    return jobs;
+}
 
 std::optional<KeyJob> jobOf(int code) {
-    for (const KeyJob& job : jobs)
+    for (const KeyJob& job : keyJobs())
         if (job.code == code) return job;
     return std::nullopt;
 }

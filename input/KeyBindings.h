@@ -33,7 +33,11 @@ std::optional<KeySource> sourceFromName(std::string_view name);
 // The name sourceFromName reads back, as the preferences file keeps it.
 std::string sourceName(const KeySource& source);
 
-// A key that already has a job in the program, and why, to tell the user.
+// The sources as the screen shows them, in the interface language ("Z, マウス左ボタン").
+std::string sourcesLabel(const std::vector<KeySource>& sources);
+
+// A key that already has a job in the program (a table of input/Keymap.h binds it), and
+// why, to tell the user.
 struct KeyJob {
     int code;
     std::string_view reason;  // one short sentence, in English as the catalogues look it up

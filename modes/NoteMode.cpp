@@ -2,6 +2,7 @@
 #include "modes/NoteMode.h"
 
 #include "core/Millis.h"
+#include "input/Keymap.h"
 #include "platform/kit.h"
 
 namespace {
@@ -52,7 +53,7 @@ void NoteMode::update(const ModeFrame& frame) {
         }
     }
 
-    if (frame.input.held(kit::key::space)) {
+    if (commandHeld(frame.input, KeyContext::note, KeyCommand::clearPage)) {
         previousX_ = penX_ = lineY_ = startXY;
         lastKeyingMs_ = millis::add(frame.nowMs, -stopBackMs);
         pageNeedsWipe_ = true;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr double bottomEdgeY = 600.0;  // the text has run out once its last mark is past this
 constexpr double scrollStep = 50.0;    // pixels per wheel notch or page key step, times the drawing speed
-constexpr int repeatEvery = 4;         // frames between repeats of a held page key
 constexpr int groupSize = 5;           // characters per group
 constexpr int characterGapSlots = 3;
 constexpr int groupGapSlots = 7;
@@ -91,10 +90,10 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     shift(static_cast<double>(static_cast<int>(scrollStep) * in.wheelNotches()) * frame.drawSpeed,
           frame.tone);
-    if (in.pressed(kit::key::pageDown) || in.pressed(kit::key::pageUp)) repeatFrame_ = 0;
-    if (in.held(kit::key::pageDown) && repeatFrame_ % repeatEvery == 0) shift(-step, frame.tone);
-    if (in.held(kit::key::pageUp) && repeatFrame_ % repeatEvery == 0) shift(step, frame.tone);
-    if (in.pressed(kit::key::home)) shift(-scrollOffset_, frame.tone);
+    const PageKeys::Steps page = pageKeys_.read(in, KeyContext::randomSend);
+    if (page.on) shift(-step, frame.tone);
+    if (page.back) shift(step, frame.tone);
+    if (page.home) shift(-scrollOffset_, frame.tone);
 
     if (restartPending_) {
         restartPending_ = false;
@@ -137,8 +136,6 @@ void RandomSendMode::update(const ModeFrame& frame) {
         const double up = onTape(frame.keyUpMs);
         if (up >= keyedTimes_.back().startMs) keyedTimes_.back().endMs = up;
     }
-
-    ++repeatFrame_;
 }
 
 double RandomSendMode::advanceSentMarks(const ModeFrame& frame) {

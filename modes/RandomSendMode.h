@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/Assets.h"
-#include "modes/ModeFrame.h"
 #include "core/Millis.h"
+#include "modes/ModeFrame.h"
+#include "modes/PageKeys.h"
 #include "modes/TapeMark.h"
 #include "morse/MorseCode.h"
 #include "morse/Scoring.h"
@@ -147,7 +148,7 @@ private:
     int attempt_ = 0;
     bool ranOut_ = false;
     int groupCount_ = 0;
-    int repeatFrame_ = 0;
+    PageKeys pageKeys_;
     double nextY_ = 0.0;
     double startBottom_ = 0.0;
     double scrollOffset_ = 0.0;

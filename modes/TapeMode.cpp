@@ -3,6 +3,7 @@
 
 #include "core/Assets.h"
 #include "core/Millis.h"
+#include "input/Keymap.h"
 #include "platform/kit.h"
 
 namespace {
@@ -11,7 +12,6 @@ constexpr double penX = 590.0;
 constexpr int liveWindowMs = 1000;
 constexpr int stopBackMs = 1001;  // one past the live window: the tape stands still
 constexpr int stepPixels = 50;    // per wheel notch and per Page Up/Down step
-constexpr int repeatEvery = 4;    // frames between repeats of a held page key
 constexpr int upperRowY = 299;
 constexpr int lowerRowY = 300;
 constexpr double visibleLeft = 0.0;
@@ -45,7 +45,7 @@ void TapeMode::update(const ModeFrame& frame) {
     const FrameInput& in = frame.input;
     nowMs_ = frame.nowMs;
 
-    if (in.held(kit::key::space)) {
+    if (commandHeld(in, KeyContext::tape, KeyCommand::clearTape)) {
         clear();
         scrollOffset_ = 0.0;
         atLive_ = true;
@@ -75,17 +75,13 @@ void TapeMode::update(const ModeFrame& frame) {
 
     shift(static_cast<double>(stepPixels * in.wheelNotches()));
 
-    if (in.pressed(kit::key::pageDown) || in.pressed(kit::key::pageUp)) repeatFrame_ = 0;
-    if (in.held(kit::key::pageDown) && repeatFrame_ % repeatEvery == 0)
-        shift(-static_cast<double>(stepPixels));
-    if (in.held(kit::key::pageUp) && repeatFrame_ % repeatEvery == 0) shift(static_cast<double>(stepPixels));
-
-    if (in.pressed(kit::key::home)) {
+    const PageKeys::Steps page = pageKeys_.read(in, KeyContext::tape);
+    if (page.on) shift(-static_cast<double>(stepPixels));
+    if (page.back) shift(static_cast<double>(stepPixels));
+    if (page.home) {
         atLive_ = true;
         shift(-scrollOffset_);
     }
-
-    ++repeatFrame_;
 }
 
 void TapeMode::draw() const {

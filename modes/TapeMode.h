@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "modes/ModeFrame.h"
+#include "modes/PageKeys.h"
 #include "modes/TapeMark.h"
 
 class TapeMode {
@@ -31,7 +32,7 @@ private:
     std::deque<TapeMark> marks_;
     std::int32_t nowMs_ = 0;
     std::int32_t lastKeyingMs_ = 0;
-    int repeatFrame_ = 0;
+    PageKeys pageKeys_;
     double scrollOffset_ = 0.0;
     bool atLive_ = true;
 };

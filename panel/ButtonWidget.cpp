@@ -4,49 +4,50 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/Text.h"
+#include "input/Keymap.h"
 
 namespace {
 
 constexpr int imageHalfHeight = 13;   // picture buttons: 27 high
 constexpr int narrowImageWidth = 27;  // play/pause, stop, restart
 constexpr int wideImageWidth = 55;    // the labelled picture buttons
-constexpr int noKey = -1;
 
 struct WidgetLayout {
     double x;
     double y;
     int width;
     ActionKind action;
-    int key;
+    std::optional<KeyCommand> key;  // read from the keymap's random-send table
 };
 
 WidgetLayout layoutOf(ButtonWidget::Which which) {
     using W = ButtonWidget::Which;
     switch (which) {
         case W::playPause:
-            return {730, 100, narrowImageWidth, ActionKind::playPause, kit::key::space};
+            return {730, 100, narrowImageWidth, ActionKind::playPause, KeyCommand::playPause};
         case W::stop:
-            return {670, 100, narrowImageWidth, ActionKind::stop, kit::key::escape};
+            return {670, 100, narrowImageWidth, ActionKind::stop, KeyCommand::stop};
         case W::restart:
-            return {700, 100, narrowImageWidth, ActionKind::restart, noKey};
+            return {700, 100, narrowImageWidth, ActionKind::restart, {}};
         case W::demo:
-            return {666, 130, wideImageWidth, ActionKind::toggleDemo, noKey};
+            return {666, 130, wideImageWidth, ActionKind::toggleDemo, {}};
         case W::english:
-            return {666, 160, wideImageWidth, ActionKind::chooseLatin, noKey};
+            return {666, 160, wideImageWidth, ActionKind::chooseLatin, {}};
         case W::japanese:
-            return {734, 160, wideImageWidth, ActionKind::chooseKana, noKey};
+            return {734, 160, wideImageWidth, ActionKind::chooseKana, {}};
         case W::number:
-            return {634, 190, wideImageWidth, ActionKind::toggleNumbers, noKey};
+            return {634, 190, wideImageWidth, ActionKind::toggleNumbers, {}};
         case W::sign:
-            return {700, 190, wideImageWidth, ActionKind::toggleSigns, noKey};
+            return {700, 190, wideImageWidth, ActionKind::toggleSigns, {}};
         case W::ie:
-            return {766, 190, wideImageWidth, ActionKind::toggleWiWe, noKey};
+            return {766, 190, wideImageWidth, ActionKind::toggleWiWe, {}};
         case W::blind:
-            return {734, 130, wideImageWidth, ActionKind::toggleBlind, kit::key::b};
+            return {734, 130, wideImageWidth, ActionKind::toggleBlind, KeyCommand::blind};
     }
-    return {0, 0, 0, ActionKind::stop, noKey};
+    return {0, 0, 0, ActionKind::stop, {}};
 }
 
 // Whether the button shows its dark picture for the program's state.
@@ -150,7 +151,8 @@ void ButtonWidget::update(const FrameInput& input, BoardModel& model) {
     if (button_.track(input)) model.apply({layout.action});
     // Read after the action, so a toggle shows its new state in this frame.
     if (selected(which_, model)) button_.setLook(Look::dark);
-    if (layout.key != noKey && input.pressed(layout.key)) model.apply({layout.action});
+    if (layout.key && commandPressed(input, KeyContext::randomSend, *layout.key))
+        model.apply({layout.action});
 }
 
 void ButtonWidget::draw(const Assets& assets, const BoardModel& model) const {

@@ -1,6 +1,6 @@
 // One picture button of the random transmission, its label drawn over its plain picture
-// where it has one, and, for play/pause (Space), stop (Escape) and blind (B), the keyboard
-// shortcut that does what a click does.
+// where it has one, and, for play/pause, stop and blind, the keys the keymap gives them,
+// which do what a click does.
 #pragma once
 
 #include <optional>

@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/Text.h"
+#include "input/Keymap.h"
 
 namespace {
 
@@ -19,7 +21,6 @@ constexpr int buttonsBelowLabel = 36;
 // The widest a value may be in the rows' font, between its step buttons; a wider one takes
 // the narrow font.
 constexpr int valueRoom = static_cast<int>(increaseX - decreaseX) - 2 * stepHalfSize - 8;
-constexpr int noKey = -1;
 
 enum class Arrows { cursors, minusPlus };
 
@@ -27,34 +28,31 @@ struct RowLayout {
     const char* label;
     int labelY;
     ActionKind action;
-    int buttonStep;  // the increase button's step; the decrease button's is its negative
+    int step;  // the increase button's and key's step; the decrease one's is its negative
     Arrows arrows;
-    int firstKey;   // steps by firstKeyStep
-    int secondKey;  // steps by -firstKeyStep
-    int firstKeyStep;
+    std::optional<KeyCommand> decreaseKey;  // read from the keymap's everywhere table
+    std::optional<KeyCommand> increaseKey;
 };
 
 RowLayout layoutOf(SettingRow::Which which) {
     using W = SettingRow::Which;
+    using C = KeyCommand;
     switch (which) {
         case W::waveform:
-            return {N_("Waveform"),  400, ActionKind::waveformStep, 1, Arrows::cursors, kit::key::left,
-                    kit::key::right, -1};
+            return {N_("Waveform"),  400,          ActionKind::waveformStep, 1, Arrows::cursors,
+                    C::waveformBack, C::waveformOn};
         case W::tone:
-            return {N_("Tone"),        470,          ActionKind::toneStep, 10,
-                    Arrows::minusPlus, kit::key::up, kit::key::down,       10};
+            return {N_("Tone"), 470, ActionKind::toneStep, 10, Arrows::minusPlus, C::toneDown, C::toneUp};
         case W::speed:
-            return {
-                N_("Speed"),           540, ActionKind::speedStep, 1, Arrows::minusPlus, kit::key::keypadPlus,
-                kit::key::keypadMinus, 1};
+            return {N_("Speed"), 540, ActionKind::speedStep, 1, Arrows::minusPlus, C::speedDown, C::speedUp};
         case W::mode:
-            return {N_("Mode"), 10, ActionKind::modeStep, 1, Arrows::cursors, noKey, noKey, 0};
+            return {N_("Mode"), 10, ActionKind::modeStep, 1, Arrows::cursors, {}, {}};
         case W::playTime:
-            return {N_("Play time"), 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, noKey, noKey, 0};
+            return {N_("Play time"), 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, {}, {}};
         case W::drawSpeed:
-            return {N_("Draw speed"), 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, noKey, noKey, 0};
+            return {N_("Draw speed"), 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, {}, {}};
     }
-    return {"", 0, ActionKind::modeStep, 0, Arrows::cursors, noKey, noKey, 0};
+    return {"", 0, ActionKind::modeStep, 0, Arrows::cursors, {}, {}};
 }
 
 // Speed and playback time are locked while a random text exists.
@@ -117,15 +115,16 @@ void SettingRow::refreshValue(const BoardModel& model) {
 
 void SettingRow::update(const FrameInput& input, BoardModel& model) {
     const RowLayout layout = layoutOf(which_);
-    if (decrease_.track(input)) model.apply({layout.action, -layout.buttonStep});
+    if (decrease_.track(input)) model.apply({layout.action, -layout.step});
     if (lockedWhileSending(which_) && !model.sendEditable()) decrease_.setLook(Look::dark);
-    if (increase_.track(input)) model.apply({layout.action, layout.buttonStep});
+    if (increase_.track(input)) model.apply({layout.action, layout.step});
     if (lockedWhileSending(which_) && !model.sendEditable()) increase_.setLook(Look::dark);
 
-    if (layout.firstKey != noKey) {
-        if (input.pressed(layout.firstKey)) model.apply({layout.action, layout.firstKeyStep});
-        if (input.pressed(layout.secondKey)) model.apply({layout.action, -layout.firstKeyStep});
-    }
+    const auto pressed = [&](std::optional<KeyCommand> key) {
+        return key && commandPressed(input, KeyContext::everywhere, *key);
+    };
+    if (pressed(layout.increaseKey)) model.apply({layout.action, layout.step});
+    if (pressed(layout.decreaseKey)) model.apply({layout.action, -layout.step});
 
     // Rebuilt after the buttons and keys, so a change shows in this frame.
     refreshValue(model);

@@ -74,7 +74,7 @@ def case_window(exe, build, keep):
         check((shot.width, shot.height) == (h.WIDTH, h.HEIGHT), "screenshot size")
         for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
             check(paper_like(shot.pixel(x, y)), f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
-        for x, y in [(700, 220), (610, 590), (790, 5)]:
+        for x, y in [(700, 150), (610, 590), (790, 5)]:
             check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
         # The rows' labels are black text on the board: the mode row's label at y 10..33.
         label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
@@ -526,7 +526,7 @@ def case_started_from_elsewhere(exe, build, keep):
             for x, y in [(50, 50), (300, 150), (550, 550), (100, 450)]:
                 check(paper_like(shot.pixel(x, y)),
                       f"practice area at ({x}, {y}) is {shot.pixel(x, y)}")
-            for x, y in [(700, 220), (610, 590), (790, 5)]:
+            for x, y in [(700, 150), (610, 590), (790, 5)]:
                 check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
             label = [shot.pixel(x, y) for x in range(640, 760) for y in range(10, 34)]
             check(any(h.is_black(c) for c in label), "no text in the mode row's label")
@@ -638,7 +638,7 @@ def case_missing_picture(exe, build, keep):
         os.remove(os.path.join(program.folder, "resource", "background.png"))
         with program as p:
             shot = p.screenshot("start")
-            for x, y in [(700, 220), (610, 590), (790, 5)]:
+            for x, y in [(700, 150), (610, 590), (790, 5)]:
                 check(paper_like(shot.pixel(x, y)), f"board at ({x}, {y}) is {shot.pixel(x, y)}")
             check("background.png" in p.stderr_text(),
                   f"no word of the missing picture: {p.stderr_text()!r}")
@@ -874,6 +874,79 @@ def case_mouse_key(exe, build, keep):
             check(waveform == "1", f"the waveform button's click did not count: waveform {waveform}")
 
 
+def case_card_kept_under_straight_key(exe, build, keep):
+    """A text stopped once characters have crossed the line shows the result card; the straight
+    key keyed on it, a late press held and a few bounces of a worn key, sounds and leaves the
+    card where it is; another key closes it."""
+    config = "1\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"
+    with h.Display() as display, h.Program(exe, build, display, config=config, keep=keep,
+                                           args=["--seed", 20261213]) as p:
+        next_mode(p, 3)
+        p.press("space")  # play, without the demo: the tone is the key's alone
+        time.sleep(3.5)  # the first characters are past the reading line
+        p.press("Escape")
+        time.sleep(0.3)
+        check(card_shown(p.screenshot("card")), "no result card after stop")
+        check(not h.tone_segments(p.audio_samples()), "a tone before the key was pressed")
+        p.hold("z", 0.3)
+        # Bounces: presses of 3 to 5 ms, a few ms apart.
+        p.key_schedule([(t, down, "z") for t, down in
+                        ((0.0, True), (0.004, False), (0.009, True), (0.012, False), (0.2, True), (0.205, False))])
+        time.sleep(0.4)
+        check(card_shown(p.screenshot("keyed-on-card")), "the straight key closed the card")
+        check(h.tone_segments(p.audio_samples()), "the straight key did not sound over the card")
+        p.press("x")
+        time.sleep(0.3)
+        check(not card_shown(p.screenshot("closed")), "X left the card open")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+
+
+def press_button_at(p, x, y):
+    """The left button down and up at (x, y), held for a few frames."""
+    p.move(x, y)
+    time.sleep(0.15)
+    p.x.button(1, True)
+    time.sleep(0.15)
+    p.x.button(1, False)
+    time.sleep(0.3)
+
+
+def case_board_click_cancels_prompt(exe, build, keep):
+    """F2's prompt, then a click on the board's waveform arrow: the prompt goes, the waveform
+    stays, and Z still keys (Mouse Left did not become the only key). F2 again and a press over
+    the practice area: Mouse Left is the key, saved."""
+    with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
+        next_mode(p, 2)
+        before = p.screenshot("before-f2").region(*PROMPT_AREA)
+        p.press("F2")
+        time.sleep(0.3)
+        check(p.screenshot("prompt").region(*PROMPT_AREA) != before, "F2 showed no prompt")
+        press_button_at(p, *WAVEFORM_RIGHT)
+        p.move(300, 150)
+        time.sleep(0.3)
+        check(p.screenshot("cancelled").region(*PROMPT_AREA) == before, "a click on the board left the prompt open")
+        held = p.hold("z", 0.5)
+        time.sleep(0.4)
+        shot = p.screenshot("keyed")
+        check(tape_runs(shot, 299) and tape_runs(shot, 300), "Z left no mark on the tape after the click")
+        p.press("F2")
+        time.sleep(0.3)
+        dimmed = h.brightness(p.screenshot("prompt-again").pixel(100, 500))
+        press_button_at(p, 300, 200)
+        p.move(300, 150)
+        time.sleep(0.3)
+        check(h.brightness(p.screenshot("chosen").pixel(100, 500)) > dimmed + 40,
+              "the prompt stayed after a press over the practice area")
+        check(p.close() == 0, f"exit code {p.exit_code}")
+        one_tone(p, held, "Z after the prompt was cancelled")
+        with open(p.config_path) as f:
+            waveform = f.read().split("\n")[2]
+        check(waveform == "0", f"the click that cancelled the prompt changed the waveform to {waveform}")
+        with open(preferences_path(p)) as f:
+            text = f.read()
+        check(re.search(r"^keys = Mouse Left$", text, re.M), f"preferences.ini holds {text!r}")
+
+
 def case_decoded_into_history(exe, build, keep):
     """Keyed through XTEST in the real window, a text is read back on the screen and kept,
     decoded, in config/history.db when the program closes."""
@@ -989,6 +1062,12 @@ def key_along(p, t0, marks):
     return p.key_schedule([edge for start, end in marks for edge in ((start, True, "z"), (end, False, "z"))], t0)[1]
 
 
+def card_shown(shot):
+    """The result card: a white panel over the practice area's middle, on the paper's tint."""
+    white = sum(1 for x in range(150, 450, 10) for y in range(200, 400, 10) if min(shot.pixel(x, y)) > 245)
+    return white > 150
+
+
 def case_scored_into_history(exe, build, keep):
     """A text from --seed keyed along in time through XTEST, then stopped: the result card
     shows, and the session is kept scored in history.db and in --export-history's CSV."""
@@ -1009,12 +1088,8 @@ def case_scored_into_history(exe, build, keep):
         time.sleep(max(0.0, t0 + ends[-1] + 0.4 - time.monotonic()))
         p.press("Escape")
         time.sleep(0.3)
-        shot = p.screenshot("card")
-        # The card: a white panel over the practice area's middle, on the paper's tint.
-        white = sum(1 for x in range(150, 450, 10) for y in range(200, 400, 10)
-                    if min(shot.pixel(x, y)) > 245)
-        check(white > 150, f"no result card after stop ({white} white points)")
-        p.press("x")  # any key closes it
+        check(card_shown(p.screenshot("card")), "no result card after stop")
+        p.press("x")  # any key but the straight key closes it
         check(p.close() == 0, f"exit code {p.exit_code}")
         db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
         row = db.execute("SELECT id, sent_text, chars_total, chars_right, offset_rms_dots FROM sessions "
@@ -1283,6 +1358,8 @@ CASES = {
     "missing_picture": case_missing_picture,
     "key_chosen_with_f2": case_key_chosen_with_f2,
     "mouse_key": case_mouse_key,
+    "card_kept_under_straight_key": case_card_kept_under_straight_key,
+    "board_click_cancels_prompt": case_board_click_cancels_prompt,
     "decoded_into_history": case_decoded_into_history,
     "scored_into_history": case_scored_into_history,
     "second_copy_leaves_history": case_second_copy_leaves_history,
@@ -1362,6 +1439,9 @@ def screenshots_in(exe, build, language, save):
         key_morse(p, "TEST", unit=0.1)
         time.sleep(0.6)
         save(p.screenshot(), "random_send")
+        p.press("F1")
+        time.sleep(0.3)
+        save(p.screenshot(), "help")
         p.close()
 
     # Scoring: a seeded text keyed along with two slips, the labels judged, then stopped.

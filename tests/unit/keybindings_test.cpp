@@ -80,7 +80,7 @@ TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
     const int taken[] = {kit::key::space,       kit::key::b,    kit::key::escape, kit::key::left,
                          kit::key::right,       kit::key::up,   kit::key::down,   kit::key::pageUp,
                          kit::key::pageDown,    kit::key::home, kit::key::f5,     kit::key::keypadPlus,
-                         kit::key::keypadMinus, kit::key::f2};
+                         kit::key::keypadMinus, kit::key::f2,   kit::key::f1};
     for (int code : taken) {
         const std::optional<KeyJob> job = jobOf(code);
         ASSERT_TRUE(job) << kit::keyName(code);
@@ -92,7 +92,7 @@ TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
     EXPECT_NE(std::string(text::tr(std::string(jobOf(kit::key::space)->reason).c_str())).find("スペース"),
               std::string::npos);
     for (int code :
-         {kit::key::z, kit::key::lctrl, kit::key::rctrl, kit::key::f1, kit::key::enter, 0, -1, 9999})
+         {kit::key::z, kit::key::lctrl, kit::key::rctrl, kit::key::tab, kit::key::enter, 0, -1, 9999})
         EXPECT_FALSE(jobOf(code)) << code;
     // A mouse button's code is no key's: Mouse Middle is not the key with code 2.
     for (int b : {kit::mouseLeft, kit::mouseMiddle, kit::mouseRight}) EXPECT_FALSE(jobOf(button(b)));

@@ -1,11 +1,13 @@
-// F2's prompt through whole frames: a key or mouse button chosen becomes the only straight
-// key and is saved; Escape cancels; keys with a job are refused with their reason, the
-// prompt staying open; nothing else reacts while it is open.
+// F2's prompt through whole frames: a key, or a mouse button over the practice area, chosen
+// becomes the only straight key and is saved; Escape or a click on the board cancels; keys
+// with a job are refused with their reason, the prompt staying open; nothing else reacts
+// while it is open.
 #include <ostream>
 #include <string>
 
 #include "core/SettingsFile.h"
 #include "core/Text.h"
+#include "input/Keymap.h"
 #include "tests/unit/Harness.h"
 
 namespace {
@@ -125,8 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Left", kit::key::left}, RefusedCase{"Up", kit::key::up},
                       RefusedCase{"PageDown", kit::key::pageDown}, RefusedCase{"Home", kit::key::home},
                       RefusedCase{"F5", kit::key::f5}, RefusedCase{"KeypadPlus", kit::key::keypadPlus},
-                      RefusedCase{"F2", kit::key::f2}),
+                      RefusedCase{"F2", kit::key::f2}, RefusedCase{"F1", kit::key::f1}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// Whatever table gives a key its job, the prompt refuses it; only its own keys (Escape) do
+// what its table says.
+TEST_F(KeyChooserTest, EveryKeyWithAJobIsRefused) {
+    openPrompt();
+    for (const KeyJob& job : keyJobs()) {
+        if (commandOf(KeyContext::keyPrompt, job.code)) continue;
+        h.tap(job.code);
+        EXPECT_TRUE(h.app().choosingKey()) << kit::keyName(job.code);
+        EXPECT_EQ(h.app().keyChooser().refusal(), text::tr(std::string(job.reason).c_str()));
+    }
+    EXPECT_EQ(h.app().preferences().keys, std::vector<std::string>{"Z"});
+}
+
+// A click on the board cancels: Mouse Left does not become the only key (leaving Z dead), and
+// the click works nothing on the board either.
+TEST_F(KeyChooserTest, AClickOnTheBoardCancelsAndWorksNothingThere) {
+    const int waveform = static_cast<int>(h.app().settings().waveform);
+    for (int button : {kit::mouseLeft, kit::mouseRight}) {
+        openPrompt();
+        headless::moveMouse(780, 436);  // the waveform row's right arrow
+        headless::setMouseButtons(button);
+        h.frames(1);
+        EXPECT_FALSE(h.app().choosingKey()) << button;
+        headless::setMouseButtons(0);
+        h.frames(2);
+        EXPECT_EQ(static_cast<int>(h.app().settings().waveform), waveform) << button;
+        headless::moveMouse(300, 300);
+        EXPECT_TRUE(keys(kit::key::z)) << button;
+    }
+    h.stop();
+    EXPECT_FALSE(h.folder.hasPreferences());
+}
+
+TEST_F(KeyChooserTest, ThePromptNamesTheStraightKeyAndHowToCancelEvenWhileRefusing) {
+    openPrompt();
+    headless::pressKey(kit::key::space);
+    const auto& log = h.drawnFrame();
+    headless::releaseKey(kit::key::space);
+    EXPECT_TRUE(drewText(log, "いまの電鍵：Z"));
+    EXPECT_TRUE(drewText(log, h.app().keyChooser().refusal()));
+    EXPECT_TRUE(drewText(log, "Esc または ボードのクリックで取消"));
+}
 
 TEST_F(KeyChooserTest, EscapeCancelsAndLeavesTheKeyAndTheFile) {
     openPrompt();

@@ -180,7 +180,7 @@ TEST_P(ResultCardTest, ShowsEachFigureAsItShouldRead) {
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), line), drawn.end())
             << "missing: " << line << "\ndrawn:\n"
             << joined(drawn);
-    EXPECT_EQ(drawn.back(), "キーかクリックで閉じる") << "the hint last, at the foot";
+    EXPECT_EQ(drawn.back(), "電鍵以外のキーかクリックで閉じる") << "the hint last, at the foot";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +308,7 @@ void expectPaperAndHint(const std::vector<DrawOp>& log, const std::vector<std::s
     EXPECT_GE(first.x2, areaWidth);
     EXPECT_GE(first.y2, areaHeight);
     EXPECT_EQ(lines.front().rfind("上達の記録", 0), 0u) << "the title first";
-    EXPECT_EQ(lines.back(), "F3 または Esc で閉じる");
+    EXPECT_EQ(lines.back(), "F3 または Escで閉じる");
 }
 
 struct MessageCase {
@@ -482,7 +482,7 @@ TEST_F(ViewTest, CharactersComeWeakestFirstAndStopAboveTheHint) {
         if (t.text.size() == 3 && t.text[0] == 'c') labels.push_back(t);
     ASSERT_GT(labels.size(), 10u);
     ASSERT_LT(labels.size(), 100u);
-    const std::vector<Drawn> hint = textsNamed("F3 または Esc で閉じる");
+    const std::vector<Drawn> hint = textsNamed("F3 または Escで閉じる");
     ASSERT_EQ(hint.size(), 1u);
     const std::vector<Drawn> heading = textsNamed("文字ごとの正解率 (30日)");
     ASSERT_EQ(heading.size(), 1u);

@@ -18,11 +18,12 @@ namespace {
 class ScoringAppTest : public ::testing::Test {
 protected:
     // Latin letters at 60 characters a minute, one-minute texts, from a fixed seed.
-    void start(int speedCpm = 60) {
+    void start(int speedCpm = 60, const char* preferences = nullptr) {
         SettingsValues values;
         values.playMinutes = 1;
         values.speedCpm = speedCpm;
-        harness = std::make_unique<AppHarness>(formatSettings(values).c_str(), 20261213);
+        harness.reset();  // one program on the kit at a time
+        harness = std::make_unique<AppHarness>(formatSettings(values).c_str(), 20261213, preferences);
         ASSERT_TRUE(harness->started());
         app().setMode(Mode::randomSend);
         act(ActionKind::playPause);
@@ -145,10 +146,63 @@ TEST_F(ScoringAppTest, ATextRunOutShowsTheCard) {
     EXPECT_EQ(app().resultCard()->charsTotal, 300);
 }
 
+// A late last mark or a bounce of the straight key never throws the card away; any other key
+// or a click closes it, and goes on to do its own job.
+TEST_F(ScoringAppTest, TheStraightKeyNeverClosesTheCardAnyOtherKeyOrClickDoes) {
+    constexpr const char* withMouse = "[keying]\nkeys = Z, Mouse Left\n";
+    const struct {
+        const char* name;
+        const char* preferences;
+        void (*act)(AppHarness&);
+        bool closes;
+    } cases[] = {
+        {"straight key tapped", nullptr, [](AppHarness& h) { h.tap(kit::key::z); }, false},
+        {"straight key bounced between frames", nullptr,
+         [](AppHarness& h) {
+             headless::pressKey(kit::key::z);
+             headless::releaseKey(kit::key::z);
+             h.frames(1);
+         },
+         false},
+        {"straight key held", nullptr,
+         [](AppHarness& h) {
+             headless::pressKey(kit::key::z);
+             h.frames(30);
+             headless::releaseKey(kit::key::z);
+         },
+         false},
+        {"straight key's mouse button over the practice area", withMouse,
+         [](AppHarness& h) { h.click(300, 300); }, false},
+        {"a key with no job", nullptr, [](AppHarness& h) { h.tap(27); }, true},  // X
+        {"a key with a job, which does it", nullptr,
+         [](AppHarness& h) {
+             h.tap(kit::key::f5);
+             EXPECT_TRUE(h.loop.fpsShown());
+         },
+         true},
+        {"the straight key's mouse button on the board", withMouse, [](AppHarness& h) { h.click(700, 240); },
+         true},
+        {"a click over the practice area with the mouse no key", nullptr,
+         [](AppHarness& h) { h.click(300, 300); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(60, c.preferences);
+        harness->frames(60 * 4);
+        act(ActionKind::stop);
+        ASSERT_TRUE(app().resultCard().has_value());
+        c.act(*harness);
+        harness->frames(2);
+        EXPECT_EQ(!app().resultCard().has_value(), c.closes);
+    }
+}
+
 TEST_F(ScoringAppTest, F3OpensTheProgressPageAndF3OrEscapeClosesIt) {
     start();
     for (int closer : {kit::key::f3, kit::key::escape}) {
         harness->tap(kit::key::f3);
+        EXPECT_TRUE(app().progressShown());
+        harness->tap(kit::key::z);  // the straight key keys under the page, and leaves it open
         EXPECT_TRUE(app().progressShown());
         harness->tap(closer);
         EXPECT_FALSE(app().progressShown());
