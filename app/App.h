@@ -41,7 +41,7 @@ inline constexpr const char* iconFile = "resource/icon.png";
 
 using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode>;
 
-class App final : public BoardModel {
+class App final : public BoardModel, private TryListener {
 public:
     // Loads pictures and tone samples from under `base` ("" = the working folder), and the
     // settings, preferences and history from `kept`; writes a settings file with the
@@ -128,13 +128,13 @@ private:
     void watchInput(const kit::InputEvent& e);
     // F2's prompt; true while it keeps the keys to itself in this frame.
     bool runKeyChooser();
-    // Random send's text as the practice log follows it.
-    TextState textState() const;
     DecoderOptions scoringOptions(const RandomSendMode& send) const;
-    // The random-send try in progress ends (ran out, stopped, restarted, laid out anew, left,
-    // or the program closes): scored once, the score handed to its session; with
-    // `showCard`, also shown on the result card when anything was scored.
-    void endTry(bool showCard);
+    // TryListener: random send's tries. A try's session begins as it starts; as it ends
+    // (ran out, stopped, restarted, laid out anew, left, or the program closes) it is scored
+    // once, the score handed to its session, and shown on the result card when it ran out
+    // or was stopped and anything was scored.
+    void tryStarted(const RandomSendMode& send, int id) override;
+    void tryEnded(RandomSendMode& send, int id, TryEnd why) override;
     // The result card and F3's page: opened and closed by this frame's input. True when the
     // frame's key went to closing the page, and is not the board's.
     bool updateOverlays();
@@ -166,8 +166,7 @@ private:
     FontId smallFont_;
     FontId scoreFont_;  // the result card's and progress page's text
     TextScorer scorer_;
-    int scoredAttempt_ = 0;  // random send's try last scored
-    int sendAttempts_ = 0;   // tries made in random send's earlier visits
+    int lastTry_ = 0;  // the last try random send told of: a later visit numbers on from it
     std::optional<TextScore> card_;
     bool progressShown_ = false;
     ProgressData progress_;  // read from the history as the page opens

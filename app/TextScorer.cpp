@@ -28,13 +28,13 @@ TextScore TextScorer::score(const RandomSendMode& mode, const DecoderOptions& op
     return scoreText(input);
 }
 
+void TextScorer::begin() {
+    due_ = 0;
+    keyed_ = 0;
+    verdicts_.clear();
+}
+
 void TextScorer::follow(RandomSendMode& mode, const std::vector<DecodedItem>& told) {
-    if (mode.attempt() != attempt_) {
-        attempt_ = mode.attempt();
-        due_ = 0;
-        keyed_ = 0;
-        verdicts_.clear();
-    }
     // Characters come due in order, once all their marks have left the line long enough.
     const double until = mode.tapeMs() - judgeAfterDots * mode.dotMs();
     const std::size_t due = mode.dueCharacters(until, due_);

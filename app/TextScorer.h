@@ -19,6 +19,8 @@ public:
     // ... and reads this many before the window along, for the keying that leads into it.
     static constexpr std::size_t contextChars = 5;
 
+    // A new try: nothing of it judged yet.
+    void begin();
     // Once a frame in random send, with what the program's decoder has told since this try
     // began: gives the mode the verdicts of the characters judged so far. Works only when a
     // character came due or the keying changed.
@@ -27,7 +29,6 @@ public:
     static TextScore score(const RandomSendMode& mode, const DecoderOptions& options);
 
 private:
-    int attempt_ = -1;
     std::size_t due_ = 0;
     std::size_t keyed_ = 0;
     std::vector<CharVerdict> verdicts_;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/History.h"
 #include "core/PlainText.h"
@@ -136,6 +139,60 @@ TEST_F(ScoringAppTest, OnlyAnEndOrAStopWithSomethingScoredShowsTheCard) {
     ASSERT_TRUE(sessions[2].score.has_value());
     EXPECT_EQ(sessions[2].score->charsTotal, 0);
 }
+
+// Each way a try ends scores it once, into its own session; only a text run out or
+// stopped shows the card. A restart or a new layout begins the next try's session at once.
+struct EndCase {
+    const char* name;
+    TryEnd why;
+    bool card;
+    std::size_t sessions;
+};
+
+class TryEndTest : public ScoringAppTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TryEndTest, ScoresTheTryOnceIntoItsSession) {
+    const EndCase& c = GetParam();
+    start();
+    keyAlong(keyingFrames);
+    switch (c.why) {
+        case TryEnd::ranOut:
+            for (int i = 0; i < 60 * 90 && app().sendRunning(); ++i) harness->frames(1);
+            break;
+        case TryEnd::stopped: act(ActionKind::stop); break;
+        case TryEnd::restarted: act(ActionKind::restart); break;
+        case TryEnd::laidOutAnew: app().apply({ActionKind::drawSpeedStep, 1}); break;
+        case TryEnd::modeLeft: app().setMode(Mode::tape); break;
+        case TryEnd::programClosed: break;  // sendSessions() closes it
+    }
+    if (c.why != TryEnd::programClosed) harness->frames(2);
+    const std::optional<TextScore> card = app().resultCard();
+    EXPECT_EQ(card.has_value(), c.card);
+
+    const std::vector<SessionRecord> sessions = sendSessions();  // newest first
+    ASSERT_EQ(sessions.size(), c.sessions);
+    const SessionRecord& ended = sessions.back();
+    ASSERT_TRUE(ended.score.has_value());
+    EXPECT_GT(ended.score->charsTotal, 5);
+    if (card) {
+        EXPECT_EQ(ended.score->charsTotal, card->charsTotal);
+        EXPECT_EQ(ended.score->charsRight, card->charsRight);
+    }
+    // The next try, paused at its start until the program closed, has nothing scored.
+    if (sessions.size() > 1) {
+        ASSERT_TRUE(sessions[0].score.has_value());
+        EXPECT_EQ(sessions[0].score->charsTotal, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TryEndTest,
+                         ::testing::Values(EndCase{"RanOut", TryEnd::ranOut, true, 1},
+                                           EndCase{"Stopped", TryEnd::stopped, true, 1},
+                                           EndCase{"Restarted", TryEnd::restarted, false, 2},
+                                           EndCase{"LaidOutAnew", TryEnd::laidOutAnew, false, 2},
+                                           EndCase{"ModeLeft", TryEnd::modeLeft, false, 1},
+                                           EndCase{"ProgramClosed", TryEnd::programClosed, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScoringAppTest, ATextRunOutShowsTheCard) {
     start(300);  // a one-minute text at 300 a minute: still a minute
