@@ -168,14 +168,14 @@ DecoderOptions App::scoringOptions(const RandomSendMode& send) const {
                           preferences_.adaptive};
 }
 
-void App::tryStarted(const RandomSendMode&, int id) {
+void App::tryStarted(const RandomSendMode& send, int id) {
     lastTry_ = id;
-    scorer_.begin();
+    scorer_.begin(scoringOptions(send));
     log_->tryStarted(id, kit::millis(), settings_);
 }
 
 void App::tryEnded(RandomSendMode& send, int id, TryEnd why) {
-    TextScore score = TextScorer::score(send, scoringOptions(send));
+    TextScore score = scorer_.finish(send);
     const bool shown = why == TryEnd::ranOut || why == TryEnd::stopped;
     if (shown && score.charsTotal > 0) card_ = score;
     log_->tryEnded(id, std::move(score), kit::millis());
@@ -271,7 +271,7 @@ void App::update() {
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 
     tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
-    if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send, log_->decoder().items());
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send);
 
     // After the mode: a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;

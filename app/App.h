@@ -109,6 +109,8 @@ public:
     }
     // Keyed marks alive in the tape or random send, plus their list's head.
     int tapeMarkCount() const;
+    // Random send's keying as read and judged for the labels and the card.
+    const TextScorer& textScorer() const { return scorer_; }
     // The result card of the random-send try just ended, while it is shown.
     const std::optional<TextScore>& resultCard() const { return card_; }
     // F3's progress page is over the practice area.
