@@ -197,6 +197,31 @@ INSTANTIATE_TEST_SUITE_P(Ends, TryEndTest,
                                            EndCase{"ProgramClosed", TryEnd::programClosed, false, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every try has an id of its own in the run: a new text, a restart and a new layout each
+// begin one, a pause does not, and coming back to random send takes none again. Each try
+// is one session.
+TEST_F(ScoringAppTest, EachTryHasAnIdOfItsOwnInTheRun) {
+    start();
+    EXPECT_EQ(send().openTry(), 1);
+    act(ActionKind::playPause);
+    harness->frames(2);
+    act(ActionKind::playPause);
+    EXPECT_EQ(send().openTry(), 1) << "paused and resumed";
+    act(ActionKind::restart);
+    EXPECT_EQ(send().openTry(), 0) << "a restart ends the try at once";
+    harness->frames(1);
+    EXPECT_EQ(send().openTry(), 2) << "the text at its start again";
+    app().apply({ActionKind::drawSpeedStep, 1});
+    EXPECT_EQ(send().openTry(), 3) << "laid out anew";
+    act(ActionKind::stop);
+    EXPECT_EQ(send().openTry(), 0);
+    app().setMode(Mode::tape);
+    app().setMode(Mode::randomSend);
+    act(ActionKind::playPause);
+    EXPECT_EQ(send().openTry(), 4) << "after coming back";
+    EXPECT_EQ(sendSessions().size(), 4u);
+}
+
 TEST_F(ScoringAppTest, ATextRunOutShowsTheCard) {
     start(300);  // a one-minute text at 300 a minute: still a minute
     for (int i = 0; i < 60 * 90 && app().sendRunning(); ++i) harness->frames(1);
