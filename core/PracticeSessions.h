@@ -6,10 +6,9 @@
 // program closes, or 30 s pass without keying; after those 30 s it ends at its last key
 // edge, so the wait is not counted. A key held down is keying: a long hold never splits.
 // In random send a session is one try at a text instead, from its start until it ends (run
-// out, stopped, restarted, ...), pauses included, and it is kept even when nothing was
-// keyed; it keeps the try's score. Presses in random send
-// with no text are not recorded: there is nothing they practise against, and they are
-// usually a try of the key before play.
+// out, stopped, restarted, ...), pauses included, with the try's score; it is kept even
+// when nothing was keyed. Presses in random send with no text are not recorded: there is
+// nothing they practise against, and they are usually a try of the key before play.
 //
 // A session's events alternate from a press: a key already held when a text starts is a
 // press at 0, and a key still held when a session ends is released at its end.
