@@ -169,7 +169,7 @@ bool App::busy() const {
 }
 
 bool App::closeLog() {
-    endTry(false);
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) send->endTry(TryEnd::programClosed);
     return log_->close(kit::millis());
 }
 
@@ -179,13 +179,17 @@ DecoderOptions App::scoringOptions(const RandomSendMode& send) const {
                           preferences_.adaptive};
 }
 
-void App::endTry(bool showCard) {
-    const RandomSendMode* send = modeAs<RandomSendMode>();
-    if (!send || !send->hasText() || send->attempt() == scoredAttempt_) return;
-    scoredAttempt_ = send->attempt();
-    TextScore score = TextScorer::score(*send, scoringOptions(*send));
-    if (showCard && score.charsTotal > 0) card_ = score;
-    log_->setTextScore(std::move(score));
+void App::tryStarted(const RandomSendMode& send, int id) {
+    lastTry_ = id;
+    scorer_.begin(scoringOptions(send));
+    log_->tryStarted(id, kit::millis(), settings_);
+}
+
+void App::tryEnded(RandomSendMode& send, int id, TryEnd why) {
+    TextScore score = scorer_.finish(send);
+    const bool shown = why == TryEnd::ranOut || why == TryEnd::stopped;
+    if (shown && score.charsTotal > 0) card_ = score;
+    log_->tryEnded(id, std::move(score), kit::millis());
 }
 
 bool App::closesCard(const kit::InputEvent& e) const {
@@ -219,11 +223,6 @@ bool App::updateOverlays() {
         page_ = Page::progress;
     }
     return false;
-}
-
-TextState App::textState() const {
-    const RandomSendMode* send = modeAs<RandomSendMode>();
-    return send ? TextState{send->hasText(), send->attempt(), send->ranOut()} : TextState{};
 }
 
 void App::takeInput() {
@@ -296,14 +295,11 @@ void App::update() {
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
 
     tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
-    if (RandomSendMode* send = currentAs<RandomSendMode>()) {
-        scorer_.follow(*send, log_->decoder().items());
-        if (send->ranOut()) endTry(true);
-    }
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send);
 
-    // After the mode: a text it just ended or a tape it just cleared counts in this frame.
+    // After the mode: a tape it just cleared counts in this frame.
     static const std::vector<KeyEdge> noEdges;
-    log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_, textState());
+    log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_);
     // Clearing the page clears what was read on it; on the tape the characters go with their marks.
     if (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage)) decoded_.clear();
     decoded_.add(log_->takeNew());
@@ -361,8 +357,7 @@ void App::draw() {
 void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
-    endTry(false);
-    if (const RandomSendMode* send = modeAs<RandomSendMode>()) sendAttempts_ = send->attempt();
+    if (RandomSendMode* send = currentAs<RandomSendMode>()) send->endTry(TryEnd::modeLeft);
     card_.reset();
     mode_ = target;
     const std::int32_t now = kit::millis();
@@ -377,8 +372,8 @@ void App::setMode(Mode target) {
             modeState_.emplace<TapeMode>(now);
             break;
         case Mode::randomSend:
-            // Its tries number on from the last visit's, so none is taken for one already scored.
-            modeState_.emplace<RandomSendMode>(sendAttempts_);
+            // Its tries number on from the last visit's: an id is one try's in the whole run.
+            modeState_.emplace<RandomSendMode>(static_cast<TryListener*>(this), lastTry_);
             break;
     }
     // Wheel turns made in another mode are not the new tape's to scroll.
@@ -401,7 +396,6 @@ void App::setDrawSpeed(double speed) {
     if (RandomSendMode* send = currentAs<RandomSendMode>()) {
         settings_.sendDrawSpeed = now;
         // The text is laid out for one speed: it is laid out again, paused at its start.
-        endTry(false);
         send->rescale(old, now, sendLayout(), tone_);
     } else {
         settings_.drawSpeed = now;
@@ -436,11 +430,9 @@ void App::apply(const Action& action) {
             if (send) send->playPause(sendLayout(), random_, tone_);
             break;
         case ActionKind::stop:
-            endTry(true);
             if (send) send->stop(tone_);
             break;
         case ActionKind::restart:
-            endTry(false);
             if (send) send->requestRestart(tone_);
             break;
         case ActionKind::toggleDemo:

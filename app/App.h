@@ -42,7 +42,7 @@ inline constexpr const char* iconFile = "resource/icon.png";
 
 using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode>;
 
-class App final : public BoardModel {
+class App final : public BoardModel, private TryListener {
 public:
     // Loads pictures and tone samples from under `base` ("" = the working folder), and the
     // settings, preferences and history from `kept`; writes a settings file with the
@@ -112,6 +112,8 @@ public:
     }
     // Keyed marks alive in the tape or random send, plus their list's head.
     int tapeMarkCount() const;
+    // Random send's keying as read and judged for the labels and the card.
+    const TextScorer& textScorer() const { return scorer_; }
     // The result card of the random-send try just ended, while it is shown.
     const std::optional<TextScore>& resultCard() const { return card_; }
     // F3's progress page is over the practice area.
@@ -133,13 +135,13 @@ private:
     void watchInput(const kit::InputEvent& e);
     // F2's prompt; true while it keeps the keys to itself in this frame.
     bool runKeyChooser();
-    // Random send's text as the practice log follows it.
-    TextState textState() const;
     DecoderOptions scoringOptions(const RandomSendMode& send) const;
-    // The random-send try in progress ends (ran out, stopped, restarted, laid out anew, left,
-    // or the program closes): scored once, the score handed to its session; with
-    // `showCard`, also shown on the result card when anything was scored.
-    void endTry(bool showCard);
+    // TryListener: random send's tries. A try's session begins as it starts; as it ends
+    // (ran out, stopped, restarted, laid out anew, left, or the program closes) it is scored
+    // once, the score handed to its session, and shown on the result card when it ran out
+    // or was stopped and anything was scored.
+    void tryStarted(const RandomSendMode& send, int id) override;
+    void tryEnded(RandomSendMode& send, int id, TryEnd why) override;
     // The result card and the pages (F1, F3): opened and closed by this frame's input. True
     // when the frame's key went to closing a page, and is not the board's.
     bool updateOverlays();
@@ -173,8 +175,7 @@ private:
     FontId smallFont_;
     FontId scoreFont_;  // the result card's and progress page's text
     TextScorer scorer_;
-    int scoredAttempt_ = 0;  // random send's try last scored
-    int sendAttempts_ = 0;   // tries made in random send's earlier visits
+    int lastTry_ = 0;  // the last try random send told of: a later visit numbers on from it
     std::optional<TextScore> card_;
     enum class Page : std::uint8_t { none, help, progress };
     Page page_ = Page::none;  // over the practice area, one at a time

@@ -29,25 +29,31 @@ void PracticeLog::follow(const Settings& settings) {
 }
 
 void PracticeLog::frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, Mode mode,
-                        const Settings& settings, TextState text) {
+                        const Settings& settings) {
     if (closed_) return;
     follow(settings);
     const PracticeSettings now = practiceSettings(mode, settings);
     // A mode left ends its session before anything of the new mode's is counted.
     sessions_.update(nowMs, now);
-    if (text.present && (!text_.present || text.attempt != text_.attempt))
-        sessions_.textStarted(nowMs, now);  // a new text, or the same one from its start again
-    else if (!text.present && text_.present)
-        sessions_.textStopped(nowMs);
-    else if (text.ranOut && !text_.ranOut)
-        sessions_.textEnded(nowMs);
-    text_ = text;
     for (const KeyEdge& e : edges) {
         sessions_.keyEdge(e.down, e.timeMs);
         decoder_.edge(e.timeMs, e.down);
     }
     decoder_.tick(nowMs);
     sessions_.update(nowMs, now);
+}
+
+void PracticeLog::tryStarted(int id, std::int32_t nowMs, const Settings& settings) {
+    if (closed_) return;
+    follow(settings);
+    sessions_.textStarted(nowMs, practiceSettings(Mode::randomSend, settings));
+    openTry_ = id;
+}
+
+void PracticeLog::tryEnded(int id, TextScore score, std::int32_t nowMs) {
+    if (closed_ || id != openTry_) return;
+    openTry_ = 0;
+    sessions_.textEnded(nowMs, std::move(score));
 }
 
 bool PracticeLog::close(std::int32_t nowMs) {
@@ -73,7 +79,6 @@ void PracticeLog::sessionStarted() {
     std::vector<DecodedItem> fresh = decoder_.takeNew();
     told_.insert(told_.end(), fresh.begin(), fresh.end());
     decoder_.reset();
-    textScore_.reset();  // a score always belongs to the session that ends next
 }
 
 SessionReading PracticeLog::readSession() {
@@ -81,7 +86,7 @@ SessionReading PracticeLog::readSession() {
     // Words are separated by one space: a word gap after the last word separates nothing.
     std::string text = decoder_.text();
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return SessionReading{std::move(text), decoder_.speedCpm(), std::exchange(textScore_, std::nullopt)};
+    return SessionReading{std::move(text), decoder_.speedCpm()};
 }
 
 void PracticeLog::sessionFinished(const SessionRecord& record) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,6 @@
 #include "core/Settings.h"
 #include "input/KeyBindings.h"
 #include "morse/Decoder.h"
-
-// Random send's text as the log follows it, frame by frame.
-struct TextState {
-    bool present = false;  // a text is composed (playing, paused or run out)
-    int attempt = 0;       // a new text or a restart from its start counts up
-    bool ranOut = false;   // this try was played to its end
-};
 
 class PracticeLog final : private SessionHost {
 public:
@@ -29,15 +21,18 @@ public:
     PracticeLog& operator=(const PracticeLog&) = delete;
 
     // Once a frame: this frame's straight-key edges (none while F2's prompt has the keys),
-    // then the time, the mode, the settings and random send's text as they stand now.
-    void frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, Mode mode, const Settings& settings,
-               TextState text);
+    // then the time, the mode and the settings as they stand now.
+    void frame(const std::vector<KeyEdge>& edges, std::int32_t nowMs, Mode mode, const Settings& settings);
+    // Random send's try `id` began (a new text, or the text at its start again): its session
+    // begins now, with the settings as they stand.
+    void tryStarted(int id, std::int32_t nowMs, const Settings& settings);
+    // That try ended, scored: its session ends now and keeps the score. The end of a try
+    // whose start the log did not hear (the log closed) changes nothing.
+    void tryEnded(int id, TextScore score, std::int32_t nowMs);
     // The program closes: the session in progress is read and saved. False when history is
     // on and a session could not be written.
     bool close(std::int32_t nowMs);
     void setAdaptive(bool adaptive) { decoder_.setAdaptive(adaptive); }
-    // The score of the random-send try that ends now: saved with its session as it ends.
-    void setTextScore(TextScore score) { textScore_ = std::move(score); }
 
     const Decoder& decoder() const { return decoder_; }
     const HistoryStore& history() const { return store_; }
@@ -57,8 +52,7 @@ private:
     Decoder decoder_;
     PracticeSessions sessions_;
     std::vector<DecodedItem> told_;
-    TextState text_;
-    std::optional<TextScore> textScore_;
+    int openTry_ = 0;  // the random-send try whose session is open, or 0
     bool closed_ = false;
     bool saveFailed_ = false;
 };

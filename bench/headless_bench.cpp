@@ -124,7 +124,9 @@ void GenerateText(benchmark::State& state) {
 BENCHMARK(GenerateText)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Scoring a whole try as it ends: the largest text keyed along mark for mark, a frame
-// late (the card and the history's figures after a stop at the very end).
+// late, for two minutes (the card and the history's figures after a stop there): the
+// reading finished, the last characters judged, the verdicts summed and every mark's
+// figures. Timed on copies of the program's scorer and mode as they stand.
 void ScoreWholeText(benchmark::State& state) {
     headless::reset();
     bench::Program program(bench::largestText());
@@ -140,11 +142,12 @@ void ScoreWholeText(benchmark::State& state) {
         frames(program.loop(), 1);
     }
     headless::releaseKey(kit::key::z);
-    DecoderOptions options{program.app().settings().speedCpm, Alphabet::kana, true};
     TextScore score;
     for (auto _ : state) {
+        TextScorer scorer = program.app().textScorer();
+        RandomSendMode mode = *send;
         const auto begin = Clock::now();
-        score = TextScorer::score(*send, options);
+        score = scorer.finish(mode);
         const auto end = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     }

@@ -39,11 +39,9 @@ void PracticeSessions::textStarted(std::int32_t nowMs, const PracticeSettings& s
     if (keyDown_) add(true, nowMs);
 }
 
-void PracticeSessions::textEnded(std::int32_t nowMs) {
-    if (open_ && open_->text) finish(nowMs, nowMs);
+void PracticeSessions::textEnded(std::int32_t nowMs, std::optional<TextScore> score) {
+    if (open_ && open_->text) finish(nowMs, nowMs, std::move(score));
 }
-
-void PracticeSessions::textStopped(std::int32_t nowMs) { textEnded(nowMs); }
 
 void PracticeSessions::close(std::int32_t nowMs) {
     endIfIdle(nowMs);
@@ -71,7 +69,7 @@ void PracticeSessions::endIfIdle(std::int32_t nowMs) {
     if (millis::between(nowMs, open_->lastEdgeMs) >= idleMs) finish(open_->lastEdgeMs, nowMs);
 }
 
-void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs) {
+void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score) {
     if (!open_->events.empty() && open_->events.back().down) add(false, endMs);
     Open session = std::move(*open_);
     open_.reset();
@@ -88,7 +86,7 @@ void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs) {
     record.decodedText = reading.decodedText;
     record.trackedCpm = reading.trackedCpm;
     record.marks = session.marks;
-    if (session.text) record.score = std::move(reading.score);
+    if (session.text) record.score = std::move(score);
     record.events = std::move(session.events);
     host_.sessionFinished(record);
 }

@@ -1,14 +1,14 @@
 // Where practice sessions begin and end, from the straight key's edges, the mode and the
-// random-send text's start and end. No clock of its own: times come in on the kit's
+// random-send tries' starts and ends. No clock of its own: times come in on the kit's
 // millisecond clock, the wall clock from the host when a session is finished.
 //
 // A session is the keying in one mode from its first press until the mode changes, the
 // program closes, or 30 s pass without keying; after those 30 s it ends at its last key
 // edge, so the wait is not counted. A key held down is keying: a long hold never splits.
-// In random send a session is one text instead, from play until it ends or is stopped,
-// pauses included, and it is kept even when nothing was keyed. Presses in random send
-// with no text are not recorded: there is nothing they practise against, and they are
-// usually a try of the key before play.
+// In random send a session is one try at a text instead, from its start until it ends (run
+// out, stopped, restarted, ...), pauses included, with the try's score; it is kept even
+// when nothing was keyed. Presses in random send with no text are not recorded: there is
+// nothing they practise against, and they are usually a try of the key before play.
 //
 // A session's events alternate from a press: a key already held when a text starts is a
 // press at 0, and a key still held when a session ends is released at its end.
@@ -33,7 +33,6 @@ struct PracticeSettings {
 struct SessionReading {
     std::string decodedText;
     double trackedCpm = 0.0;
-    std::optional<TextScore> score;  // a random-send text's, kept only with a text's session
 };
 
 // The program around the tracker.
@@ -63,13 +62,13 @@ public:
     // Once a frame, with the mode and settings now: ends a session whose mode changed (at
     // nowMs) or whose keying stopped 30 s ago.
     void update(std::int32_t nowMs, const PracticeSettings& settings);
-    // A random-send text starts playing (a new text, not a resume); its settings are
-    // random send's, whatever `settings.mode` says. A text still open is ended first.
+    // A random-send try starts (a new text, or a text back at its start; not a resume); its
+    // settings are random send's, whatever `settings.mode` says. A session still open is
+    // ended first, with no score.
     void textStarted(std::int32_t nowMs, const PracticeSettings& settings);
-    // The text ran to its end, or was stopped. Both end its session at nowMs; outside a
-    // text they change nothing.
-    void textEnded(std::int32_t nowMs);
-    void textStopped(std::int32_t nowMs);
+    // The try ended, however it did: its session ends at nowMs and keeps `score`. Outside a
+    // text it changes nothing.
+    void textEnded(std::int32_t nowMs, std::optional<TextScore> score);
     // The program is closing: a session in progress ends now.
     void close(std::int32_t nowMs);
 
@@ -89,7 +88,7 @@ private:
     void add(bool down, std::int32_t timeMs);
     // Ends a free session whose keying stopped 30 s before nowMs, at its last edge.
     void endIfIdle(std::int32_t nowMs);
-    void finish(std::int32_t endMs, std::int32_t nowMs);
+    void finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score = std::nullopt);
 
     SessionHost& host_;
     PracticeSettings settings_;

@@ -97,23 +97,23 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     if (restartPending_) {
         restartPending_ = false;
-        ++attempt_;  // the same text from its start: a new try at it
-        ranOut_ = false;
         running_ = false;
         dropSchedule();
         frame.tone.silence();
         clearKeyed();
         moveTextTo(startBottom_);
+        if (hasText()) startTry();  // the same text from its start: a new try at it
     }
 
     // Once the whole text is past the window, play cannot resume it. The tone is cut
     // once, as the end is reached; a key pressed afterwards sounds as long as it is held.
     const bool atEnd = !sent_.empty() && sent_.back().top >= bottomEdgeY;
     if (atEnd) {
-        if (running_) ranOut_ = true;  // played to its end, not scrolled there
+        const bool played = running_;  // to its end, not scrolled there
         running_ = false;
         dropSchedule();
         if (!atEnd_) frame.tone.silence();
+        if (played) endTry(TryEnd::ranOut);
     }
     atEnd_ = atEnd;
 
@@ -329,12 +329,16 @@ void RandomSendMode::playPause(const SendLayout& layout, std::mt19937& random, S
         running_ = false;
     } else {
         running_ = true;
-        if (sent_.empty()) generateText(layout, random);
+        if (sent_.empty()) {
+            generateText(layout, random);
+            startTry();
+        }
     }
     tone.silence();
 }
 
 void RandomSendMode::stop(SideTone& tone) {
+    endTry(TryEnd::stopped);
     running_ = false;
     dropSchedule();
     tone.silence();
@@ -343,15 +347,26 @@ void RandomSendMode::stop(SideTone& tone) {
 }
 
 void RandomSendMode::requestRestart(SideTone& tone) {
+    endTry(TryEnd::restarted);
     restartPending_ = true;
     running_ = false;
     dropSchedule();
     tone.silence();
 }
 
+void RandomSendMode::startTry() {
+    ++try_;
+    tryOpen_ = true;
+    if (listener_) listener_->tryStarted(*this, try_);
+}
+
+void RandomSendMode::endTry(TryEnd why) {
+    if (!tryOpen_) return;
+    tryOpen_ = false;
+    if (listener_) listener_->tryEnded(*this, try_, why);
+}
+
 void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random) {
-    ++attempt_;
-    ranOut_ = false;
     clearText();
     clearKeyed();
     dotMs_ = layout.dotMs;
@@ -398,6 +413,7 @@ void RandomSendMode::appendCharacter(const MorseCode& code, double dot) {
 }
 
 void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout& layout, SideTone& tone) {
+    endTry(TryEnd::laidOutAnew);  // judged on the layout it was keyed to
     restartPending_ = false;
     running_ = false;
     dropSchedule();
@@ -406,8 +422,6 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
     nextY_ = firstBottom(layout);
     dotMs_ = layout.dotMs;
     if (sent_.empty()) return;
-    ++attempt_;  // back at its start: a new try
-    ranOut_ = false;
 
     // Lay the text out anew from its start, every length and gap scaled.
     const double ratio = newSpeed / oldSpeed;
@@ -425,6 +439,7 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
     startBottom_ = nextY_;
     scrollOffset_ = 0.0;
     updateLit();
+    startTry();  // back at its start: a new try
 }
 
 void RandomSendMode::draw(bool blind, FontId labelFont) const {

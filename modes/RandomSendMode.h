@@ -15,6 +15,7 @@
 #include "core/Millis.h"
 #include "modes/ModeFrame.h"
 #include "modes/PageKeys.h"
+#include "modes/SendTry.h"
 #include "modes/TapeMark.h"
 #include "morse/MorseCode.h"
 #include "morse/Scoring.h"
@@ -42,28 +43,36 @@ struct SendLayout {
 
 class RandomSendMode {
 public:
-    // `attemptsBefore`: tries made before this one began, whose numbers are taken.
-    explicit RandomSendMode(int attemptsBefore = 0) : attempt_(attemptsBefore) {}
+    // `listener` hears of every try's start and end (none: nobody does); `triesBefore`: the
+    // tries random send made before this visit, whose numbers are taken.
+    explicit RandomSendMode(TryListener* listener = nullptr, int triesBefore = 0)
+        : listener_(listener), try_(triesBefore) {}
 
     void update(const ModeFrame& frame);
     void draw(bool blind, FontId labelFont) const;
 
-    // Pauses, or resumes; composes a new text first when there is none.
+    // A try runs from a new text's play, or from a restart or a new layout of the text, until
+    // it runs out, is stopped, restarted or laid out anew, or endTry ends it.
+
+    // Pauses, or resumes; composes a new text first when there is none, and starts its try.
     void playPause(const SendLayout& layout, std::mt19937& random, SideTone& tone);
-    // Throws the text and the keyed marks away.
+    // Ends the try and throws the text and the keyed marks away.
     void stop(SideTone& tone);
-    // Back to the start of the same text, paused, at this frame's update.
+    // Ends the try now; back to the start of the same text, paused, at this frame's update,
+    // where the next try starts.
     void requestRestart(SideTone& tone);
-    // Lays the text out anew for a drawing speed changed from oldSpeed, and pauses at its start.
+    // Ends the try, lays the text out anew for a drawing speed changed from oldSpeed, and
+    // pauses at its start: a new try.
     void rescale(double oldSpeed, double newSpeed, const SendLayout& layout, SideTone& tone);
+    // The try in progress ends for a reason outside the mode (the mode left, the program
+    // closing). Nothing happens without one.
+    void endTry(TryEnd why);
 
     bool running() const { return running_; }
     bool restartPending() const { return restartPending_; }
     bool hasText() const { return !sent_.empty(); }
-    // Goes up with every new text and every restart from a text's start: one try each.
-    int attempt() const { return attempt_; }
-    // This try was played to its end (not scrolled or laid out there).
-    bool ranOut() const { return ranOut_; }
+    // The try in progress, from its start until it ends; 0 with none.
+    int openTry() const { return tryOpen_ ? try_ : 0; }
     const std::vector<SentMark>& sentMarks() const { return sent_; }
     // Newest first.
     const std::deque<TapeMark>& keyedMarks() const { return keyed_; }
@@ -138,6 +147,7 @@ private:
     void moveTextTo(double bottom);
     void updateLit();
     void clearText();
+    void startTry();
 
     std::vector<SentMark> sent_;
     std::vector<std::size_t> charStarts_;  // each character's first mark in sent_
@@ -145,8 +155,9 @@ private:
     bool running_ = false;
     bool restartPending_ = false;
     bool atEnd_ = false;
-    int attempt_ = 0;
-    bool ranOut_ = false;
+    TryListener* listener_ = nullptr;
+    int try_ = 0;  // the last try's number
+    bool tryOpen_ = false;
     int groupCount_ = 0;
     PageKeys pageKeys_;
     double nextY_ = 0.0;

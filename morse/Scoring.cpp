@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -266,30 +268,48 @@ std::vector<CharResult> alignCharacters(const std::vector<std::string>& sent,
     return results;
 }
 
-TextScore scoreText(const ScoringInput& input) {
-    TextScore score;
-    const double dotMs = input.dotMs;
-    if (!(std::isfinite(dotMs) && dotMs > 0.0)) return score;
-    const std::size_t scored = scoredCount(input);
-    if (scored == 0) return score;
+namespace {
 
+// The part of a text that is scored: its leading characters, and the time keying
+// answering them must start before.
+struct ScoredPart {
+    std::size_t chars = 0;
+    double cutOffMs = 0.0;
+};
+
+// None when there is nothing to score, or no dot to measure by (not a positive finite number).
+std::optional<ScoredPart> scoredPart(const ScoringInput& input) {
+    const double dotMs = input.dotMs;
+    if (!(std::isfinite(dotMs) && dotMs > 0.0)) return std::nullopt;
+    const std::size_t scored = scoredCount(input);
+    if (scored == 0) return std::nullopt;
     // Keying after the last scored character's gap belongs to characters not scored yet.
     const SentCharacter& last = input.sentChars[scored - 1];
-    const double cutOffMs =
-        input.sentMarks[static_cast<std::size_t>(lastMark(last))].endMs + followingGapDots(last) * dotMs;
+    return ScoredPart{scored, input.sentMarks[static_cast<std::size_t>(lastMark(last))].endMs +
+                                  followingGapDots(last) * dotMs};
+}
 
+std::vector<CharResult> judge(const ScoringInput& input, const ScoredPart& part) {
     std::vector<std::string> sentLabels;
+    for (std::size_t c = 0; c < part.chars; ++c) sentLabels.push_back(input.sentChars[c].label);
+    std::vector<std::string> keyedLabels;
+    for (const DecodedItem& item : input.decoded) {
+        if (!item.wordSpace && item.startMs < part.cutOffMs) keyedLabels.push_back(item.text);
+    }
+    return alignCharacters(sentLabels, keyedLabels);
+}
+
+TextScore scorePart(const ScoringInput& input, const ScoredPart& part, std::vector<CharResult> chars) {
+    TextScore score;
+    const double dotMs = input.dotMs;
+    const std::size_t scored = part.chars;
+    const double cutOffMs = part.cutOffMs;
     for (std::size_t c = 0; c < scored; ++c) {
         const SentCharacter& ch = input.sentChars[c];
-        sentLabels.push_back(ch.label);
         score.sentText += ch.label;
         if (ch.groupEnd && c + 1 < scored) score.sentText += ' ';
     }
-    std::vector<std::string> keyedLabels;
-    for (const DecodedItem& item : input.decoded) {
-        if (!item.wordSpace && item.startMs < cutOffMs) keyedLabels.push_back(item.text);
-    }
-    score.chars = alignCharacters(sentLabels, keyedLabels);
+    score.chars = std::move(chars);
     score.charsTotal = static_cast<int>(scored);
     score.charsRight =
         static_cast<int>(std::count_if(score.chars.begin(), score.chars.end(),
@@ -317,6 +337,23 @@ TextScore scoreText(const ScoringInput& input) {
     }
     score.weakest = weakestOf(score.chars);
     return score;
+}
+
+}  // namespace
+
+std::vector<CharResult> judgeCharacters(const ScoringInput& input) {
+    const std::optional<ScoredPart> part = scoredPart(input);
+    return part ? judge(input, *part) : std::vector<CharResult>{};
+}
+
+TextScore scoreJudged(const ScoringInput& input, std::vector<CharResult> chars) {
+    const std::optional<ScoredPart> part = scoredPart(input);
+    return part ? scorePart(input, *part, std::move(chars)) : TextScore{};
+}
+
+TextScore scoreText(const ScoringInput& input) {
+    const std::optional<ScoredPart> part = scoredPart(input);
+    return part ? scorePart(input, *part, judge(input, *part)) : TextScore{};
 }
 
 std::vector<CharVerdict> sentVerdicts(const TextScore& score) {

@@ -59,6 +59,13 @@ struct ScoringInput {
 
 // With no dot to measure by (not a positive finite number), nothing is scored.
 TextScore scoreText(const ScoringInput& input);
+// scoreText in two steps, for a caller that judges a text's characters as they come and
+// sums them at its end: the scored characters judged (scoreText's chars) ...
+std::vector<CharResult> judgeCharacters(const ScoringInput& input);
+// ... and the score of the input's scored characters judged as `chars` (one result per
+// scored sent character, in order, with the extras where they fell): its counts and
+// weakest from `chars`, its figures from the marks.
+TextScore scoreJudged(const ScoringInput& input, std::vector<CharResult> chars);
 
 // Per sent character, in order: its verdict, or none yet (not scored) - for the live labels.
 // Same as scoreText's chars without the extras, cut to the sent characters scored.

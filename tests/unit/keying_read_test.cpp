@@ -255,8 +255,9 @@ TEST_F(KeyingReadTest, ScrollingAfterTheEndStartsNoSessionARestartDoes) {
     h.app().setMode(Mode::randomSend);
     h.app().apply({ActionKind::playPause, 0});
     const RandomSendMode* send = h.app().modeAs<RandomSendMode>();
-    for (int i = 0; i < 20000 && !send->ranOut(); ++i) h.frames(1);
-    ASSERT_TRUE(send->ranOut());
+    for (int i = 0; i < 20000 && send->openTry() != 0; ++i) h.frames(1);
+    ASSERT_EQ(send->openTry(), 0) << "the try never ran out";
+    ASSERT_TRUE(send->hasText());
     headless::turnWheel(5);
     h.frames(2);
     headless::turnWheel(-5);

@@ -1,6 +1,6 @@
 // Where practice sessions begin and end: the mode changing, 30 s without keying, the
-// program closing, a random-send text from play to its end or stop; events timed from
-// the session's start; the wall-clock times and the caller's reading in the record.
+// program closing, a random-send try from its start to its end; events timed from the
+// session's start; the wall-clock times, the caller's reading and a try's score in the record.
 #include "core/PracticeSessions.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +27,7 @@ class FakeHost : public SessionHost {
 public:
     std::int64_t wallClockMs() override { return wallNow; }
     void sessionStarted() override { ++started; }
-    // Always offers a score: only a random-send text's session may keep it.
-    SessionReading readSession() override {
-        TextScore score;
-        score.charsTotal = static_cast<int>(records.size());
-        return {"TEXT" + std::to_string(records.size()), 42.5, score};
-    }
+    SessionReading readSession() override { return {"TEXT" + std::to_string(records.size()), 42.5}; }
     void sessionFinished(const SessionRecord& record) override { records.push_back(record); }
 
     std::int64_t wallNow = wallAtFirstStep;
@@ -50,6 +45,7 @@ Step press(std::int32_t t) { return {Op::press, t}; }
 Step release(std::int32_t t) { return {Op::release, t}; }
 Step frame(std::int32_t t, Mode mode = Mode::oscillator) { return {Op::frame, t, mode}; }
 Step play(std::int32_t t) { return {Op::play, t, Mode::randomSend}; }
+// A try's end, ran out or stopped: both hand on its score.
 Step end(std::int32_t t) { return {Op::end, t, Mode::randomSend}; }
 Step stop(std::int32_t t) { return {Op::stop, t, Mode::randomSend}; }
 Step close(std::int32_t t) { return {Op::close, t}; }
@@ -61,6 +57,7 @@ struct Expected {
     std::int32_t endMs;
     Mode mode;
     std::vector<SessionEvent> events;
+    bool scored = false;  // ended by its try's end, which handed on a score
 };
 
 struct Case {
@@ -101,20 +98,20 @@ const Case cases[] = {
     {"nothing keyed, nothing recorded", osc, {frame(0), frame(100000), close(200000)}, {}},
     {"a random-send text with no keying is kept", send,
      {frame(0, send), play(1000), frame(40000, send), end(61000), frame(100000, send)},
-     {{1000, 61000, send, {}}}},
+     {{1000, 61000, send, {}, true}}},
     {"stop ends the text; its events count from play", send,
      {play(1000), press(1300), release(1400), press(1500), release(1700), stop(3000)},
-     {{1000, 3000, send, {down(300), up(400), down(500), up(700)}}}},
+     {{1000, 3000, send, {down(300), up(400), down(500), up(700)}, true}}},
     {"30 s without keying does not end a text", send,
      {play(0), press(100), release(200), frame(40000, send), press(50000), release(50100), end(60000)},
-     {{0, 60000, send, {down(100), up(200), down(50000), up(50100)}}}},
+     {{0, 60000, send, {down(100), up(200), down(50000), up(50100)}, true}}},
     {"presses in random send without a text are not recorded", send,
      {frame(0, send), press(1000), release(1100), frame(40000, send), stop(41000), press(42000),
       release(42100), close(80000)},
      {}},
     {"a key held as a text starts and as it ends", send,
      {press(500), play(1000), release(1200), press(2000), end(3000), release(3500), play(4000), close(5000)},
-     {{1000, 3000, send, {down(0), up(200), down(1000), up(2000)}}, {4000, 5000, send, {}}}},
+     {{1000, 3000, send, {down(0), up(200), down(1000), up(2000)}, true}, {4000, 5000, send, {}}}},
     {"closing during a text with the key held", send,
      {play(1000), press(1500), close(2000)},
      {{1000, 2000, send, {down(500), up(1000)}}}},
@@ -123,10 +120,13 @@ const Case cases[] = {
      {{1000, 4000, send, {down(200), up(300)}}}},
     {"play in the frame random send is chosen ends the session of the mode before", osc,
      {press(1000), release(1100), play(2000), frame(2000, send), end(5000)},
-     {{1000, 2000, osc, {down(0), up(100)}}, {2000, 5000, send, {}}}},
+     {{1000, 2000, osc, {down(0), up(100)}}, {2000, 5000, send, {}, true}}},
     {"a new text without a stop ends the one before", send,
      {play(0), press(100), release(200), play(1000), end(2000)},
-     {{0, 1000, send, {down(100), up(200)}}, {1000, 2000, send, {}}}},
+     {{0, 1000, send, {down(100), up(200)}}, {1000, 2000, send, {}, true}}},
+    {"a try's end in a free session neither ends it nor leaves a score", osc,
+     {press(1000), release(1100), end(2000), press(3000), release(3100), close(4000)},
+     {{1000, 4000, osc, {down(0), up(100), down(2000), up(2100)}}}},
     {"the kit's clock wrapping inside a session", osc,
      {press(nearWrap), release(millis::add(nearWrap, 200)), frame(millis::add(nearWrap, 300)),
       close(millis::add(nearWrap, 1200))},
@@ -160,6 +160,13 @@ private:
     bool hadTz_ = false;
 };
 
+// The score an end hands on, told apart by the number of sessions recorded before it.
+TextScore scoreOfSession(std::size_t recorded) {
+    TextScore score;
+    score.charsTotal = static_cast<int>(recorded);
+    return score;
+}
+
 class Boundaries : public SessionTracking, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Boundaries, GiveTheExpectedSessions) {
@@ -175,8 +182,8 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
             case Op::release: sessions.keyEdge(false, step.t); break;
             case Op::frame: sessions.update(step.t, {step.mode, Alphabet::latin, 60}); break;
             case Op::play: sessions.textStarted(step.t, {send, Alphabet::latin, 60}); break;
-            case Op::end: sessions.textEnded(step.t); break;
-            case Op::stop: sessions.textStopped(step.t); break;
+            case Op::end:
+            case Op::stop: sessions.textEnded(step.t, scoreOfSession(host.records.size())); break;
             case Op::close: sessions.close(step.t); break;
         }
     }
@@ -195,9 +202,9 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
                                            [](const SessionEvent& e) { return e.down; }));
         EXPECT_EQ(got.decodedText, "TEXT" + std::to_string(i));
         EXPECT_EQ(got.trackedCpm, 42.5);
-        EXPECT_EQ(got.score.has_value(), want.mode == send);
+        EXPECT_EQ(got.score.has_value(), want.scored);
         if (got.score) {
-            EXPECT_EQ(got.score->charsTotal, static_cast<int>(i));
+            EXPECT_EQ(got.score->charsTotal, static_cast<int>(i)) << "the score of another session";
         }
     }
 }
@@ -211,7 +218,7 @@ TEST_F(SessionTracking, RecordsTheSettingsAtTheStartAndTheWallClockTimes) {
     struct Host : FakeHost {
         SessionReading readSession() override {
             ++readings;
-            return {"CQ", 57.0, std::nullopt};
+            return {"CQ", 57.0};
         }
         int readings = 0;
     } host;
@@ -237,7 +244,7 @@ TEST_F(SessionTracking, RecordsTheSettingsAtTheStartAndTheWallClockTimes) {
     host.wallNow = wallAtFirstStep + 100000;
     sessions.textStarted(100500, {Mode::randomSend, Alphabet::latin, 150});
     host.wallNow = wallAtFirstStep + 163000;
-    sessions.textStopped(163500);
+    sessions.textEnded(163500, TextScore{});
     ASSERT_EQ(host.records.size(), 2u);
     EXPECT_EQ(host.records[1].startedAt, "2026-12-13T20:02:42+09:00");
     EXPECT_EQ(host.records[1].endedAt, "2026-12-13T20:03:45+09:00");

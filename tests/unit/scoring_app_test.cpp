@@ -1,10 +1,14 @@
 // Scoring in the running program: random send's labels judged while the user keys, the
-// result card when a text ends or is stopped (not on pause), F3's progress page, and the
-// score kept with the text's session in config/history.db.
+// result card counting them when a text ends or is stopped (not on pause), F3's progress
+// page, and the score kept with each try's session in config/history.db.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/History.h"
 #include "core/PlainText.h"
@@ -12,6 +16,8 @@
 #include "core/SettingsFile.h"
 #include "modes/RandomSendMode.h"
 #include "tests/unit/Harness.h"
+
+void PrintTo(CharVerdict verdict, std::ostream* os) { *os << verdictName(verdict); }
 
 namespace {
 
@@ -136,6 +142,85 @@ TEST_F(ScoringAppTest, OnlyAnEndOrAStopWithSomethingScoredShowsTheCard) {
     EXPECT_EQ(sessions[1].score->charsRight, sessions[1].score->charsTotal);
     ASSERT_TRUE(sessions[2].score.has_value());
     EXPECT_EQ(sessions[2].score->charsTotal, 0);
+}
+
+// Each way a try ends scores it once, into its own session; only a text run out or
+// stopped shows the card. A restart or a new layout begins the next try's session at once.
+struct EndCase {
+    const char* name;
+    TryEnd why;
+    bool card;
+    std::size_t sessions;
+};
+
+class TryEndTest : public ScoringAppTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TryEndTest, ScoresTheTryOnceIntoItsSession) {
+    const EndCase& c = GetParam();
+    start();
+    keyAlong(keyingFrames);
+    switch (c.why) {
+        case TryEnd::ranOut:
+            for (int i = 0; i < 60 * 90 && app().sendRunning(); ++i) harness->frames(1);
+            break;
+        case TryEnd::stopped: act(ActionKind::stop); break;
+        case TryEnd::restarted: act(ActionKind::restart); break;
+        case TryEnd::laidOutAnew: app().apply({ActionKind::drawSpeedStep, 1}); break;
+        case TryEnd::modeLeft: app().setMode(Mode::tape); break;
+        case TryEnd::programClosed: break;  // sendSessions() closes it
+    }
+    if (c.why != TryEnd::programClosed) harness->frames(2);
+    const std::optional<TextScore> card = app().resultCard();
+    EXPECT_EQ(card.has_value(), c.card);
+
+    const std::vector<SessionRecord> sessions = sendSessions();  // newest first
+    ASSERT_EQ(sessions.size(), c.sessions);
+    const SessionRecord& ended = sessions.back();
+    ASSERT_TRUE(ended.score.has_value());
+    EXPECT_GT(ended.score->charsTotal, 5);
+    if (card) {
+        EXPECT_EQ(ended.score->charsTotal, card->charsTotal);
+        EXPECT_EQ(ended.score->charsRight, card->charsRight);
+    }
+    // The next try, paused at its start until the program closed, has nothing scored.
+    if (sessions.size() > 1) {
+        ASSERT_TRUE(sessions[0].score.has_value());
+        EXPECT_EQ(sessions[0].score->charsTotal, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TryEndTest,
+                         ::testing::Values(EndCase{"RanOut", TryEnd::ranOut, true, 1},
+                                           EndCase{"Stopped", TryEnd::stopped, true, 1},
+                                           EndCase{"Restarted", TryEnd::restarted, false, 2},
+                                           EndCase{"LaidOutAnew", TryEnd::laidOutAnew, false, 2},
+                                           EndCase{"ModeLeft", TryEnd::modeLeft, false, 1},
+                                           EndCase{"ProgramClosed", TryEnd::programClosed, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every try has an id of its own in the run: a new text, a restart and a new layout each
+// begin one, a pause does not, and coming back to random send takes none again. Each try
+// is one session.
+TEST_F(ScoringAppTest, EachTryHasAnIdOfItsOwnInTheRun) {
+    start();
+    EXPECT_EQ(send().openTry(), 1);
+    act(ActionKind::playPause);
+    harness->frames(2);
+    act(ActionKind::playPause);
+    EXPECT_EQ(send().openTry(), 1) << "paused and resumed";
+    act(ActionKind::restart);
+    EXPECT_EQ(send().openTry(), 0) << "a restart ends the try at once";
+    harness->frames(1);
+    EXPECT_EQ(send().openTry(), 2) << "the text at its start again";
+    app().apply({ActionKind::drawSpeedStep, 1});
+    EXPECT_EQ(send().openTry(), 3) << "laid out anew";
+    act(ActionKind::stop);
+    EXPECT_EQ(send().openTry(), 0);
+    app().setMode(Mode::tape);
+    app().setMode(Mode::randomSend);
+    act(ActionKind::playPause);
+    EXPECT_EQ(send().openTry(), 4) << "after coming back";
+    EXPECT_EQ(sendSessions().size(), 4u);
 }
 
 TEST_F(ScoringAppTest, ATextRunOutShowsTheCard) {
@@ -288,6 +373,48 @@ TEST_F(ScoringAppTest, APauseIsNoPartOfAnyMarkOrGap) {
     EXPECT_NEAR(paused.effectiveCpm, straight.effectiveCpm, 0.5);
 }
 
+// Paused in the gap inside a character, its first mark keyed before the ten seconds and
+// the rest after: on the tape's time that is one character keyed right. Its label says so,
+// and the card counts every character as its label showed it.
+TEST_F(ScoringAppTest, ACharacterKeyedAcrossAPauseIsLabelledAsTheCardCountsIt) {
+    start();
+    keyAlong(keyingFrames / 2, 0.0, false);
+    // On to a gap inside a character: a mark a third of a dot past the line, the next
+    // mark of the same character not on it yet.
+    const double dot = app().dotPixels();
+    std::size_t pausedChar = 0;
+    const auto insideCharacter = [&] {
+        const auto& marks = send().sentMarks();
+        std::size_t starts = 0;  // characters begun up to mark i
+        for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+            starts += marks[i].charIndex >= 0;
+            if (marks[i + 1].charIndex < 0 && marks[i].top >= readingLineY + dot / 3 &&
+                marks[i + 1].bottom < readingLineY) {
+                pausedChar = starts - 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < 600 && !insideCharacter(); ++i) keyAlong(1, 0.0, false);
+    ASSERT_TRUE(insideCharacter());
+    act(ActionKind::playPause);
+    harness->frames(600);
+    act(ActionKind::playPause);
+    keyAlong(keyingFrames);
+    const std::vector<CharVerdict> labels = send().verdicts();
+    ASSERT_GT(labels.size(), pausedChar + 5);
+    EXPECT_EQ(labels[pausedChar], CharVerdict::right) << "character " << pausedChar;
+
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    const std::vector<CharVerdict> counted = sentVerdicts(*app().resultCard());
+    ASSERT_GE(counted.size(), labels.size());
+    for (std::size_t c = 0; c < labels.size(); ++c)
+        EXPECT_EQ(counted[c], labels[c]) << "character " << c;
+    EXPECT_EQ(app().resultCard()->charsRight, app().resultCard()->charsTotal);
+}
+
 // Scrolled on while paused: the marks moved past the line were never sent. The try's marks
 // stay in order of time, and the keying after the resume answers the marks it was keyed to.
 TEST_F(ScoringAppTest, MarksScrolledPastTheLineKeepTheTrysMarksInOrder) {
@@ -326,6 +453,40 @@ TEST_F(ScoringAppTest, EarlyKeyingKeepsItsLabelsAsTheLiveWindowMovesOn) {
     const std::vector<CharVerdict>& verdicts = send().verdicts();
     ASSERT_GT(verdicts.size(), TextScorer::liveWindow + 5);
     EXPECT_TRUE(allRight(verdicts));
+}
+
+// A dot keyed alone in the middle of the first group's gap is an extra character. Long
+// after its labels have left the live window, the card still has it where it fell, and
+// every sent character right.
+TEST_F(ScoringAppTest, AnExtraKeyedEarlyStaysWhereItFellOnTheCard) {
+    start();
+    const double dot = app().dotPixels();
+    const auto& marks = send().sentMarks();
+    const auto groupEnd =
+        std::find_if(marks.begin(), marks.end(), [](const SentMark& m) { return m.groupEnd; });
+    ASSERT_NE(groupEnd, marks.end());
+    const std::size_t groupMark = static_cast<std::size_t>(groupEnd - marks.begin());
+    for (int i = 0; i < 60 * 50; ++i) {
+        const double pastGroup = marks[groupMark].top - readingLineY;
+        if (anyLit() || (pastGroup >= 3 * dot && pastGroup < 4 * dot)) {
+            headless::pressKey(kit::key::z);
+        } else {
+            headless::releaseKey(kit::key::z);
+        }
+        harness->frames(1);
+    }
+    headless::releaseKey(kit::key::z);
+    ASSERT_GT(send().verdicts().size(), TextScorer::liveWindow + 6);
+    EXPECT_TRUE(allRight(send().verdicts()));
+
+    act(ActionKind::stop);
+    ASSERT_TRUE(app().resultCard().has_value());
+    const TextScore& card = *app().resultCard();
+    EXPECT_EQ(card.charsRight, card.charsTotal);
+    std::vector<std::size_t> extras;
+    for (std::size_t i = 0; i < card.chars.size(); ++i)
+        if (card.chars[i].verdict == CharVerdict::extra) extras.push_back(i);
+    EXPECT_EQ(extras, std::vector<std::size_t>{5}) << "the extra comes after the first group's five";
 }
 
 }  // namespace
