@@ -942,8 +942,8 @@ bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath
     }
     if (!appendSessions(historyPath, csv, error)) return false;
     // Under a name of its own beside the target: no file of the user's is overwritten on the way.
-    const std::string reason = replaceFile(csvPath, csv, TemporaryName::unique);
-    if (reason.empty()) return true;
-    error = csvPath + " cannot be written (" + reason + ")";
+    const ErrorOr<void> written = replaceFile(csvPath, csv, TemporaryName::unique);
+    if (!written.isError()) return true;
+    error = csvPath + " cannot be written (" + written.error().message + ")";
     return false;
 }
