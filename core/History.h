@@ -16,6 +16,8 @@
 // tools search them, kana as they are. What is saved is made plain, an older file's rows
 // are made plain once as it is opened, and the CSV is plain; the rows of a file from a
 // newer program are left as it wrote them.
+//
+// The tables and their columns: core/HistorySchema.h. The CSV: core/HistoryCsv.h.
 #pragma once
 
 #include <cstdint>
@@ -130,11 +132,3 @@ private:
     bool walExisted_ = false;
     mutable std::string problem_;
 };
-
-// Writes every session of the history file at `historyPath` to `csvPath` as CSV: a header
-// line, then one row per session, oldest first (RFC 4180 quoting, UTF-8, CRLF line ends),
-// the texts plain. The history is only read. A missing history file gives the header
-// alone. The file is written beside its place and moved there at the end, so a failure
-// leaves no half file.
-// False with `error` set (one line, naming the path) when it cannot be done.
-bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error);

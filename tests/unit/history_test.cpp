@@ -1,7 +1,7 @@
 // config/history.db: sessions and their key events kept and read back; files that
 // cannot be used (damaged, someone else's, locked, unreachable) turn history off with one
 // line and are left byte for byte as they were; a crash or a full disk loses at most the
-// session being written.
+// session being written. The CSV export.
 #include "core/History.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,13 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/HistoryCsv.h"
+#include "core/HistorySchema.h"
 #include "core/PlainText.h"
 #include "tests/unit/Child.h"
 
@@ -103,6 +106,11 @@ const char* const plainDecoded[] = {"CQ DE JA1ABC ? イロハ、", "Q5- [..--]"}
 const char* const plainSent = "Q5-( A";
 const char* const plainChars = "Q:right 5:right -:wrong (:missed [..--]:extra A:right";
 
+// The sessions' columns as README documents them for other tools, in the file and the CSV.
+const char* const documentedSessionColumns =
+    "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,chars_total,"
+    "chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,word_gap_dots";
+
 // A session with `marks` presses, 60 ms down and 60 ms up each.
 SessionRecord session(Mode mode, int marks, std::string text = "E") {
     SessionRecord r;
@@ -121,36 +129,16 @@ SessionRecord session(Mode mode, int marks, std::string text = "E") {
     return r;
 }
 
-// Equal, or both NaN (kept as NULL).
-void expectSameReal(double got, double want, const char* what) {
-    if (std::isnan(want)) {
-        EXPECT_TRUE(std::isnan(got)) << what << " " << got;
-    } else {
-        EXPECT_EQ(got, want) << what;
-    }
-}
-
-// Everything but the id and the events, which recentSessions leaves out, and the score's
-// chars, effective speeds and weakest characters, which the store does not give back there.
+// Every column the session is written to, as the file holds it; not the id, nor the events,
+// which recentSessions leaves out. Of a score the chars, effective speeds and weakest
+// characters are not given back there.
 void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
-    EXPECT_EQ(got.startedAt, want.startedAt);
-    EXPECT_EQ(got.endedAt, want.endedAt);
-    EXPECT_EQ(got.mode, want.mode);
-    EXPECT_EQ(got.alphabet, want.alphabet);
-    EXPECT_EQ(got.speedCpm, want.speedCpm);
-    EXPECT_EQ(got.decodedText, want.decodedText);
-    expectSameReal(got.trackedCpm, want.trackedCpm, "trackedCpm");
-    EXPECT_EQ(got.marks, want.marks);
+    for (const history::Column<SessionRecord>& column : history::sessions.columns) {
+        if (column.source != history::Source::field) continue;
+        EXPECT_EQ(history::stored(column, got), history::stored(column, want)) << column.name;
+    }
     ASSERT_EQ(got.score.has_value(), want.score.has_value());
     if (!want.score) return;
-    EXPECT_EQ(got.score->sentText, want.score->sentText);
-    EXPECT_EQ(got.score->charsTotal, want.score->charsTotal);
-    EXPECT_EQ(got.score->charsRight, want.score->charsRight);
-    expectSameReal(got.score->offsetRmsDots, want.score->offsetRmsDots, "offsetRmsDots");
-    expectSameReal(got.score->lengthRmsDots, want.score->lengthRmsDots, "lengthRmsDots");
-    expectSameReal(got.score->dashDotRatio, want.score->dashDotRatio, "dashDotRatio");
-    expectSameReal(got.score->charGapDots, want.score->charGapDots, "charGapDots");
-    expectSameReal(got.score->wordGapDots, want.score->wordGapDots, "wordGapDots");
     EXPECT_TRUE(got.score->chars.empty());
     EXPECT_TRUE(std::isnan(got.score->effectiveCpm));
     EXPECT_TRUE(std::isnan(got.score->effectiveWpm));
@@ -466,16 +454,23 @@ TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     makeHistory(1);
     EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
-    const std::pair<const char*, const char*> expected[] = {
-        {"sessions", "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,"
-                     "chars_total,chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,"
-                     "word_gap_dots"},
-        {"key_events", "session_id,t_ms,down"},
-        {"char_results", "session_id,ch,result"},
+    struct Expected {
+        const char* table;
+        const char* names;
+        const char* types;
     };
-    for (const auto& [table, names] : expected)
-        EXPECT_EQ(querySql(path, std::string("SELECT group_concat(name) FROM pragma_table_info('") + table + "')"),
-                  names);
+    const Expected expected[] = {
+        {"sessions", documentedSessionColumns,
+         "INTEGER,TEXT,TEXT,INTEGER,TEXT,INTEGER,TEXT,REAL,INTEGER,TEXT,INTEGER,INTEGER,REAL,REAL,REAL,REAL,"
+         "REAL"},
+        {"key_events", "session_id,t_ms,down", "INTEGER,INTEGER,INTEGER"},
+        {"char_results", "session_id,ch,result", "INTEGER,TEXT,TEXT"},
+    };
+    for (const Expected& e : expected) {
+        const std::string info = std::string(" FROM pragma_table_info('") + e.table + "')";
+        EXPECT_EQ(querySql(path, "SELECT group_concat(name)" + info), e.names);
+        EXPECT_EQ(querySql(path, "SELECT group_concat(type)" + info), e.types);
+    }
     EXPECT_EQ(querySql(path, "SELECT mode || ' ' || alphabet || ' ' || speed_cpm || ' ' || marks FROM sessions"),
               "2 latin 60 40");
     EXPECT_EQ(querySql(path, "SELECT count(*) || ' ' || sum(down) FROM key_events WHERE session_id = 1"), "80 40");
@@ -1088,14 +1083,28 @@ TEST_F(HistoryTest, ANewHistoryThatCannotBeWrittenIsNotLeftBehind) {
 
 // ---- CSV export -------------------------------------------------------------------------
 
-const std::vector<std::string> csvHeader = {
-    "id",           "started_at",  "ended_at", "mode",      "alphabet",    "speed_cpm",
-    "decoded_text", "tracked_cpm", "marks",    "sent_text", "chars_total", "chars_right",
-    "offset_rms_dots", "length_rms_dots", "dash_dot_ratio", "char_gap_dots", "word_gap_dots",
-};
-// Places in a row.
-constexpr std::size_t csvId = 0, csvStarted = 1, csvMode = 3, csvAlphabet = 4, csvSpeed = 5, csvDecoded = 6,
-                      csvTracked = 7, csvMarks = 8, csvSent = 9, csvTotal = 10, csvOffset = 12, csvWordGap = 16;
+// The CSV's header: the sessions' columns.
+std::vector<std::string> csvHeader() {
+    std::vector<std::string> names;
+    for (const history::Column<SessionRecord>& column : history::sessions.columns)
+        names.emplace_back(column.name);
+    return names;
+}
+
+// A column's place in a row.
+std::size_t csvPlace(const std::string& name) {
+    const std::vector<std::string> names = csvHeader();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) throw std::invalid_argument("no column " + name);
+    return static_cast<std::size_t>(found - names.begin());
+}
+
+const std::size_t csvId = csvPlace("id"), csvStarted = csvPlace("started_at"), csvMode = csvPlace("mode"),
+                  csvAlphabet = csvPlace("alphabet"), csvSpeed = csvPlace("speed_cpm"),
+                  csvDecoded = csvPlace("decoded_text"), csvTracked = csvPlace("tracked_cpm"),
+                  csvMarks = csvPlace("marks"), csvSent = csvPlace("sent_text"),
+                  csvTotal = csvPlace("chars_total"), csvOffset = csvPlace("offset_rms_dots"),
+                  csvWordGap = csvPlace("word_gap_dots");
 
 // A strict RFC 4180 reader: every record ends in CRLF, a field holding a comma, a quote or
 // a line break is quoted with its quotes doubled. Anything else fails the test.
@@ -1145,17 +1154,16 @@ class HistoryCsv : public HistoryTest {
 protected:
     // Exports `path` to `csv`; its rows, header first, when it succeeded.
     std::vector<std::vector<std::string>> exportRows() {
-        std::string error;
-        EXPECT_TRUE(exportHistoryCsv(path.string(), csv.string(), error)) << error;
-        EXPECT_TRUE(error.empty()) << error;
+        const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+        EXPECT_FALSE(exported.isError()) << exported.error().message;
         const std::string text = readBytes(csv);
         EXPECT_EQ(text.rfind("id,started_at,", 0), 0u) << "no BOM, the header first";
         std::vector<std::vector<std::string>> rows = parseCsv(text);
         EXPECT_FALSE(rows.empty());
         if (!rows.empty()) {
-            EXPECT_EQ(rows[0], csvHeader);
+            EXPECT_EQ(rows[0], csvHeader());
         }
-        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader.size());
+        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader().size());
         return rows;
     }
 
@@ -1163,8 +1171,9 @@ protected:
     // exactly as it was: no new file, none changed.
     void expectExportRefused(const std::vector<std::string>& inError) {
         const auto before = snapshot();
-        std::string error;
-        EXPECT_FALSE(exportHistoryCsv(path.string(), csv.string(), error));
+        const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+        ASSERT_TRUE(exported.isError());
+        const std::string& error = exported.error().message;
         for (const std::string& part : inError) EXPECT_NE(error.find(part), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_TRUE(snapshot() == before) << "the folder changed";
@@ -1271,9 +1280,7 @@ TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
         auto before = snapshot();
         const auto rows = exportRows();
         EXPECT_EQ(rows.size(), 1u);
-        EXPECT_EQ(readBytes(csv), "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,"
-                                  "sent_text,chars_total,chars_right,offset_rms_dots,length_rms_dots,"
-                                  "dash_dot_ratio,char_gap_dots,word_gap_dots\r\n");
+        EXPECT_EQ(readBytes(csv), documentedSessionColumns + std::string("\r\n"));
         before[csv.string()] = readBytes(csv);
         EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
     }
@@ -1400,10 +1407,10 @@ TEST_F(HistoryCsv, FoldersWeMayNotWriteInAreRefusedAndKeepTheirFiles) {
         const auto before = snapshot();
         const int status = inChild([&] {
             if (!giveUpRoot()) return 77;
-            std::string error;
-            if (exportHistoryCsv(path.string(), csv.string(), error)) return 1;
+            const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+            if (!exported.isError()) return 1;
             for (const std::string& part : c.inError)
-                if (error.find(part) == std::string::npos) return 2;
+                if (exported.error().message.find(part) == std::string::npos) return 2;
             return 0;
         });
         fs::permissions(dir, fs::perms(0755));
