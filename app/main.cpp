@@ -85,12 +85,14 @@ int main(int argc, char** argv) {
     }
 
     if (command.options.exportHistory) {
-        const ErrorOr<void> exported =
+        const ErrorOr<CsvExport> exported =
             exportHistoryCsv(kept.history.string(), *command.options.exportHistory);
         if (exported.isError()) {
             std::fprintf(stderr, "velkaro: %s\n", exported.error().message.c_str());
             return 1;
         }
+        if (!exported.value().note.empty())
+            std::fprintf(stderr, "velkaro: %s\n", exported.value().note.c_str());
         return 0;
     }
 

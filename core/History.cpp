@@ -237,6 +237,13 @@ void HistoryStore::open() {
         turnOff(check.state, check.why);
         return;
     }
+    // A newer layout may give what we would write or make plain a meaning we cannot know:
+    // not ours to change.
+    if (check.layout.version > history::version) {
+        turnOff(State::newer,
+                "was written by a newer Velkaro (version " + std::to_string(check.layout.version) + ")");
+        return;
+    }
     // From here to closing, SQLite's lock is ours too: no one else writes to the file.
     ownNewFile_ = created_ && check.layout.empty;
 

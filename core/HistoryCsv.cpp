@@ -87,9 +87,9 @@ ErrorOr<void> appendRows(sqlite3* db, std::string& csv) {
 
 // Appends a row for each session of the history file; a file that is not there holds no
 // sessions.
-ErrorOr<void> appendSessions(const std::string& historyPath, std::string& csv) {
+ErrorOr<CsvExport> appendSessions(const std::string& historyPath, std::string& csv) {
     struct stat info {};
-    if (::stat(historyPath.c_str(), &info) != 0 && errno == ENOENT) return {};
+    if (::stat(historyPath.c_str(), &info) != 0 && errno == ENOENT) return CsvExport{};
     // Even a read-only connection makes an empty write-ahead log and its index beside a
     // file on a write-ahead log; they are taken away again below.
     const std::string wal = historyPath + "-wal", shm = historyPath + "-shm";
@@ -118,7 +118,13 @@ ErrorOr<void> appendSessions(const std::string& historyPath, std::string& csv) {
     }
     static_cast<void>(sql::exec(opened, "COMMIT"));
     if (check.state != HistoryStore::State::on) return Error{historyPath + " " + check.why};
-    return {};
+    // A newer layout only adds tables and columns to ours: those we know read as they did.
+    CsvExport exported;
+    if (check.layout.version > history::version)
+        exported.note = historyPath + " was written by a newer Velkaro (version " +
+                        std::to_string(check.layout.version) +
+                        "); the CSV holds the columns this version knows";
+    return exported;
 }
 
 bool isFolder(const std::string& path) {
@@ -146,7 +152,7 @@ bool samePlace(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-ErrorOr<void> exportHistoryCsv(const std::string& historyPath, const std::string& csvPath) {
+ErrorOr<CsvExport> exportHistoryCsv(const std::string& historyPath, const std::string& csvPath) {
     // A folder's name gives the CSV none of its own.
     const std::string folder = folderNamed(csvPath);
     if (!folder.empty())
@@ -157,9 +163,9 @@ ErrorOr<void> exportHistoryCsv(const std::string& historyPath, const std::string
         if (samePlace(csvPath, kept))
             return Error{csvPath + " is the history itself; the CSV needs a name of its own"};
     std::string csv = header();
-    TRY(appendSessions(historyPath, csv));
+    const CsvExport exported = TRY(appendSessions(historyPath, csv));
     // Under a name of its own beside the target: no file of the user's is overwritten on the way.
     if (ErrorOr<void> written = replaceFile(csvPath, csv, TemporaryName::unique); written.isError())
         return Error{csvPath + " cannot be written (" + written.error().message + ")", written.error().code};
-    return {};
+    return exported;
 }

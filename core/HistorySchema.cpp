@@ -273,7 +273,6 @@ ErrorOr<void> addMissing(sqlite3* db) {
 
 ErrorOr<void> update(sqlite3* db) {
     TRY(addMissing(db));
-    // A newer program's version and rows stay: its file still has every column we write.
     const int was = TRY(userVersion(db));
     if (was < plainTextVersion) TRY(makeTextsPlain(db));
     if (was < version) TRY(sql::exec(db, "PRAGMA user_version = " + std::to_string(version)));

@@ -1,7 +1,7 @@
 // config/history.db: sessions and their key events kept and read back; files that
-// cannot be used (damaged, someone else's, locked, unreachable) turn history off with one
-// line and are left byte for byte as they were; a crash or a full disk loses at most the
-// session being written. The CSV export.
+// cannot be used (damaged, someone else's, locked, unreachable, a newer Velkaro's) turn
+// history off with one line and are left byte for byte as they were; a crash or a full disk
+// loses at most the session being written. The CSV export.
 #include "core/History.h"
 
 #include <gtest/gtest.h>
@@ -502,17 +502,18 @@ TEST_F(HistoryTest, AnOlderFileGetsTheMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results"), "0");
 }
 
-// A newer program may have added tables, columns, modes: we still write ours and read what
-// we know. Its rows are its own: their texts are not made plain.
-TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
+// Another tool may have added tables, columns and rows to a file of our layout: we still
+// write ours, and read what we know. Rows holding a mode, an alphabet or a verdict we do not
+// know are not ours to show; their texts are theirs, not made plain.
+TEST_F(HistoryTest, AFileAnotherToolAddedToIsUsedAsItIs) {
     makeHistory(1);
-    runSql(path,
-           "ALTER TABLE sessions ADD COLUMN mood TEXT;"
-           "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
-           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
-           "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
-           "INSERT INTO char_results VALUES (2, 'Ａ', 'right');"
-           "PRAGMA user_version = 7;");
+    runSql(
+        path,
+        "ALTER TABLE sessions ADD COLUMN mood TEXT;"
+        "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
+        "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+        "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
+        "INSERT INTO char_results VALUES (2, 'Ａ', 'right'), (1, 'B', 'maybe'), (1, 'C', 'right');");
     {
         HistoryStore store(path.string());
         ASSERT_TRUE(store.on()) << store.problem();
@@ -521,10 +522,51 @@ TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
         ASSERT_EQ(shown.size(), 2u) << "the rows with a mode or alphabet we do not know are left out";
         EXPECT_EQ(shown[0].mode, Mode::oscillator);
         EXPECT_EQ(shown[1].mode, Mode::tape);
+        EXPECT_EQ(store.recentSessions(1, Mode::tape).size(), 1u);
+        EXPECT_EQ(store.charResults(1), (std::vector<CharResult>{{"C", CharVerdict::right}}));
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"), "ＣＱＡ");
+}
+
+// A file a newer Velkaro wrote may hold what this version cannot know the meaning of: it is
+// not brought up to date, not made plain, not written to, its log not folded in. History
+// is off for the run.
+TEST_F(HistoryTest, AFileANewerVelkaroWroteIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        int version;
+        bool logNotFoldedIn;  // the newer copy was killed
+    };
+    const Case cases[] = {
+        {"the next layout, closed cleanly", history::version + 1, false},
+        {"a later layout, its log not yet folded in", history::version + 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        makeHistory(2);
+        // What the newer copy did: its own column and table, a text it keeps full-width.
+        const std::string newer =
+            "ALTER TABLE sessions ADD COLUMN mood TEXT; CREATE TABLE goals (id INTEGER PRIMARY KEY);"
+            "INSERT INTO sessions (started_at, mode, alphabet, decoded_text, mood) VALUES "
+            "('x', 2, 'latin', 'ＣＱ', 'calm'); PRAGMA user_version = " +
+            std::to_string(c.version) + ";";
+        if (c.logNotFoldedIn) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_close(db);
+            ASSERT_GT(fs::file_size(dir / "history.db-wal"), 0u);
+        } else {
+            runSql(path, newer);
+        }
+        expectOffAndUntouched(HistoryStore::State::newer,
+                              path.string() + " was written by a newer Velkaro (version " +
+                                  std::to_string(c.version) + "); the file was left as it is");
+    }
 }
 
 // ---- scores ---------------------------------------------------------------------------
@@ -1152,10 +1194,13 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 
 class HistoryCsv : public HistoryTest {
 protected:
-    // Exports `path` to `csv`; its rows, header first, when it succeeded.
-    std::vector<std::vector<std::string>> exportRows() {
-        const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+    // Exports `path` to `csv`; its rows, header first, when it succeeded with `note`.
+    std::vector<std::vector<std::string>> exportRows(const std::string& note = "") {
+        const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
         EXPECT_FALSE(exported.isError()) << exported.error().message;
+        if (!exported.isError()) {
+            EXPECT_EQ(exported.value().note, note);
+        }
         const std::string text = readBytes(csv);
         EXPECT_EQ(text.rfind("id,started_at,", 0), 0u) << "no BOM, the header first";
         std::vector<std::vector<std::string>> rows = parseCsv(text);
@@ -1171,7 +1216,7 @@ protected:
     // exactly as it was: no new file, none changed.
     void expectExportRefused(const std::vector<std::string>& inError) {
         const auto before = snapshot();
-        const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+        const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
         ASSERT_TRUE(exported.isError());
         const std::string& error = exported.error().message;
         for (const std::string& part : inError) EXPECT_NE(error.find(part), std::string::npos) << error;
@@ -1239,7 +1284,7 @@ TEST_F(HistoryCsv, NumbersReadBackToTheSameValuesAndNullIsEmpty) {
         ASSERT_NE(store.save(scored), 0);
         ASSERT_NE(store.save(plain), 0);
     }
-    // A newer program's mode and alphabet are written as they are.
+    // Another program's mode and alphabet are written as they are.
     runSql(path,
            "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
            "marks) VALUES ('x', 'y', 9, 'cyrillic', 60, '', 60.0, 0)");
@@ -1308,6 +1353,27 @@ TEST_F(HistoryCsv, AFullWidthHistoryNotYetOpenedIsExportedPlain) {
     EXPECT_EQ(rows[1][csvDecoded], plainDecoded[0]);
     EXPECT_EQ(rows[2][csvDecoded], plainDecoded[1]);
     EXPECT_EQ(rows[2][csvSent], plainSent);
+    before[csv.string()] = readBytes(csv);
+    EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
+}
+
+// A newer layout only adds to ours: the columns this version knows are exported as they
+// always were, the file is only read, and the user is told the CSV may lack what is newer.
+TEST_F(HistoryCsv, ANewerVelkarosHistoryIsExportedInTheColumnsThisVersionKnows) {
+    makeHistory(2);
+    runSql(path,
+           "ALTER TABLE sessions ADD COLUMN mood TEXT; UPDATE sessions SET mood = 'calm';"
+           "INSERT INTO sessions (started_at, mode, alphabet, marks) VALUES ('x', 7, 'latin', 0);"
+           "PRAGMA user_version = 3;");
+    auto before = snapshot();
+    const auto rows =
+        exportRows(path.string() +
+                   " was written by a newer Velkaro (version 3); the CSV holds the columns this "
+                   "version knows");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][csvMode], "tape");
+    EXPECT_EQ(rows[2][csvMarks], "41");
+    EXPECT_EQ(rows[3][csvMode], "7");
     before[csv.string()] = readBytes(csv);
     EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
 }
@@ -1407,7 +1473,7 @@ TEST_F(HistoryCsv, FoldersWeMayNotWriteInAreRefusedAndKeepTheirFiles) {
         const auto before = snapshot();
         const int status = inChild([&] {
             if (!giveUpRoot()) return 77;
-            const ErrorOr<void> exported = exportHistoryCsv(path.string(), csv.string());
+            const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
             if (!exported.isError()) return 1;
             for (const std::string& part : c.inError)
                 if (exported.error().message.find(part) == std::string::npos) return 2;
