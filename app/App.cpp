@@ -63,8 +63,9 @@ App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned rand
     keep_.join(kept.settings.string(), [this] { return saveSettings(); });
     keep_.join(kept.preferences.string(), [this] { return savePreferences(); });
     // The history says what went wrong in a line of its own as it happens.
-    keep_.join(kept.history.string(), [this] {
-        return closeLog() ? std::string() : std::string("the session in progress was not written");
+    keep_.join(kept.history.string(), [this]() -> ErrorOr<void> {
+        if (closeLog()) return {};
+        return Error{"the session in progress was not written"};
     });
     panel_ = std::make_unique<ControlPanel>(*this);
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
@@ -92,13 +93,13 @@ void App::loadSettings() {
     tone_.setPitch(settings_.toneHz);
 }
 
-std::string App::saveSettings() const {
+ErrorOr<void> App::saveSettings() const {
     const std::string text = formatSettings(settings_.toValues());
     const std::string file = files_.settings.string();
-    std::string reason;
-    for (int attempt = 0; attempt < saveAttempts; ++attempt)
-        if ((reason = saveSettingsFile(file, text)).empty()) break;
-    return reason;
+    ErrorOr<void> saved = saveSettingsFile(file, text);
+    for (int attempt = 1; attempt < saveAttempts && saved.isError(); ++attempt)
+        saved = saveSettingsFile(file, text);
+    return saved;
 }
 
 void App::loadPreferences() {
@@ -138,7 +139,10 @@ void App::watchInput(const kit::InputEvent& e) {
     }
 }
 
-std::string App::savePreferences() { return preferencesFile_.save(preferences_).reason; }
+ErrorOr<void> App::savePreferences() {
+    TRY(preferencesFile_.save(preferences_));
+    return {};
+}
 
 double App::drawSpeed() const {
     return mode_ == Mode::randomSend ? settings_.sendDrawSpeed : settings_.drawSpeed;

@@ -60,12 +60,12 @@ public:
     void update();
     // One frame's picture (without presenting it); the note page takes this frame's ink.
     void draw();
-    // Writes the settings file (config.dat) unless it already holds them; empty when the
-    // file holds them, else why it could not be written.
-    std::string saveSettings() const;
+    // Writes the settings file (config.dat) unless it already holds them; on failure why it
+    // could not be written.
+    ErrorOr<void> saveSettings() const;
     // Writes into preferences.ini what the program changed since it last read or wrote the
-    // file; empty when nothing needed writing or it was written, else why it was not.
-    std::string savePreferences();
+    // file (nothing needed is no failure); on failure why it was not written.
+    ErrorOr<void> savePreferences();
     // Everything the program keeps, saved in one step: the settings, then the preferences.
     // Owners of more kept data join it.
     SaveStep& keep() { return keep_; }

@@ -20,7 +20,7 @@
 #include "app/FilePlaces.h"
 #include "app/FrameLoop.h"
 #include "app/InterfaceLanguage.h"
-#include "core/History.h"
+#include "core/HistoryCsv.h"
 
 // The installation's data folder seen from the installed program's folder; the build sets it
 // from the install folders it was configured with.
@@ -85,10 +85,14 @@ int main(int argc, char** argv) {
     }
 
     if (command.options.exportHistory) {
-        if (!exportHistoryCsv(kept.history.string(), *command.options.exportHistory, error)) {
-            std::fprintf(stderr, "velkaro: %s\n", error.c_str());
+        const ErrorOr<CsvExport> exported =
+            exportHistoryCsv(kept.history.string(), *command.options.exportHistory);
+        if (exported.isError()) {
+            std::fprintf(stderr, "velkaro: %s\n", exported.error().message.c_str());
             return 1;
         }
+        if (!exported.value().note.empty())
+            std::fprintf(stderr, "velkaro: %s\n", exported.value().note.c_str());
         return 0;
     }
 

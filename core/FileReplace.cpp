@@ -19,7 +19,8 @@ constexpr int maxLinks = 40;
 constexpr int uniqueNameTries = 100;
 constexpr const char* fixedSuffix = ".tmp";
 
-std::string failure(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+// What went wrong, with the system's own words for `error`.
+Error failure(const std::string& what, int error) { return {what + ": " + std::strerror(error), error}; }
 
 std::string uniqueName(const std::string& target) {
     static unsigned calls = 0;
@@ -30,98 +31,95 @@ std::string uniqueName(const std::string& target) {
     return target + suffix;
 }
 
-// The temporary file, opened for writing; -1 with errno set when it could not be made.
-int openTemporary(const std::string& target, TemporaryName name, std::string& temporary) {
+struct Temporary {
+    int fd;
+    std::string path;
+};
+
+// The temporary file beside `target`, opened for writing.
+ErrorOr<Temporary> openTemporary(const std::string& target, TemporaryName name) {
+    Temporary temporary{-1, {}};
     if (name == TemporaryName::fixed) {
-        temporary = target + fixedSuffix;
+        temporary.path = target + fixedSuffix;
         // Never through a link of that name: truncating would hit whatever it points at.
-        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporary.fd =
+            ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } else {
+        for (int tries = 0; temporary.fd < 0 && tries < uniqueNameTries; ++tries) {
+            temporary.path = uniqueName(target);
+            temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (temporary.fd < 0 && errno != EEXIST) break;
+        }
     }
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < uniqueNameTries; ++tries) {
-        temporary = uniqueName(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+    if (temporary.fd < 0) {
+        const int error = errno;
+        return failure("cannot create " + temporary.path, error);
     }
-    return fd;
+    return temporary;
 }
 
-// 0, or the errno of the write that failed.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+// All of `bytes`, on the disk, and the file closed; the temporary file taken away again
+// when that fails (unlink, not remove: only the file just written is ours).
+ErrorOr<void> writeAndClose(const Temporary& temporary, std::string_view bytes) {
+    int error = 0;
+    while (!bytes.empty() && error == 0) {
+        const ssize_t written = ::write(temporary.fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        if (written < 0) error = errno;
+        if (written == 0) error = EIO;
+        if (written > 0) bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return 0;
+    // On disk before the rename, so a power cut cannot leave an empty file in its place.
+    if (error == 0 && ::fsync(temporary.fd) != 0) error = errno;
+    if (::close(temporary.fd) != 0 && error == 0) error = errno;
+    if (error == 0) return {};
+    ::unlink(temporary.path.c_str());
+    return failure("cannot write " + temporary.path, error);
 }
 
 }  // namespace
 
-std::optional<std::string> followLinks(const std::string& path, std::string& reason) {
+ErrorOr<std::string> followLinks(const std::string& path) {
     std::filesystem::path current = path;
     for (int links = 0; links <= maxLinks; ++links) {
         struct stat status {};
         if (::lstat(current.c_str(), &status) != 0) {
             const int error = errno;
             if (error == ENOENT) return current.string();  // to be made where the chain ends
-            reason = failure("cannot look at " + current.string(), error);
-            return std::nullopt;
+            return failure("cannot look at " + current.string(), error);
         }
         if (!S_ISLNK(status.st_mode)) return current.string();
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-        if (error) {
-            reason = "cannot read the link " + current.string() + ": " + error.message();
-            return std::nullopt;
-        }
+        if (error)
+            return Error{"cannot read the link " + current.string() + ": " + error.message(), error.value()};
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    reason = failure("cannot follow the link " + path, ELOOP);
-    return std::nullopt;
+    return failure("cannot follow the link " + path, ELOOP);
 }
 
-std::string replaceFile(const std::string& path, std::string_view contents, TemporaryName name) {
-    std::string reason;
-    const std::optional<std::string> found = followLinks(path, reason);
-    if (!found) return reason;
-    const std::string& target = *found;
+ErrorOr<void> replaceFile(const std::string& path, std::string_view contents, TemporaryName name) {
+    const std::string target = TRY(followLinks(path));
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-    std::string temporary;
-    const int fd = openTemporary(target, name, temporary);
-    if (fd < 0) {
-        const int openError = errno;
-        return failure("cannot create " + temporary, openError);
-    }
+    const Temporary temporary = TRY(openTemporary(target, name));
     // A file the user made private (or read-only) stays so. Where the file system keeps no
     // such bits the text is still saved.
-    if (replacing) static_cast<void>(::fchmod(fd, old.st_mode & 07777));
-    int error = writeAll(fd, contents);
-    // On disk before the rename, so a power cut cannot leave an empty file in its place.
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        // unlink, not remove: only the file just written is ours.
-        ::unlink(temporary.c_str());
-        return failure("cannot write " + temporary, error);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ::unlink(temporary.c_str());
-        return failure("cannot rename " + temporary + " onto " + target, error);
+    if (replacing) static_cast<void>(::fchmod(temporary.fd, old.st_mode & 07777));
+    TRY(writeAndClose(temporary, contents));
+    if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.path.c_str());
+        return failure("cannot rename " + temporary.path + " onto " + target, error);
     }
     return {};
 }
 
 bool clearStaleTemporary(const std::string& path) {
-    std::string reason;
-    const std::optional<std::string> target = followLinks(path, reason);
-    if (!target) return false;
-    const std::string temporary = *target + fixedSuffix;
+    const ErrorOr<std::string> target = followLinks(path);
+    if (target.isError()) return false;
+    const std::string temporary = target.value() + fixedSuffix;
     struct stat status {};
     if (::lstat(temporary.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     return ::unlink(temporary.c_str()) == 0;

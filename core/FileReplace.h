@@ -4,9 +4,10 @@
 // repository) is written through the link: its target is replaced and the link stays.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/ErrorOr.h"
 
 // How the temporary file beside the target is named.
 enum class TemporaryName {
@@ -20,16 +21,16 @@ enum class TemporaryName {
 
 // The file `path` stands for: itself when it is no symbolic link, else the end of its chain
 // of links, a relative link being read from the link's own folder. A link to nothing gives
-// the missing file it names (writing creates it). Nothing, with the reason in `reason`,
-// when the chain cannot be followed (a loop, a folder that may not be read).
-std::optional<std::string> followLinks(const std::string& path, std::string& reason);
+// the missing file it names (writing creates it). The reason, in the system's words with the
+// path it concerns, when the chain cannot be followed (a loop, a folder that may not be read).
+ErrorOr<std::string> followLinks(const std::string& path);
 
 // Puts `contents` in place of the file `path` stands for (followLinks), keeping that file's
-// permission bits. Empty when done; else the reason, in the system's words with the file
-// it concerns ("cannot create config/config.dat.tmp: Is a directory"), the old file then
-// whole and no temporary file of ours left behind.
-std::string replaceFile(const std::string& path, std::string_view contents,
-                        TemporaryName name = TemporaryName::fixed);
+// permission bits. On failure the reason, in the system's words with the file it concerns
+// ("cannot create config/config.dat.tmp: Is a directory"), the old file then whole and no
+// temporary file of ours left behind.
+ErrorOr<void> replaceFile(const std::string& path, std::string_view contents,
+                          TemporaryName name = TemporaryName::fixed);
 
 // At start: the fixed temporary file beside the file `path` stands for, left by a save that
 // was killed, is removed when it is a regular file (a folder or a link of that name is not

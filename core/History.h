@@ -5,17 +5,19 @@
 //
 // The store is opened for the whole run and holds the file's lock all that time, so a
 // second copy of the program cannot write between our sessions. A file that cannot be
-// opened, is in use by another copy, is damaged or does not hold our tables turns history
-// off for the run: one line on standard error, the file left exactly as it was, and every
-// method below a no-op. A copy that finds the file held by another changes nothing of it,
-// not even the log beside it; a file the store made itself and could not make into a
-// history (a full disk) is taken away again while it is still empty.
+// opened, is in use by another copy, is damaged, does not hold our tables or was written by
+// a newer Velkaro turns history off for the run: one line on standard error, the file left
+// exactly as it was, and every method below a no-op. A copy that finds the file held by
+// another changes nothing of it, not even the log beside it; a file the store made itself
+// and could not make into a history (a full disk) is taken away again while it is still
+// empty.
 //
 // The texts (what was read, what was sent, each character of a score) are kept in their
 // plain form (core/PlainText.h): Latin letters, digits and punctuation in ASCII, as other
 // tools search them, kana as they are. What is saved is made plain, an older file's rows
-// are made plain once as it is opened, and the CSV is plain; the rows of a file from a
-// newer program are left as it wrote them.
+// are made plain once as it is opened, and the CSV is plain.
+//
+// The tables and their columns: core/HistorySchema.h. The CSV: core/HistoryCsv.h.
 #pragma once
 
 #include <cstdint>
@@ -77,12 +79,13 @@ std::string isoLocalTime(std::int64_t unixMs);
 
 class HistoryStore {
 public:
-    enum class State { on, cannotOpen, locked, damaged };
+    enum class State { on, cannotOpen, locked, damaged, newer };
 
     // Opens (or creates) the file at `path` and brings it up to date: missing tables and
-    // columns made, and an older file's texts made plain, in one transaction. Never
-    // fails: see state(). When history is off, the line for standard error is printed
-    // here and kept in problem().
+    // columns made, and an older file's texts made plain, in one transaction. A file a
+    // newer Velkaro wrote (its user_version above ours) is left as it is. Never fails: see
+    // state(). When history is off, the line for standard error is printed here and kept
+    // in problem().
     explicit HistoryStore(const std::string& path);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
@@ -130,11 +133,3 @@ private:
     bool walExisted_ = false;
     mutable std::string problem_;
 };
-
-// Writes every session of the history file at `historyPath` to `csvPath` as CSV: a header
-// line, then one row per session, oldest first (RFC 4180 quoting, UTF-8, CRLF line ends),
-// the texts plain. The history is only read. A missing history file gives the header
-// alone. The file is written beside its place and moved there at the end, so a failure
-// leaves no half file.
-// False with `error` set (one line, naming the path) when it cannot be done.
-bool exportHistoryCsv(const std::string& historyPath, const std::string& csvPath, std::string& error);

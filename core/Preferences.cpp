@@ -348,21 +348,18 @@ PreferencesFile::PreferencesFile(std::string path) : path_(std::move(path)) {
     passedOver_ = text.passedOver();
 }
 
-PreferencesFile::Saved PreferencesFile::save(const Preferences& wanted) {
-    if (!changed(wanted)) return {SaveResult::unchanged, {}};
+ErrorOr<PreferencesFile::SaveResult> PreferencesFile::save(const Preferences& wanted) {
+    if (!changed(wanted)) return SaveResult::unchanged;
     // Merged into the file as it is now, not as it was read: the user may have edited it since.
     const FileText now = readWhole(path_);
     if (now.state == ReadState::unreadable)
-        return {SaveResult::failed,
-                std::string("cannot read it again to write into it: ") + std::strerror(now.error)};
+        return Error{std::string("cannot read it again to write into it: ") + std::strerror(now.error),
+                     now.error};
     const std::string text = PreferencesText(now.text).render(wanted, values_);
-    if (text != now.text) {
-        std::string reason = replaceFile(path_, text);
-        if (!reason.empty()) return {SaveResult::failed, std::move(reason)};
-    }
+    if (text != now.text) TRY(replaceFile(path_, text));
     state_ = ReadState::read;
     values_ = wanted;
-    return {text != now.text ? SaveResult::written : SaveResult::unchanged, {}};
+    return text != now.text ? SaveResult::written : SaveResult::unchanged;
 }
 
 std::string passedOverNote(const std::string& path, const std::vector<std::size_t>& lines) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ErrorOr.h"
 #include "core/Language.h"
 
 struct Preferences {
@@ -90,11 +91,7 @@ private:
 class PreferencesFile {
 public:
     enum class ReadState { read, missing, unreadable };
-    enum class SaveResult { unchanged, written, failed };
-    struct Saved {
-        SaveResult result;
-        std::string reason;  // why it failed
-    };
+    enum class SaveResult { unchanged, written };
 
     // Reads the file now; never fails (see readState()) and never changes the file.
     explicit PreferencesFile(std::string path);
@@ -110,8 +107,9 @@ public:
     // entry or comment the user added meanwhile, or a value the user changed in an entry we
     // did not change, stays. A file that vanished meanwhile is made anew with those entries.
     // A file that exists but cannot be read is never replaced: it may hold lines we cannot see.
-    // Unchanged when the file already says what changed.
-    Saved save(const Preferences& wanted);
+    // Unchanged when the file already says what changed. On failure the reason, values()
+    // then as before.
+    ErrorOr<SaveResult> save(const Preferences& wanted);
 
 private:
     std::string path_;

@@ -7,8 +7,8 @@ void SaveStep::join(std::string name, Saver save) { parts_.push_back({std::move(
 std::vector<Unsaved> SaveStep::run() const {
     std::vector<Unsaved> failed;
     for (const Part& part : parts_)
-        if (std::string reason = part.save(); !reason.empty())
-            failed.push_back({part.name, std::move(reason)});
+        if (ErrorOr<void> saved = part.save(); saved.isError())
+            failed.push_back({part.name, saved.releaseError().message});
     return failed;
 }
 

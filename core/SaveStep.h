@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorOr.h"
+
 // A part that could not be saved, and why.
 struct Unsaved {
     std::string name;    // what the user knows it by (its file, say)
@@ -18,8 +20,8 @@ struct Unsaved {
 
 class SaveStep {
 public:
-    // Saves one part: empty when it was saved (or had nothing to save), else the reason.
-    using Saver = std::function<std::string()>;
+    // Saves one part; nothing to save counts as saved.
+    using Saver = std::function<ErrorOr<void>()>;
 
     // `name` is what the user is told when this part could not be saved (its file, say).
     void join(std::string name, Saver save);

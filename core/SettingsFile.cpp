@@ -152,7 +152,7 @@ std::optional<std::string> readSettingsFile(const std::string& path) {
     return text;
 }
 
-std::string saveSettingsFile(const std::string& path, const std::string& contents) {
+ErrorOr<void> saveSettingsFile(const std::string& path, const std::string& contents) {
     if (readSettingsFile(path) == contents) return {};
     return replaceFile(path, contents);
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/ErrorOr.h"
+
 // The file's eleven values as they stand in it, before any clamping.
 struct SettingsValues {
     int playMinutes = 2;
@@ -35,5 +37,5 @@ std::optional<std::string> readSettingsFile(const std::string& path);
 
 // Puts `contents` in the file (core/FileReplace: whole or not at all, through a link to its
 // target) unless it already holds exactly that, so an unchanged file in a folder that cannot
-// be written costs nothing. Empty when the file holds `contents`; else the reason.
-std::string saveSettingsFile(const std::string& path, const std::string& contents);
+// be written costs nothing. On failure the reason (replaceFile's).
+ErrorOr<void> saveSettingsFile(const std::string& path, const std::string& contents);

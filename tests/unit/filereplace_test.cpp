@@ -28,6 +28,11 @@ namespace {
 const std::string oldText = "old settings\n";
 const std::string newText = "new settings, longer than the old ones\n";
 
+// Why a replacement failed; empty when it was done.
+std::string reasonOf(const ErrorOr<void>& replaced) {
+    return replaced.isError() ? replaced.error().message : "";
+}
+
 // A fresh folder, removed with all in it afterwards.
 class FileReplace : public ::testing::Test {
 protected:
@@ -97,7 +102,7 @@ TEST_P(Links, WriteThroughToTheTargetAndStayLinks) {
     }
     before = names();
 
-    ASSERT_EQ(replaceFile((dir / c.path).string(), newText), "");
+    ASSERT_EQ(reasonOf(replaceFile((dir / c.path).string(), newText)), "");
 
     EXPECT_EQ(read(dir / c.target), newText);
     EXPECT_EQ(read(dir / c.path), newText);
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileReplace, ALoopOfLinksIsRefusedWithItsReason) {
     fs::create_symlink("b", dir / "a");
     fs::create_symlink("a", dir / "b");
-    const std::string reason = replaceFile((dir / "a").string(), newText);
+    const std::string reason = reasonOf(replaceFile((dir / "a").string(), newText));
     EXPECT_NE(reason.find(std::strerror(ELOOP)), std::string::npos) << reason;
     EXPECT_EQ(names(), (std::set<std::string>{"a", "b"}));
 }
@@ -165,7 +170,7 @@ TEST_F(FileReplace, TheOldFilesPermissionBitsAreKept) {
         write(target, oldText);
         ASSERT_EQ(::chmod(target.c_str(), mode), 0);
         fs::create_symlink("dotfiles/preferences.ini", dir / "preferences.ini");
-        ASSERT_EQ(replaceFile((dir / "preferences.ini").string(), newText), "");
+        ASSERT_EQ(reasonOf(replaceFile((dir / "preferences.ini").string(), newText)), "");
         EXPECT_EQ(read(target), newText);
         EXPECT_EQ(modeOf(target), mode);
         fs::remove_all(dir / "dotfiles");
@@ -179,7 +184,7 @@ TEST_F(FileReplace, AFolderInTheWayOfTheTemporaryFileIsReportedAndLeftAlone) {
     write(dir / "config.dat", oldText);
     fs::create_directories(dir / "config.dat.tmp" / "inside");
     write(dir / "config.dat.tmp" / "inside" / "keep.txt", "keep");
-    const std::string reason = replaceFile((dir / "config.dat").string(), newText);
+    const std::string reason = reasonOf(replaceFile((dir / "config.dat").string(), newText));
     EXPECT_EQ(reason, "cannot create " + (dir / "config.dat.tmp").string() + ": " + std::strerror(EISDIR));
     EXPECT_EQ(read(dir / "config.dat"), oldText);
     EXPECT_EQ(read(dir / "config.dat.tmp" / "inside" / "keep.txt"), "keep");
@@ -187,7 +192,7 @@ TEST_F(FileReplace, AFolderInTheWayOfTheTemporaryFileIsReportedAndLeftAlone) {
 
 TEST_F(FileReplace, AFolderInPlaceOfTheFileIsReportedAndNoTemporaryFileStays) {
     fs::create_directories(dir / "config.dat" / "inside");
-    const std::string reason = replaceFile((dir / "config.dat").string(), newText);
+    const std::string reason = reasonOf(replaceFile((dir / "config.dat").string(), newText));
     EXPECT_NE(reason.find("cannot rename"), std::string::npos) << reason;
     EXPECT_NE(reason.find(std::strerror(EISDIR)), std::string::npos) << reason;
     EXPECT_EQ(names(), (std::set<std::string>{"config.dat", "config.dat/inside"}));
@@ -198,7 +203,7 @@ TEST_F(FileReplace, ALinkInTheWayOfTheTemporaryFileIsNotWrittenThrough) {
     write(dir / "config.dat", oldText);
     write(dir / "elsewhere.txt", "someone else's");
     fs::create_symlink("elsewhere.txt", dir / "config.dat.tmp");
-    const std::string reason = replaceFile((dir / "config.dat").string(), newText);
+    const std::string reason = reasonOf(replaceFile((dir / "config.dat").string(), newText));
     EXPECT_NE(reason, "");
     EXPECT_EQ(read(dir / "elsewhere.txt"), "someone else's");
     EXPECT_EQ(read(dir / "config.dat"), oldText);
@@ -216,7 +221,7 @@ TEST_F(FileReplace, AFullDiskIsReportedAndTheOldFileStaysWhole) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit small{limit, limit};
             if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
-            const std::string reason = replaceFile(path, newText);
+            const std::string reason = reasonOf(replaceFile(path, newText));
             const std::string expected = std::string("dotfiles/config.dat.tmp: ") + std::strerror(EFBIG);
             return reason.find(expected) != std::string::npos ? 0 : 1;
         });
@@ -235,7 +240,7 @@ TEST_F(FileReplace, AReadOnlyFolderIsReportedAndTheOldFileStaysWhole) {
     const std::string path = (dir / "config" / "config.dat").string();
     const int status = inChild([path] {
         if (!giveUpRoot()) return 77;
-        const std::string reason = replaceFile(path, newText);
+        const std::string reason = reasonOf(replaceFile(path, newText));
         return reason == "cannot create " + path + ".tmp: " + std::strerror(EACCES) ? 0 : 1;
     });
     fs::permissions(dir / "config", fs::perms(0755));
@@ -252,7 +257,7 @@ TEST_F(FileReplace, UniqueTemporaryNamesNeverTouchAFileThatIsThere) {
     write(dir / "export.csv.tmp", "the user's own");
     fs::create_directory(dir / "export.csv.tmp-folder");
     for (const std::string& text : {oldText, newText}) {
-        ASSERT_EQ(replaceFile((dir / "export.csv").string(), text, TemporaryName::unique), "");
+        ASSERT_EQ(reasonOf(replaceFile((dir / "export.csv").string(), text, TemporaryName::unique)), "");
         EXPECT_EQ(read(dir / "export.csv"), text);
     }
     EXPECT_EQ(read(dir / "export.csv.tmp"), "the user's own");

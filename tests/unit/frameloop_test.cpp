@@ -259,9 +259,10 @@ constexpr const char* settingsAfterTwoUps = "2\n1.000000\n0\n460\n60\n1.000000\n
 // Another owner of kept data (a practice history, say) joined to the save step.
 struct JoinedPart {
     JoinedPart(App& app, bool succeeds) {
-        app.keep().join("practice history", [this, succeeds] {
+        app.keep().join("practice history", [this, succeeds]() -> ErrorOr<void> {
             ++saves;
-            return succeeds ? std::string() : std::string("the disk is on fire");
+            if (succeeds) return {};
+            return Error{"the disk is on fire"};
         });
     }
     JoinedPart(const JoinedPart&) = delete;
@@ -355,9 +356,10 @@ TEST(SessionEnd, TheSaveStepGivesEachFailureWithItsReason) {
     std::string ran;
     for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
              {"a", ""}, {"b", "No space left on device"}, {"c", ""}, {"d", "Permission denied"}})
-        step.join(name, [&ran, name, reason] {
+        step.join(name, [&ran, name, reason]() -> ErrorOr<void> {
             ran += name;
-            return reason;
+            if (reason.empty()) return {};
+            return Error{reason};
         });
     const std::vector<Unsaved> unsaved = step.run();
     EXPECT_EQ(ran, "abcd");

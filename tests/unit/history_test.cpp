@@ -1,7 +1,7 @@
 // config/history.db: sessions and their key events kept and read back; files that
-// cannot be used (damaged, someone else's, locked, unreachable) turn history off with one
-// line and are left byte for byte as they were; a crash or a full disk loses at most the
-// session being written.
+// cannot be used (damaged, someone else's, locked, unreachable, a newer Velkaro's) turn
+// history off with one line and are left byte for byte as they were; a crash or a full disk
+// loses at most the session being written. The CSV export.
 #include "core/History.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +27,13 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/HistoryCsv.h"
+#include "core/HistorySchema.h"
 #include "core/PlainText.h"
 #include "tests/unit/Child.h"
 
@@ -103,6 +106,11 @@ const char* const plainDecoded[] = {"CQ DE JA1ABC ? イロハ、", "Q5- [..--]"}
 const char* const plainSent = "Q5-( A";
 const char* const plainChars = "Q:right 5:right -:wrong (:missed [..--]:extra A:right";
 
+// The sessions' columns as README documents them for other tools, in the file and the CSV.
+const char* const documentedSessionColumns =
+    "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,chars_total,"
+    "chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,word_gap_dots";
+
 // A session with `marks` presses, 60 ms down and 60 ms up each.
 SessionRecord session(Mode mode, int marks, std::string text = "E") {
     SessionRecord r;
@@ -121,36 +129,16 @@ SessionRecord session(Mode mode, int marks, std::string text = "E") {
     return r;
 }
 
-// Equal, or both NaN (kept as NULL).
-void expectSameReal(double got, double want, const char* what) {
-    if (std::isnan(want)) {
-        EXPECT_TRUE(std::isnan(got)) << what << " " << got;
-    } else {
-        EXPECT_EQ(got, want) << what;
-    }
-}
-
-// Everything but the id and the events, which recentSessions leaves out, and the score's
-// chars, effective speeds and weakest characters, which the store does not give back there.
+// Every column the session is written to, as the file holds it; not the id, nor the events,
+// which recentSessions leaves out. Of a score the chars, effective speeds and weakest
+// characters are not given back there.
 void expectSameFields(const SessionRecord& got, const SessionRecord& want) {
-    EXPECT_EQ(got.startedAt, want.startedAt);
-    EXPECT_EQ(got.endedAt, want.endedAt);
-    EXPECT_EQ(got.mode, want.mode);
-    EXPECT_EQ(got.alphabet, want.alphabet);
-    EXPECT_EQ(got.speedCpm, want.speedCpm);
-    EXPECT_EQ(got.decodedText, want.decodedText);
-    expectSameReal(got.trackedCpm, want.trackedCpm, "trackedCpm");
-    EXPECT_EQ(got.marks, want.marks);
+    for (const history::Column<SessionRecord>& column : history::sessions.columns) {
+        if (column.source != history::Source::field) continue;
+        EXPECT_EQ(history::stored(column, got), history::stored(column, want)) << column.name;
+    }
     ASSERT_EQ(got.score.has_value(), want.score.has_value());
     if (!want.score) return;
-    EXPECT_EQ(got.score->sentText, want.score->sentText);
-    EXPECT_EQ(got.score->charsTotal, want.score->charsTotal);
-    EXPECT_EQ(got.score->charsRight, want.score->charsRight);
-    expectSameReal(got.score->offsetRmsDots, want.score->offsetRmsDots, "offsetRmsDots");
-    expectSameReal(got.score->lengthRmsDots, want.score->lengthRmsDots, "lengthRmsDots");
-    expectSameReal(got.score->dashDotRatio, want.score->dashDotRatio, "dashDotRatio");
-    expectSameReal(got.score->charGapDots, want.score->charGapDots, "charGapDots");
-    expectSameReal(got.score->wordGapDots, want.score->wordGapDots, "wordGapDots");
     EXPECT_TRUE(got.score->chars.empty());
     EXPECT_TRUE(std::isnan(got.score->effectiveCpm));
     EXPECT_TRUE(std::isnan(got.score->effectiveWpm));
@@ -466,16 +454,23 @@ TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     makeHistory(1);
     EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
-    const std::pair<const char*, const char*> expected[] = {
-        {"sessions", "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,"
-                     "chars_total,chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,"
-                     "word_gap_dots"},
-        {"key_events", "session_id,t_ms,down"},
-        {"char_results", "session_id,ch,result"},
+    struct Expected {
+        const char* table;
+        const char* names;
+        const char* types;
     };
-    for (const auto& [table, names] : expected)
-        EXPECT_EQ(querySql(path, std::string("SELECT group_concat(name) FROM pragma_table_info('") + table + "')"),
-                  names);
+    const Expected expected[] = {
+        {"sessions", documentedSessionColumns,
+         "INTEGER,TEXT,TEXT,INTEGER,TEXT,INTEGER,TEXT,REAL,INTEGER,TEXT,INTEGER,INTEGER,REAL,REAL,REAL,REAL,"
+         "REAL"},
+        {"key_events", "session_id,t_ms,down", "INTEGER,INTEGER,INTEGER"},
+        {"char_results", "session_id,ch,result", "INTEGER,TEXT,TEXT"},
+    };
+    for (const Expected& e : expected) {
+        const std::string info = std::string(" FROM pragma_table_info('") + e.table + "')";
+        EXPECT_EQ(querySql(path, "SELECT group_concat(name)" + info), e.names);
+        EXPECT_EQ(querySql(path, "SELECT group_concat(type)" + info), e.types);
+    }
     EXPECT_EQ(querySql(path, "SELECT mode || ' ' || alphabet || ' ' || speed_cpm || ' ' || marks FROM sessions"),
               "2 latin 60 40");
     EXPECT_EQ(querySql(path, "SELECT count(*) || ' ' || sum(down) FROM key_events WHERE session_id = 1"), "80 40");
@@ -507,17 +502,18 @@ TEST_F(HistoryTest, AnOlderFileGetsTheMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results"), "0");
 }
 
-// A newer program may have added tables, columns, modes: we still write ours and read what
-// we know. Its rows are its own: their texts are not made plain.
-TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
+// Another tool may have added tables, columns and rows to a file of our layout: we still
+// write ours, and read what we know. Rows holding a mode, an alphabet or a verdict we do not
+// know are not ours to show; their texts are theirs, not made plain.
+TEST_F(HistoryTest, AFileAnotherToolAddedToIsUsedAsItIs) {
     makeHistory(1);
-    runSql(path,
-           "ALTER TABLE sessions ADD COLUMN mood TEXT;"
-           "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
-           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
-           "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
-           "INSERT INTO char_results VALUES (2, 'Ａ', 'right');"
-           "PRAGMA user_version = 7;");
+    runSql(
+        path,
+        "ALTER TABLE sessions ADD COLUMN mood TEXT;"
+        "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
+        "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
+        "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
+        "INSERT INTO char_results VALUES (2, 'Ａ', 'right'), (1, 'B', 'maybe'), (1, 'C', 'right');");
     {
         HistoryStore store(path.string());
         ASSERT_TRUE(store.on()) << store.problem();
@@ -526,10 +522,51 @@ TEST_F(HistoryTest, ANewerFileIsUsedAsItIs) {
         ASSERT_EQ(shown.size(), 2u) << "the rows with a mode or alphabet we do not know are left out";
         EXPECT_EQ(shown[0].mode, Mode::oscillator);
         EXPECT_EQ(shown[1].mode, Mode::tape);
+        EXPECT_EQ(store.recentSessions(1, Mode::tape).size(), 1u);
+        EXPECT_EQ(store.charResults(1), (std::vector<CharResult>{{"C", CharVerdict::right}}));
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "7");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"), "ＣＱＡ");
+}
+
+// A file a newer Velkaro wrote may hold what this version cannot know the meaning of: it is
+// not brought up to date, not made plain, not written to, its log not folded in. History
+// is off for the run.
+TEST_F(HistoryTest, AFileANewerVelkaroWroteIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        int version;
+        bool logNotFoldedIn;  // the newer copy was killed
+    };
+    const Case cases[] = {
+        {"the next layout, closed cleanly", history::version + 1, false},
+        {"a later layout, its log not yet folded in", history::version + 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+        makeHistory(2);
+        // What the newer copy did: its own column and table, a text it keeps full-width.
+        const std::string newer =
+            "ALTER TABLE sessions ADD COLUMN mood TEXT; CREATE TABLE goals (id INTEGER PRIMARY KEY);"
+            "INSERT INTO sessions (started_at, mode, alphabet, decoded_text, mood) VALUES "
+            "('x', 2, 'latin', 'ＣＱ', 'calm'); PRAGMA user_version = " +
+            std::to_string(c.version) + ";";
+        if (c.logNotFoldedIn) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_close(db);
+            ASSERT_GT(fs::file_size(dir / "history.db-wal"), 0u);
+        } else {
+            runSql(path, newer);
+        }
+        expectOffAndUntouched(HistoryStore::State::newer,
+                              path.string() + " was written by a newer Velkaro (version " +
+                                  std::to_string(c.version) + "); the file was left as it is");
+    }
 }
 
 // ---- scores ---------------------------------------------------------------------------
@@ -1088,14 +1125,28 @@ TEST_F(HistoryTest, ANewHistoryThatCannotBeWrittenIsNotLeftBehind) {
 
 // ---- CSV export -------------------------------------------------------------------------
 
-const std::vector<std::string> csvHeader = {
-    "id",           "started_at",  "ended_at", "mode",      "alphabet",    "speed_cpm",
-    "decoded_text", "tracked_cpm", "marks",    "sent_text", "chars_total", "chars_right",
-    "offset_rms_dots", "length_rms_dots", "dash_dot_ratio", "char_gap_dots", "word_gap_dots",
-};
-// Places in a row.
-constexpr std::size_t csvId = 0, csvStarted = 1, csvMode = 3, csvAlphabet = 4, csvSpeed = 5, csvDecoded = 6,
-                      csvTracked = 7, csvMarks = 8, csvSent = 9, csvTotal = 10, csvOffset = 12, csvWordGap = 16;
+// The CSV's header: the sessions' columns.
+std::vector<std::string> csvHeader() {
+    std::vector<std::string> names;
+    for (const history::Column<SessionRecord>& column : history::sessions.columns)
+        names.emplace_back(column.name);
+    return names;
+}
+
+// A column's place in a row.
+std::size_t csvPlace(const std::string& name) {
+    const std::vector<std::string> names = csvHeader();
+    const auto found = std::find(names.begin(), names.end(), name);
+    if (found == names.end()) throw std::invalid_argument("no column " + name);
+    return static_cast<std::size_t>(found - names.begin());
+}
+
+const std::size_t csvId = csvPlace("id"), csvStarted = csvPlace("started_at"), csvMode = csvPlace("mode"),
+                  csvAlphabet = csvPlace("alphabet"), csvSpeed = csvPlace("speed_cpm"),
+                  csvDecoded = csvPlace("decoded_text"), csvTracked = csvPlace("tracked_cpm"),
+                  csvMarks = csvPlace("marks"), csvSent = csvPlace("sent_text"),
+                  csvTotal = csvPlace("chars_total"), csvOffset = csvPlace("offset_rms_dots"),
+                  csvWordGap = csvPlace("word_gap_dots");
 
 // A strict RFC 4180 reader: every record ends in CRLF, a field holding a comma, a quote or
 // a line break is quoted with its quotes doubled. Anything else fails the test.
@@ -1143,19 +1194,21 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 
 class HistoryCsv : public HistoryTest {
 protected:
-    // Exports `path` to `csv`; its rows, header first, when it succeeded.
-    std::vector<std::vector<std::string>> exportRows() {
-        std::string error;
-        EXPECT_TRUE(exportHistoryCsv(path.string(), csv.string(), error)) << error;
-        EXPECT_TRUE(error.empty()) << error;
+    // Exports `path` to `csv`; its rows, header first, when it succeeded with `note`.
+    std::vector<std::vector<std::string>> exportRows(const std::string& note = "") {
+        const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
+        EXPECT_FALSE(exported.isError()) << exported.error().message;
+        if (!exported.isError()) {
+            EXPECT_EQ(exported.value().note, note);
+        }
         const std::string text = readBytes(csv);
         EXPECT_EQ(text.rfind("id,started_at,", 0), 0u) << "no BOM, the header first";
         std::vector<std::vector<std::string>> rows = parseCsv(text);
         EXPECT_FALSE(rows.empty());
         if (!rows.empty()) {
-            EXPECT_EQ(rows[0], csvHeader);
+            EXPECT_EQ(rows[0], csvHeader());
         }
-        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader.size());
+        for (const auto& row : rows) EXPECT_EQ(row.size(), csvHeader().size());
         return rows;
     }
 
@@ -1163,8 +1216,9 @@ protected:
     // exactly as it was: no new file, none changed.
     void expectExportRefused(const std::vector<std::string>& inError) {
         const auto before = snapshot();
-        std::string error;
-        EXPECT_FALSE(exportHistoryCsv(path.string(), csv.string(), error));
+        const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
+        ASSERT_TRUE(exported.isError());
+        const std::string& error = exported.error().message;
         for (const std::string& part : inError) EXPECT_NE(error.find(part), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_TRUE(snapshot() == before) << "the folder changed";
@@ -1230,7 +1284,7 @@ TEST_F(HistoryCsv, NumbersReadBackToTheSameValuesAndNullIsEmpty) {
         ASSERT_NE(store.save(scored), 0);
         ASSERT_NE(store.save(plain), 0);
     }
-    // A newer program's mode and alphabet are written as they are.
+    // Another program's mode and alphabet are written as they are.
     runSql(path,
            "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
            "marks) VALUES ('x', 'y', 9, 'cyrillic', 60, '', 60.0, 0)");
@@ -1271,9 +1325,7 @@ TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
         auto before = snapshot();
         const auto rows = exportRows();
         EXPECT_EQ(rows.size(), 1u);
-        EXPECT_EQ(readBytes(csv), "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,"
-                                  "sent_text,chars_total,chars_right,offset_rms_dots,length_rms_dots,"
-                                  "dash_dot_ratio,char_gap_dots,word_gap_dots\r\n");
+        EXPECT_EQ(readBytes(csv), documentedSessionColumns + std::string("\r\n"));
         before[csv.string()] = readBytes(csv);
         EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
     }
@@ -1301,6 +1353,27 @@ TEST_F(HistoryCsv, AFullWidthHistoryNotYetOpenedIsExportedPlain) {
     EXPECT_EQ(rows[1][csvDecoded], plainDecoded[0]);
     EXPECT_EQ(rows[2][csvDecoded], plainDecoded[1]);
     EXPECT_EQ(rows[2][csvSent], plainSent);
+    before[csv.string()] = readBytes(csv);
+    EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
+}
+
+// A newer layout only adds to ours: the columns this version knows are exported as they
+// always were, the file is only read, and the user is told the CSV may lack what is newer.
+TEST_F(HistoryCsv, ANewerVelkarosHistoryIsExportedInTheColumnsThisVersionKnows) {
+    makeHistory(2);
+    runSql(path,
+           "ALTER TABLE sessions ADD COLUMN mood TEXT; UPDATE sessions SET mood = 'calm';"
+           "INSERT INTO sessions (started_at, mode, alphabet, marks) VALUES ('x', 7, 'latin', 0);"
+           "PRAGMA user_version = 3;");
+    auto before = snapshot();
+    const auto rows =
+        exportRows(path.string() +
+                   " was written by a newer Velkaro (version 3); the CSV holds the columns this "
+                   "version knows");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][csvMode], "tape");
+    EXPECT_EQ(rows[2][csvMarks], "41");
+    EXPECT_EQ(rows[3][csvMode], "7");
     before[csv.string()] = readBytes(csv);
     EXPECT_TRUE(snapshot() == before) << "only the CSV is new";
 }
@@ -1400,10 +1473,10 @@ TEST_F(HistoryCsv, FoldersWeMayNotWriteInAreRefusedAndKeepTheirFiles) {
         const auto before = snapshot();
         const int status = inChild([&] {
             if (!giveUpRoot()) return 77;
-            std::string error;
-            if (exportHistoryCsv(path.string(), csv.string(), error)) return 1;
+            const ErrorOr<CsvExport> exported = exportHistoryCsv(path.string(), csv.string());
+            if (!exported.isError()) return 1;
             for (const std::string& part : c.inError)
-                if (error.find(part) == std::string::npos) return 2;
+                if (exported.error().message.find(part) == std::string::npos) return 2;
             return 0;
         });
         fs::permissions(dir, fs::perms(0755));

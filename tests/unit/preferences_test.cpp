@@ -442,6 +442,12 @@ TEST(PassedOverLines, AreNamedInOneLineShortenedWhenMany) {
 
 // ---- the file ----------------------------------------------------------------------
 
+// What a save came to; nothing when it failed.
+std::optional<PreferencesFile::SaveResult> resultOf(const ErrorOr<PreferencesFile::SaveResult>& saved) {
+    if (saved.isError()) return std::nullopt;
+    return saved.value();
+}
+
 class PreferencesFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -476,12 +482,12 @@ TEST_F(PreferencesFileTest, AMissingFileIsWrittenOnlyOnceSomethingChanges) {
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
     EXPECT_EQ(file.values(), defaults);
     EXPECT_FALSE(file.changed(defaults));
-    EXPECT_EQ(file.save(defaults).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(resultOf(file.save(defaults)), PreferencesFile::SaveResult::unchanged);
     EXPECT_FALSE(fs::exists(path));
 
     const Preferences wanted = prefs({"Left Ctrl"}, false);
     EXPECT_TRUE(file.changed(wanted));
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(path).values(), wanted);
     EXPECT_EQ(file.values(), wanted) << "what was saved is what the file now holds";
     EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
@@ -489,7 +495,7 @@ TEST_F(PreferencesFileTest, AMissingFileIsWrittenOnlyOnceSomethingChanges) {
     // Saving the same again does not touch the file: an edit made meanwhile stays.
     write("# edited meanwhile\n");
     EXPECT_FALSE(file.changed(wanted));
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::unchanged);
     EXPECT_EQ(read(), "# edited meanwhile\n");
 }
 
@@ -498,15 +504,15 @@ TEST_F(PreferencesFileTest, SavingKeepsTheUsersLines) {
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
     Preferences wanted = file.values();
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::unchanged);
     wanted.keys = {"Z"};
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     std::string expected = userFile;
     expected.replace(expected.find("Left Ctrl, Z"), 12, "Z");
     EXPECT_EQ(read(), expected);
     // The next change starts from the text just written.
     wanted.adaptive = false;
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     expected.replace(expected.find("adaptive = true"), 15, "adaptive = false");
     EXPECT_EQ(read(), expected);
 }
@@ -517,9 +523,9 @@ TEST_F(PreferencesFileTest, ADamagedFileGivesDefaultsAndIsMendedOnlyWhereNeeded)
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::read);
     EXPECT_EQ(file.values(), defaults);
-    EXPECT_EQ(file.save(defaults).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(resultOf(file.save(defaults)), PreferencesFile::SaveResult::unchanged);
     EXPECT_EQ(read(), damaged);
-    EXPECT_EQ(file.save(prefs({"Z"}, false)).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(prefs({"Z"}, false))), PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(path).values(), prefs({"Z"}, false));
     EXPECT_EQ(read().substr(0, 20), damaged.substr(0, 20)) << "the user's lines before it are kept";
 }
@@ -530,9 +536,9 @@ TEST_F(PreferencesFileTest, AFileThatCannotBeReadGivesDefaultsAndIsLeftAlone) {
     PreferencesFile file(path);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::unreadable);
     EXPECT_EQ(file.values(), defaults);
-    const PreferencesFile::Saved saved = file.save(prefs({"X"}, true));
-    EXPECT_EQ(saved.result, PreferencesFile::SaveResult::failed);
-    EXPECT_NE(saved.reason.find(std::strerror(EISDIR)), std::string::npos) << saved.reason;
+    const ErrorOr<PreferencesFile::SaveResult> saved = file.save(prefs({"X"}, true));
+    ASSERT_TRUE(saved.isError());
+    EXPECT_NE(saved.error().message.find(std::strerror(EISDIR)), std::string::npos) << saved.error().message;
     EXPECT_TRUE(fs::is_directory(path));
 }
 
@@ -546,7 +552,7 @@ TEST_F(PreferencesFileTest, AFileWeMayNotReadIsLeftAlone) {
         PreferencesFile file(path);
         if (file.readState() != PreferencesFile::ReadState::unreadable) return 1;
         if (file.values() != defaults) return 2;
-        return file.save(prefs({"X"}, true)).result == PreferencesFile::SaveResult::failed ? 0 : 3;
+        return resultOf(file.save(prefs({"X"}, true))) == std::nullopt ? 0 : 3;
     });
     fs::permissions(dir, fs::perms::owner_all);
     fs::permissions(path, fs::perms::owner_read);
@@ -561,10 +567,10 @@ TEST_F(PreferencesFileTest, AFailedSaveIsTriedAgainNextTime) {
     PreferencesFile file(inMissingFolder);
     EXPECT_EQ(file.readState(), PreferencesFile::ReadState::missing);
     const Preferences wanted = prefs({"Mouse Right"}, true);
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::failed);
+    EXPECT_EQ(resultOf(file.save(wanted)), std::nullopt);
     EXPECT_TRUE(file.changed(wanted)) << "nothing was written, so it still differs";
     fs::create_directory(dir / "config");
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     EXPECT_EQ(PreferencesFile(inMissingFolder).values(), wanted);
 }
 
@@ -583,17 +589,17 @@ TEST_F(PreferencesFileTest, HandEditsMadeWhileRunningSurviveASave) {
     write(edited);
 
     wanted.decoderShown = false;  // F6
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     std::string expected = edited;
     expected.insert(expected.find("; why"), "shown = false\n");
     EXPECT_EQ(read(), expected) << "only the changed entry is written, into the file as it is now";
 
     wanted.keys = {"Left Ctrl"};  // F2
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::written);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     expected.replace(expected.find("keys = Z"), 8, "keys = Left Ctrl");
     EXPECT_EQ(read(), expected);
     // At the end nothing more is the program's to write: the user's adaptive stays.
-    EXPECT_EQ(file.save(wanted).result, PreferencesFile::SaveResult::unchanged);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::unchanged);
     EXPECT_EQ(PreferencesFile(path).values(), (Preferences{{"Left Ctrl"}, false, false, std::nullopt}));
 }
 
@@ -629,7 +635,7 @@ TEST_F(PreferencesFileTest, OnlyTheChangedEntryIsWrittenWhateverTheFileHoldsNow)
             write(*c.meanwhile);
         else
             fs::remove(path);
-        EXPECT_EQ(file.save(wanted).result, c.result);
+        EXPECT_EQ(resultOf(file.save(wanted)), c.result);
         EXPECT_EQ(read(), c.expected);
         EXPECT_FALSE(file.changed(wanted));
         EXPECT_EQ(entries(), std::vector<std::string>{"preferences.ini"});
@@ -645,9 +651,9 @@ TEST_F(PreferencesFileTest, AFileThatCannotBeReadAtTheSaveIsNotWrittenOver) {
     wanted.decoderShown = false;
     fs::remove(path);
     fs::create_directories(fs::path(path) / "inside");
-    const PreferencesFile::Saved saved = file.save(wanted);
-    EXPECT_EQ(saved.result, PreferencesFile::SaveResult::failed);
-    EXPECT_NE(saved.reason.find(std::strerror(EISDIR)), std::string::npos) << saved.reason;
+    const ErrorOr<PreferencesFile::SaveResult> saved = file.save(wanted);
+    ASSERT_TRUE(saved.isError());
+    EXPECT_NE(saved.error().message.find(std::strerror(EISDIR)), std::string::npos) << saved.error().message;
     EXPECT_TRUE(fs::is_directory(fs::path(path) / "inside"));
     EXPECT_TRUE(file.changed(wanted));
 }

@@ -198,7 +198,9 @@ TEST(SettingsFaults, DiskFullKeepsTheOldFile) {
             Program program;
             if (!program.start() || !program.speedUp()) return 1;
             // Must fail, and say why; the program goes on.
-            const std::string reason = program.app().saveSettings();
+            const ErrorOr<void> saved = program.app().saveSettings();
+            if (!saved.isError()) return 3;
+            const std::string reason = saved.error().message;
             if (reason != because("cannot write config/config.dat.tmp", EFBIG)) return 3;
             if (!program.frames(10) || program.speed() != 81) return 1;
             return program.stop() == onlySettingsUnsaved(reason) ? 0 : 4;
@@ -237,7 +239,7 @@ TEST(SettingsFaults, KilledWhileSavingLeavesAWholeFile) {
             for (long i = 0;; ++i) {
                 app.apply({ActionKind::speedStep, (i % 2 ? 250 : 150) - app.settings().speedCpm});
                 app.apply({ActionKind::toneStep, (i % 2 ? 880 : 500) - app.settings().toneHz});
-                app.saveSettings();
+                static_cast<void>(app.saveSettings());
             }
         }
         close(ready[1]);

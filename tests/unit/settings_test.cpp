@@ -460,7 +460,7 @@ TEST(SettingsFile, FailedSaveKeepsTheOldFile) {
     AppHarness h(old.c_str());
     fs::create_directory(h.folder.path() / "config" / "config.dat.tmp");
     h.app().apply({ActionKind::toneStep, -300});
-    EXPECT_NE(h.app().saveSettings(), "");
+    EXPECT_TRUE(h.app().saveSettings().isError());
     h.stop();
     EXPECT_EQ(h.folder.readSettings(), old);
     EXPECT_TRUE(fs::is_directory(h.folder.path() / "config" / "config.dat.tmp"));
