@@ -101,7 +101,12 @@ ErrorOr<std::string> followLinks(const std::string& path) {
 ErrorOr<void> replaceFile(const std::string& path, std::string_view contents, TemporaryName name) {
     const std::string target = TRY(followLinks(path));
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A device, a pipe or a socket (/dev/null given as the CSV, say) is not a file to put
+    // text in place of: renaming over it would take it away for everyone.
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
+        return Error{target + " is not a regular file (a device, a pipe or a socket); it was left as it is", EINVAL};
+    const bool replacing = exists && S_ISREG(old.st_mode);
 
     const Temporary temporary = TRY(openTemporary(target, name));
     // A file the user made private (or read-only) stays so. Where the file system keeps no

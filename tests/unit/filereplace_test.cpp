@@ -199,6 +199,18 @@ TEST_F(FileReplace, AFolderInPlaceOfTheFileIsReportedAndNoTemporaryFileStays) {
 }
 
 // A link named like the temporary file must not lead the write into the file it points at.
+// Renaming over a device or a pipe would take it away (as root, /dev/null itself).
+TEST_F(FileReplace, APipeInPlaceOfTheFileIsRefusedAndStaysAPipe) {
+    const fs::path pipe = dir / "history.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (TemporaryName name : {TemporaryName::fixed, TemporaryName::unique}) {
+        const std::string reason = reasonOf(replaceFile(pipe.string(), newText, name));
+        EXPECT_EQ(reason, pipe.string() + " is not a regular file (a device, a pipe or a socket); it was left as it is");
+        EXPECT_TRUE(fs::is_fifo(pipe));
+        EXPECT_EQ(names(), std::set<std::string>{"history.csv"});
+    }
+}
+
 TEST_F(FileReplace, ALinkInTheWayOfTheTemporaryFileIsNotWrittenThrough) {
     write(dir / "config.dat", oldText);
     write(dir / "elsewhere.txt", "someone else's");
