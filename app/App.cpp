@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "core/FileReplace.h"
 #include "core/Millis.h"
@@ -45,12 +46,13 @@ std::int64_t unixNowMs() {
 
 }  // namespace
 
-App::App(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed)
+App::App(const std::filesystem::path& base, const KeptFiles& kept, PreferencesFile preferences,
+         unsigned randomSeed)
     : files_(kept),
       assets_(Assets::load(base)),
       tone_(base),
       random_(randomSeed),
-      preferencesFile_(kept.preferences.string()) {
+      preferencesFile_(std::move(preferences)) {
     // What a save killed half way left behind; the file itself is whole.
     clearStaleTemporary(kept.settings.string());
     clearStaleTemporary(kept.preferences.string());

@@ -45,10 +45,12 @@ using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMod
 class App final : public BoardModel, private TryListener {
 public:
     // Loads pictures and tone samples from under `base` ("" = the working folder), and the
-    // settings, preferences and history from `kept`; writes a settings file with the
-    // defaults when there is none. A temporary file a killed save left beside a settings
+    // settings and history from `kept`; writes a settings file with the defaults when there
+    // is none. The preferences come read (by main, once a run: the language was chosen from
+    // them before the App is made). A temporary file a killed save left beside a settings
     // file is removed, and the lines of preferences.ini passed over are named on stderr.
-    App(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed);
+    App(const std::filesystem::path& base, const KeptFiles& kept, PreferencesFile preferences,
+        unsigned randomSeed);
     // Saves nothing: whoever ends the session runs saveKept() first.
     ~App();
     App(const App&) = delete;

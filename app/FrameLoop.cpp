@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Millis.h"
 #include "input/Keymap.h"
@@ -24,7 +25,8 @@ FrameLoop* liveLoop = nullptr;
 
 }  // namespace
 
-bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed) {
+bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept, PreferencesFile preferences,
+                        unsigned randomSeed) {
     shutDown();
     kit::setScreenMode(windowWidth, windowHeight, refreshHz);
     kit::setWindowTitle(windowTitle);
@@ -38,7 +40,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept
 
     static const bool exitHookInstalled = std::atexit(saveAtExit) == 0;
     static_cast<void>(exitHookInstalled);
-    app_ = std::make_unique<App>(base, kept, randomSeed);
+    app_ = std::make_unique<App>(base, kept, std::move(preferences), randomSeed);
     liveLoop = this;
     unsaved_.clear();
     kit::setDisplayLostHandler([this](const std::string& what) { onDisplayLost(what); });

@@ -18,12 +18,14 @@ public:
     FrameLoop& operator=(const FrameLoop&) = delete;
 
     // Opens the window and builds the App over the data folder `base` ("" = the working
-    // folder), keeping the user's files in `kept`. False, with nothing left open, when the
-    // kit could not start.
-    bool startUp(const std::filesystem::path& base, const KeptFiles& kept, unsigned randomSeed);
-    // The same, with the user's files in base's config/.
+    // folder), keeping the user's files in `kept`, with the preferences as read from
+    // kept.preferences. False, with nothing left open, when the kit could not start.
+    bool startUp(const std::filesystem::path& base, const KeptFiles& kept, PreferencesFile preferences,
+                 unsigned randomSeed);
+    // The same, with the user's files in base's config/, the preferences read from there.
     bool startUp(const std::filesystem::path& base, unsigned randomSeed) {
-        return startUp(base, KeptFiles::under(base), randomSeed);
+        const KeptFiles kept = KeptFiles::under(base);
+        return startUp(base, kept, PreferencesFile(kept.preferences.string()), randomSeed);
     }
     // Handles window messages and, unless the program must quit, runs one frame.
     // False once the program must quit (no frame was run then).

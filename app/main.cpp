@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
@@ -98,9 +99,11 @@ int main(int argc, char** argv) {
 
     const auto seed = command.options.seed.value_or(
         static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-    startInterfaceLanguage(kept.preferences);
+    // Read once, here: the language is chosen from them before the App lays out its texts.
+    PreferencesFile preferences(kept.preferences.string());
+    startInterfaceLanguage(preferences.values());
     FrameLoop loop;
-    if (!loop.startUp(base, kept, seed)) {
+    if (!loop.startUp(base, kept, std::move(preferences), seed)) {
         std::fprintf(stderr, "velkaro: %s\n", kit::lastError().c_str());
         return 1;
     }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/InterfaceLanguage.h"
+#include "core/Preferences.h"
 #include "core/Text.h"
 #include "tests/unit/Harness.h"
 
@@ -130,7 +131,7 @@ TEST_F(LanguageEnvironment, StartUpReadsThePreferenceThenTheLocale) {
         TempFolder folder;
         if (c.preferences) folder.writePreferences(c.preferences);
         setLocale(nullptr, nullptr, c.lang);
-        EXPECT_EQ(startInterfaceLanguage("config/preferences.ini"), c.expected) << (c.preferences ? c.preferences : "none");
+        EXPECT_EQ(startInterfaceLanguage(PreferencesFile("config/preferences.ini").values()), c.expected) << (c.preferences ? c.preferences : "none");
         EXPECT_STREQ(std::getenv("LANGUAGE"), text::code(c.expected));
     }
 }
