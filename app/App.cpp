@@ -28,17 +28,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// When this frame's press went down: its event's time, or `now` for a press without one.
-// When this frame's first press went down, or its last release came up.
-std::int32_t pressTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
-    const auto down = std::ranges::find_if(edges, [](const KeyEdge& e) { return e.down; });
-    return down != edges.end() ? down->timeMs : now;
-}
-std::int32_t releaseTime(const std::vector<KeyEdge>& edges, std::int32_t now) {
-    const auto up = std::ranges::find_if(edges.rbegin(), edges.rend(), [](const KeyEdge& e) { return !e.down; });
-    return up != edges.rend() ? up->timeMs : now;
-}
-
 std::int64_t unixNowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -70,6 +59,8 @@ App::App(const std::filesystem::path& base, const KeptFiles& kept, PreferencesFi
         return Error{"the session in progress was not written"};
     });
     panel_ = std::make_unique<ControlPanel>(*this);
+    // The tone hears of the key's edges as they happen; the mode and the log read them per frame.
+    key_.setListener([this](const KeyEdge& e) { e.down ? tone_.openUserGate() : tone_.closeUserGate(); });
     kit::setInputWatch([this](const kit::InputEvent& e) { watchInput(e); });
 }
 
@@ -110,35 +101,15 @@ void App::loadPreferences() {
     const std::string note = passedOverNote(files_.preferences.string(), preferencesFile_.passedOver());
     if (!note.empty()) std::fprintf(stderr, "velkaro: %s\n", note.c_str());
     preferences_ = preferencesFile_.values();
-    key_ = StraightKey(parseKeyBindings(preferences_.keys).sources);
-    watchedDown_.assign(key_.sources().size(), false);
+    key_.rebind(parseKeyBindings(preferences_.keys).sources);
 }
 
 void App::watchInput(const kit::InputEvent& e) {
+    // While F2's prompt is open its keys and buttons are the prompt's: the key stays up.
     if (chooser_.isOpen()) return;
-    const bool down = e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
-    const bool isKey = e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::keyUp;
-    const KeySource source{isKey ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
-    const auto& sources = key_.sources();
-    const auto found = std::ranges::find(sources, source);
-    if (found == sources.end()) return;
-    const auto index = static_cast<std::size_t>(found - sources.begin());
-    const bool anyBefore = std::ranges::find(watchedDown_, true) != watchedDown_.end();
-    if (down) {
-        if (watchedDown_[index]) return;
-        // The same rule as the frame's: a mouse button keys only from over the practice area.
-        int x = 0, y = 0;
-        kit::getMousePosition(x, y);
-        if (!isKey && !overPracticeArea(x)) return;
-        watchedDown_[index] = true;
-        if (!anyBefore) {
-            tone_.openUserGate();
-            watchOpened_ = true;
-        }
-    } else if (watchedDown_[index]) {
-        watchedDown_[index] = false;
-        if (std::ranges::find(watchedDown_, true) == watchedDown_.end()) tone_.closeUserGate();
-    }
+    int x = 0, y = 0;
+    kit::getMousePosition(x, y);
+    key_.feed(e, x);
 }
 
 ErrorOr<void> App::savePreferences() {
@@ -199,13 +170,10 @@ void App::tryEnded(RandomSendMode& send, int id, TryEnd why) {
 }
 
 bool App::closesCard(const kit::InputEvent& e) const {
-    const bool isKey = e.kind == kit::InputKind::keyDown;
-    if (!isKey && e.kind != kit::InputKind::buttonDown) return false;
+    if (!goesDown(e)) return false;
     // A late last mark or a bounce of the straight key must not throw the card away.
-    const KeySource source{isKey ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
-    const bool keying = std::ranges::find(key_.sources(), source) != key_.sources().end() &&
-                        (isKey || overPracticeArea(input_.mouseX()));
-    return !keying && commandOf(KeyContext::resultCard, inputKey::anyButStraightKey) == KeyCommand::closeCard;
+    return !key_.keys(e, input_.mouseX()) &&
+           commandOf(KeyContext::resultCard, inputKey::anyButStraightKey) == KeyCommand::closeCard;
 }
 
 bool App::updateOverlays() {
@@ -233,21 +201,20 @@ bool App::updateOverlays() {
 
 void App::takeInput() {
     input_.beginFrame();
-    key_.update(input_);
+    key_.beginFrame(input_, kit::millis());
 }
 
 bool App::runKeyChooser() {
     if (!chooser_.isOpen()) {
         if (!commandPressed(input_, KeyContext::everywhere, KeyCommand::chooseKey)) return false;
         chooser_.open(sourcesLabel(key_.sources()));
+        key_.letGo(kit::millis());
         return true;
     }
     const KeyChooser::Step step = chooser_.update(input_);
     if (step.outcome == KeyChooser::Outcome::chosen) {
-        key_ = StraightKey({step.source});
-        key_.update(input_);
-        // Held as it was chosen: the watch waits for its next press, as the frame does.
-        watchedDown_.assign(1, key_.held());
+        // Held as it was chosen: it keys from its next press.
+        key_.rebind({step.source});
         preferences_.keys = bindingNames(key_.sources());
         // Saved now, not only at shut-down: the choice survives a crash. A save that fails is
         // tried again at the end, which tells the user.
@@ -257,33 +224,12 @@ bool App::runKeyChooser() {
 }
 
 void App::update() {
-    // While F2's prompt is open no key or button does anything else; the key as the gate
-    // and the modes see it is up, and the modes go on with no input at all.
+    // While F2's prompt is open no key or button does anything else; the straight key is up
+    // (the prompt let it go), and the modes go on with no input at all. Only the key's edges
+    // move the user's gate, so an action may silence a held key until its next press.
     static const FrameInput noInput;
     const bool choosing = runKeyChooser();
     const bool overlayClosed = !choosing && updateOverlays();
-    const bool keyDown = !choosing && key_.held();
-    const bool keyPressed = keyDown && !keyDown_;
-    const bool keyReleased = !keyDown && keyDown_;
-    keyDown_ = keyDown;
-    // A key still held as the prompt closes (the chosen key's own press) waits for its next press.
-    if (choosing && !chooser_.isOpen()) keyDown_ = key_.held();
-    // Only the key's edges move the user's gate, so an action may silence a held key. A press
-    // the watch already sounded (and maybe ended) is not sounded again.
-    if (keyPressed && !watchOpened_) {
-        tone_.openUserGate();
-    } else if (keyReleased) {
-        tone_.closeUserGate();
-    }
-    watchOpened_ = false;
-    keyPressedNow_ = keyPressed;
-    // A source up for the frame is up for the watch too (a release lost with the focus).
-    const auto& sources = key_.sources();
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const bool held = sources[i].kind == KeySource::Kind::key ? input_.held(sources[i].code)
-                                                                  : input_.buttonHeld(sources[i].code);
-        if (!held) watchedDown_[i] = false;
-    }
 
     if (!choosing && !overlayClosed) panel_->update(input_, *this);
 
@@ -292,10 +238,11 @@ void App::update() {
                           settings_,
                           drawSpeed(),
                           kit::millis(),
-                          keyPressed,
-                          keyReleased,
-                          pressTime(key_.edges(), kit::millis()),
-                          releaseTime(key_.edges(), kit::millis()),
+                          key_.held(),
+                          key_.pressed(),
+                          key_.released(),
+                          key_.downMs(kit::millis()),
+                          key_.upMs(kit::millis()),
                           demoOn_,
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
@@ -304,8 +251,7 @@ void App::update() {
     if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send);
 
     // After the mode: a tape it just cleared counts in this frame.
-    static const std::vector<KeyEdge> noEdges;
-    log_->frame(choosing ? noEdges : key_.edges(), frame.nowMs, mode_, settings_);
+    log_->frame(key_.edges(), frame.nowMs, mode_, settings_);
     // Clearing the page clears what was read on it; on the tape the characters go with their marks.
     if (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage)) decoded_.clear();
     decoded_.add(log_->takeNew());
@@ -344,8 +290,7 @@ void App::drawDecoded() const {
 
 void App::draw() {
     kit::drawImage(0, 0, assets_.background.handle, true);
-    std::visit(Overloaded{[](OscillatorMode&) {},
-                          [this](NoteMode& note) { note.draw(tone_.userGateOpen() || keyPressedNow_); },
+    std::visit(Overloaded{[](OscillatorMode&) {}, [this](NoteMode& note) { note.draw(key_.held()); },
                           [](TapeMode& tape) { tape.draw(); },
                           [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
                modeState_);

@@ -25,6 +25,7 @@
 #include "core/Settings.h"
 #include "input/FrameInput.h"
 #include "input/KeyBindings.h"
+#include "input/StraightKey.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -132,8 +133,8 @@ private:
     void setDrawSpeed(double speed);
     void loadSettings();
     void loadPreferences();
-    // The kit's input watch: the straight key's own events open and close the user's gate at
-    // once, without waiting for the frame.
+    // The kit's input watch: each key and button event goes to the straight key as it
+    // arrives, which opens and closes the user's gate at once, without waiting for the frame.
     void watchInput(const kit::InputEvent& e);
     // F2's prompt; true while it keeps the keys to itself in this frame.
     bool runKeyChooser();
@@ -160,11 +161,8 @@ private:
     FrameInput input_;
     PreferencesFile preferencesFile_;
     Preferences preferences_;  // what the program wants the file to hold
+    // Fed by the input watch; its edges go to tone_ at once.
     StraightKey key_;
-    bool keyDown_ = false;           // the straight key as the gate and the modes last saw it
-    std::vector<bool> watchedDown_;  // per source of key_, by the watched events
-    bool watchOpened_ = false;    // the watch opened the gate for a press the frame has yet to see
-    bool keyPressedNow_ = false;  // a tap between frames inks its frame though its tone is over
     KeyChooser chooser_;
     Mode mode_ = Mode::oscillator;
     ModeState modeState_;

@@ -71,17 +71,14 @@ void KeyChooser::open(std::string currentKey) {
 KeyChooser::Step KeyChooser::update(const FrameInput& in) {
     if (!open_) return {};
     for (const kit::InputEvent& e : in.events()) {
-        KeySource source;
+        if (!goesDown(e)) continue;
+        const KeySource source = sourceOf(e);
         std::optional<int> key;  // as the prompt's key table knows it
-        if (e.kind == kit::InputKind::keyDown) {
-            source = {KeySource::Kind::key, e.code};
+        if (source.kind == KeySource::Kind::key) {
             key = e.code;
-        } else if (e.kind == kit::InputKind::buttonDown) {
-            source = {KeySource::Kind::mouseButton, e.code};
+        } else if (!overPracticeArea(in.mouseX())) {
             // A button keys only from over the practice area; one pressed on the board is a click there.
-            if (!overPracticeArea(in.mouseX())) key = inputKey::boardClick;
-        } else {
-            continue;
+            key = inputKey::boardClick;
         }
         if (key && commandOf(KeyContext::keyPrompt, *key) == KeyCommand::cancel) {
             open_ = false;

@@ -9,7 +9,7 @@
 #include "core/History.h"
 #include "core/PracticeSessions.h"
 #include "core/Settings.h"
-#include "input/KeyBindings.h"
+#include "input/StraightKey.h"
 #include "morse/Decoder.h"
 
 class PracticeLog final : private SessionHost {

@@ -1,4 +1,4 @@
-// The straight key's sources by name, the keys already taken, and the key frame by frame.
+// The straight key's sources by name, and the keys already taken.
 #include "input/KeyBindings.h"
 
 #include <algorithm>
@@ -26,13 +26,6 @@ std::string_view trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool isKeyEvent(kit::InputKind kind) {
-    return kind == kit::InputKind::keyDown || kind == kit::InputKind::keyUp;
-}
-bool isDownEvent(kit::InputKind kind) {
-    return kind == kit::InputKind::keyDown || kind == kit::InputKind::buttonDown;
 }
 
 }  // namespace
@@ -114,48 +107,4 @@ std::vector<std::string> bindingNames(const std::vector<KeySource>& sources) {
     for (const KeySource& source : sources)
         if (std::string name = sourceName(source); !name.empty()) names.push_back(std::move(name));
     return names;
-}
-
-StraightKey::StraightKey() : StraightKey(std::vector<KeySource>{}) {}
-
-StraightKey::StraightKey(std::vector<KeySource> sources) : sources_(std::move(sources)) {
-    if (sources_.empty()) sources_.push_back(KeySource{});
-    down_.assign(sources_.size(), false);
-}
-
-void StraightKey::update(const FrameInput& in) {
-    heldBefore_ = heldNow_;
-    edges_.clear();
-    auto anyDown = [this] { return std::ranges::find(down_, true) != down_.end(); };
-    bool wentDown = false;
-    for (const kit::InputEvent& e : in.events()) {
-        const KeySource::Kind kind = isKeyEvent(e.kind) ? KeySource::Kind::key : KeySource::Kind::mouseButton;
-        const auto source = std::ranges::find(sources_, KeySource{kind, e.code});
-        if (source == sources_.end()) continue;
-        const auto index = static_cast<std::size_t>(source - sources_.begin());
-        if (isDownEvent(e.kind)) {
-            if (down_[index]) continue;
-            // A press on the board works the board.
-            if (kind == KeySource::Kind::mouseButton && !overPracticeArea(in.mouseX())) continue;
-            if (!anyDown()) edges_.push_back({true, e.timeMs});
-            down_[index] = true;
-            wentDown = true;
-        } else if (down_[index]) {
-            down_[index] = false;
-            if (!anyDown()) edges_.push_back({false, e.timeMs});
-        }
-    }
-    // A source that is no longer held is up, even if its release never came as an event.
-    bool keyHeld = false;
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-        const KeySource& source = sources_[i];
-        if (source.kind == KeySource::Kind::key) {
-            // A key held before the window had the focus has no event, but it is held all the same.
-            keyHeld = keyHeld || in.held(source.code);
-            if (!in.held(source.code)) down_[i] = false;
-        } else if (!in.buttonHeld(source.code)) {
-            down_[i] = false;
-        }
-    }
-    heldNow_ = wentDown || keyHeld || anyDown();
 }

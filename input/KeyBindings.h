@@ -1,7 +1,6 @@
-// What the straight key is: one or more keys of the keyboard and mouse buttons, named in
-// config/preferences.ini ("keys = Z, Left Ctrl, Mouse Left"), and the key as a whole
-// going down and up frame by frame. A mouse button keys only when it goes down over the
-// practice area, so the board's buttons keep working with the same button.
+// What the straight key is made of: one or more keys of the keyboard and mouse buttons,
+// named in config/preferences.ini ("keys = Z, Left Ctrl, Mouse Left"), and the keys that
+// already have a job. The key as a whole is input/StraightKey.h.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "input/FrameInput.h"
 #include "platform/kit.h"
 
 // The practice area is the window left of the board.
@@ -26,6 +24,15 @@ struct KeySource {
 
     bool operator==(const KeySource&) const = default;
 };
+
+// The key or button an event is about, bound or not: the one place events become sources.
+constexpr KeySource sourceOf(const kit::InputEvent& e) {
+    const bool key = e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::keyUp;
+    return {key ? KeySource::Kind::key : KeySource::Kind::mouseButton, e.code};
+}
+constexpr bool goesDown(const kit::InputEvent& e) {
+    return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
+}
 
 // A key by its name as SDL names keys ("Z", "left ctrl": letter case ignored), or a mouse
 // button as "Mouse Left", "Mouse Middle", "Mouse Right"; blanks around the name are ignored.
@@ -67,40 +74,3 @@ KeyBindings parseKeyBindings(const std::vector<std::string>& names);
 KeyBindings parseKeyBindings(std::string_view text);
 // The sources' names, for Preferences::keys.
 std::vector<std::string> bindingNames(const std::vector<KeySource>& sources);
-
-// One change of the straight key as a whole, at the time of the event behind it.
-struct KeyEdge {
-    bool down;
-    std::int32_t timeMs;
-
-    bool operator==(const KeyEdge&) const = default;
-};
-
-// The straight key frame by frame: held while any of its sources is, so a second source
-// going down or up while another is held changes nothing. Like FrameInput, a tap that falls
-// between two frames is held for that one frame.
-class StraightKey {
-public:
-    StraightKey();  // Z alone
-    // No sources: Z alone.
-    explicit StraightKey(std::vector<KeySource> sources);
-
-    const std::vector<KeySource>& sources() const { return sources_; }
-
-    // Follows this frame; once a frame, after FrameInput::beginFrame. A mouse button's press
-    // is judged by where the pointer is in this frame.
-    void update(const FrameInput& in);
-
-    bool held() const { return heldNow_; }
-    bool pressed() const { return heldNow_ && !heldBefore_; }
-    bool released() const { return !heldNow_ && heldBefore_; }
-    // This frame's goings down and up from its events, oldest first: the times a decoder wants.
-    const std::vector<KeyEdge>& edges() const { return edges_; }
-
-private:
-    std::vector<KeySource> sources_;
-    std::vector<bool> down_;  // per source, by its events (a mouse button: a press that keys)
-    bool heldNow_ = false;
-    bool heldBefore_ = false;
-    std::vector<KeyEdge> edges_;
-};

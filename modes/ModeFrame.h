@@ -12,6 +12,7 @@ struct ModeFrame {
     const Settings& settings;
     double drawSpeed;  // the current mode's drawing speed, pixels a frame (random send: a 60th of a second)
     std::int32_t nowMs;
+    bool keyHeld;     // the straight key is down in this frame (a tap between frames included)
     bool keyPressed;  // the straight key's edges in this frame
     bool keyReleased;
     std::int32_t keyDownMs;  // when the press went down, from its event (nowMs without one)

@@ -38,8 +38,8 @@ void NoteMode::wipe() {
 }
 
 void NoteMode::update(const ModeFrame& frame) {
-    // A press counts even when it already ended between frames, its tone sounded and gone.
-    if (frame.tone.userGateOpen() || frame.keyPressed) lastKeyingMs_ = frame.nowMs;
+    // A press counts even when it already ended between frames.
+    if (frame.keyHeld) lastKeyingMs_ = frame.nowMs;
     previousX_ = penX_;
     if (millis::between(frame.nowMs, lastKeyingMs_) <= liveWindowMs) penX_ += frame.drawSpeed;
 

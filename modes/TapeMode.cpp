@@ -51,8 +51,8 @@ void TapeMode::update(const ModeFrame& frame) {
         atLive_ = true;
     }
 
-    // A press counts even when it already ended between frames, its tone sounded and gone.
-    if (frame.tone.userGateOpen() || frame.keyPressed) lastKeyingMs_ = nowMs_;
+    // A press counts even when it already ended between frames.
+    if (frame.keyHeld) lastKeyingMs_ = nowMs_;
 
     if (millis::between(nowMs_, lastKeyingMs_) <= liveWindowMs) {
         // Keying again brings back whatever the user scrolled away.

@@ -210,11 +210,12 @@ struct InputEvent {
 // (side buttons) are left out.
 const std::vector<InputEvent>& inputEvents();
 
-// A function told of each key and button event as it arrives, before any frame sees it:
-// on the main thread, from inside presentFrame's wait (the headless kit: from the call that
-// made the event), with the event's own time; the same events still reach the next
-// processMessages, in order. It may read getMousePosition, which is the event's place for a
-// button. An empty function stops the telling.
+// A function told of each key and button event once, as it arrives, before any frame sees
+// it: on the main thread, from inside presentFrame's wait (the headless kit: from the call
+// that made the event), or, for an event that came outside the wait, from the
+// processMessages that gathers it; with the event's own time. The same events still reach
+// the next processMessages, in order. It may read getMousePosition, which is the event's
+// place for a button. An empty function stops the telling.
 void setInputWatch(std::function<void(const InputEvent&)> watch);
 
 // 1 while the key (a kit::key code) is held, else 0.

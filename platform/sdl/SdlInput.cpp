@@ -239,6 +239,9 @@ int processMessages() {
         while (SDL_PollEvent(&event)) {
             ++s.eventsTaken;
             onEvent(event);
+            // Not seen by a wait: the watch hears of it now, before the frame does.
+            if (s.watch)
+                if (const std::optional<kit::InputEvent> e = inputEventOf(event)) s.watch(*e);
         }
     }
     if (signalled) s.quit = true;

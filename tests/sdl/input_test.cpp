@@ -467,18 +467,31 @@ TEST(SdlKitStart, FailsWithoutAUsableFont) {
 
 namespace {
 
+// What the input watch was told: each event and the pointer's place as it heard it.
+struct Watched {
+    Watched() {
+        kit::setInputWatch([this](const kit::InputEvent& e) {
+            events.push_back(e);
+            int x = 0, y = 0;
+            kit::getMousePosition(x, y);
+            places.emplace_back(x, y);
+        });
+    }
+    ~Watched() { kit::setInputWatch({}); }
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+
+    std::vector<kit::InputEvent> events;
+    std::vector<std::pair<int, int>> places;
+};
+
 // The frame's wait listens for input: key and button events reach the watch before
 // presentFrame returns, and the next processMessages still hands out all of them in order.
 TEST_F(SdlKitTest, TheFrameWaitTellsTheWatchAndKeepsEveryEventForTheNextFrame) {
     using kit::InputKind;
-    std::vector<kit::InputEvent> watched;
-    std::vector<std::pair<int, int>> places;
-    kit::setInputWatch([&](const kit::InputEvent& e) {
-        watched.push_back(e);
-        int x = 0, y = 0;
-        kit::getMousePosition(x, y);
-        places.emplace_back(x, y);
-    });
+    Watched log;
+    std::vector<kit::InputEvent>& watched = log.events;
+    std::vector<std::pair<int, int>>& places = log.places;
     kit::processMessages();
     kit::presentFrame();  // the pace starts here; the next present waits
 
@@ -510,7 +523,29 @@ TEST_F(SdlKitTest, TheFrameWaitTellsTheWatchAndKeepsEveryEventForTheNextFrame) {
     int x = 0, y = 0;
     kit::getMousePosition(x, y);
     EXPECT_EQ(std::pair(x, y), std::pair(70, 80));
-    kit::setInputWatch({});
+}
+
+// An event that came while no wait listened (queued during the frame's own work) reaches
+// the watch from processMessages, before the frame reads it; each event is told once.
+TEST_F(SdlKitTest, AnEventOutsideTheWaitIsToldOnceByProcessMessages) {
+    using kit::InputKind;
+    Watched log;
+    std::vector<kit::InputEvent>& watched = log.events;
+    std::vector<std::pair<int, int>>& places = log.places;
+    kit::processMessages();
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z), 200);
+    queueAt(buttonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40), 201);
+    kit::processMessages();
+    const std::vector<kit::InputEvent> expected{
+        {InputKind::keyDown, kit::key::z, 200},
+        {InputKind::buttonDown, kit::mouseLeft, 201},
+    };
+    EXPECT_EQ(watched, expected);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[1], std::pair(30, 40)) << "a button's watch reads the button's own place";
+    EXPECT_EQ(events(), expected);
+    kit::processMessages();
+    EXPECT_EQ(watched, expected) << "told once";
 }
 
 }  // namespace

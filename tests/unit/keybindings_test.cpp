@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Text.h"
+#include "input/StraightKey.h"
 #include "platform/headless/KeyNames.h"
 #include "tests/unit/Harness.h"
 
@@ -205,10 +206,18 @@ protected:
     }
     void TearDown() override { headless::reset(); }
 
+    // The key hears each event once, as it happens, as the program's input watch hands it on.
+    static void watch(StraightKey& key) {
+        kit::setInputWatch([&key](const kit::InputEvent& e) {
+            int x = 0, y = 0;
+            kit::getMousePosition(x, y);
+            key.feed(e, x);
+        });
+    }
     void frame(StraightKey& key) {
         kit::processMessages();
         input.beginFrame();
-        key.update(input);
+        key.beginFrame(input, kit::millis());
     }
 
     FrameInput input;
@@ -269,6 +278,7 @@ class StraightKeyScripts : public StraightKeyTest, public ::testing::WithParamIn
 TEST_P(StraightKeyScripts, FrameByFrame) {
     const KeyScript& c = GetParam();
     StraightKey key(c.sources);
+    watch(key);
     std::string held, pressed, released;
     std::istringstream frames(c.script);
     for (std::string f; frames >> f;) {
@@ -310,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StraightKeyTest, EdgesCarryTheTimesOfTheEventsBehindThem) {
     StraightKey key({z, ctrl, left});
+    watch(key);
     headless::moveMouse(100, 100);
     headless::setClock(1000);
     headless::pressKey(kit::key::z);
@@ -346,6 +357,77 @@ TEST_F(StraightKeyTest, EdgesCarryTheTimesOfTheEventsBehindThem) {
     frame(key);
     EXPECT_EQ(key.edges(), (std::vector<KeyEdge>{{true, 1040}, {false, 1042}}));
     EXPECT_TRUE(key.pressed()) << "a tap between frames is held for its frame";
+}
+
+// The listener hears each edge once, as its event is fed, not at the frame; the frame
+// then reads the same edges.
+TEST_F(StraightKeyTest, TheListenerHearsEachEdgeAsItHappensAndTheFrameReadsTheSame) {
+    StraightKey key({z, ctrl});
+    watch(key);
+    std::vector<KeyEdge> heard;
+    key.setListener([&heard](const KeyEdge& e) { heard.push_back(e); });
+    headless::setClock(100);
+    headless::pressKey(kit::key::z);
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{true, 100}})) << "before any frame";
+    headless::advanceClock(4);
+    headless::pressKey(kit::key::lctrl);
+    headless::advanceClock(4);
+    headless::releaseKey(kit::key::z);
+    EXPECT_EQ(heard.size(), 1u) << "a second source changes nothing";
+    headless::advanceClock(4);
+    headless::releaseKey(kit::key::lctrl);
+    frame(key);
+    const std::vector<KeyEdge> both{{true, 100}, {false, 112}};
+    EXPECT_EQ(heard, both);
+    EXPECT_EQ(key.edges(), both);
+    EXPECT_EQ(key.downMs(200), 100);
+    EXPECT_EQ(key.upMs(200), 112);
+    frame(key);
+    EXPECT_EQ(heard, both) << "a frame tells nothing again";
+    EXPECT_EQ(key.downMs(200), 200) << "no press in this frame";
+}
+
+// A release that never came as an event (the focus lost) still brings the key up, at the
+// frame that sees its source up; letting go (F2's prompt) brings it up at once, and a source
+// held through it, or through a new choice of key, keys only from its next press.
+TEST_F(StraightKeyTest, ALostReleaseALetGoAndANewChoiceLeaveTheKeyUpUntilTheNextPress) {
+    StraightKey key({z});
+    watch(key);
+    std::vector<KeyEdge> heard;
+    key.setListener([&heard](const KeyEdge& e) { heard.push_back(e); });
+    headless::setClock(100);
+    key.feed({kit::InputKind::keyDown, kit::key::z, 100}, 0);  // the kit never saw it
+    headless::setClock(150);
+    frame(key);
+    EXPECT_EQ(key.edges(), (std::vector<KeyEdge>{{true, 100}, {false, 150}}));
+    EXPECT_TRUE(key.pressed()) << "its frame still sees the press";
+    EXPECT_EQ(heard, key.edges());
+
+    heard.clear();
+    headless::pressKey(kit::key::z);
+    frame(key);
+    ASSERT_TRUE(key.held());
+    key.letGo(170);
+    EXPECT_FALSE(key.held());
+    EXPECT_TRUE(key.released());
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{true, 150}, {false, 170}}));
+    EXPECT_EQ(key.edges(), heard);
+    headless::releaseKey(kit::key::z);
+    frame(key);
+    EXPECT_TRUE(key.edges().empty()) << "its release was let go already";
+
+    heard.clear();
+    headless::pressKey(kit::key::lctrl);
+    key.rebind({ctrl});
+    frame(key);
+    EXPECT_FALSE(key.held()) << "the chosen key's own press";
+    headless::releaseKey(kit::key::lctrl);
+    frame(key);
+    EXPECT_TRUE(heard.empty());
+    headless::pressKey(kit::key::lctrl);
+    frame(key);
+    EXPECT_TRUE(key.pressed());
+    EXPECT_EQ(heard.size(), 1u) << "the listener stays with the key";
 }
 
 }  // namespace
