@@ -1,6 +1,6 @@
 // The side tone from the straight key's own events, between frames: the gate opens and
 // closes as each event happens, the frame still marks the press, a silenced held key stays
-// silent, and a mouse button or an open F2 prompt keeps the rules the frame keeps.
+// silent, a mouse button keys only over the practice area, and F2's prompt takes the key.
 #include <string>
 
 #include "tests/unit/Harness.h"
@@ -97,6 +97,33 @@ TEST_F(KeyWatch, NothingSoundsWhileThePromptIsOpen) {
     headless::pressKey(kit::key::z);
     headless::releaseKey(kit::key::z);
     EXPECT_TRUE(voice().playing) << "Z is no longer the key";
+}
+
+// A key held as F2 opens the prompt comes up for everyone: the tone stops, the tape's mark
+// closes; after the prompt, still held, it keys nothing until its next press.
+TEST_F(KeyWatch, AKeyHeldAsThePromptOpensIsUpUntilItsNextPress) {
+    headless::pressKey(kit::key::z);
+    h.frames(1);
+    ASSERT_TRUE(h.app().modeAs<TapeMode>()->hasOpenMark());
+    const int marks = h.app().tapeMarkCount();
+    h.tap(kit::key::f2);
+    ASSERT_TRUE(h.app().choosingKey());
+    EXPECT_FALSE(h.app().tone().wanted());
+    EXPECT_FALSE(h.app().modeAs<TapeMode>()->hasOpenMark());
+    EXPECT_FALSE(h.app().straightKey().held());
+    h.tap(kit::key::escape);
+    ASSERT_FALSE(h.app().choosingKey());
+    h.frames(2);
+    EXPECT_FALSE(h.app().tone().wanted());
+    EXPECT_FALSE(h.app().straightKey().held());
+    headless::releaseKey(kit::key::z);
+    h.frames(1);
+    EXPECT_EQ(voice().timesStarted, 1);
+    headless::pressKey(kit::key::z);
+    EXPECT_TRUE(voice().playing);
+    h.frames(1);
+    EXPECT_EQ(h.app().tapeMarkCount(), marks + 1);
+    EXPECT_TRUE(h.app().modeAs<TapeMode>()->hasOpenMark());
 }
 
 }  // namespace
