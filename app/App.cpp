@@ -101,7 +101,7 @@ void App::loadPreferences() {
     const std::string note = passedOverNote(files_.preferences.string(), preferencesFile_.passedOver());
     if (!note.empty()) std::fprintf(stderr, "velkaro: %s\n", note.c_str());
     preferences_ = preferencesFile_.values();
-    key_.rebind(parseKeyBindings(preferences_.keys).sources);
+    key_.rebind(parseKeyBindings(preferences_.keys).sources, kit::millis());
 }
 
 void App::watchInput(const kit::InputEvent& e) {
@@ -214,7 +214,7 @@ bool App::runKeyChooser() {
     const KeyChooser::Step step = chooser_.update(input_);
     if (step.outcome == KeyChooser::Outcome::chosen) {
         // Held as it was chosen: it keys from its next press.
-        key_.rebind({step.source});
+        key_.rebind({step.source}, kit::millis());
         preferences_.keys = bindingNames(key_.sources());
         // Saved now, not only at shut-down: the choice survives a crash. A save that fails is
         // tried again at the end, which tells the user.

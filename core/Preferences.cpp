@@ -63,7 +63,7 @@ bool endsWithBlankLine(std::string_view text) {
 
 constexpr const char* keyingHeader = "[keying]";
 constexpr const char* keyingHelp =
-    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\n"
+    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Right Shift, Keypad 0)\n"
     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
 constexpr const char* decoderHeader = "[decoder]";
 constexpr const char* interfaceHeader = "[interface]";

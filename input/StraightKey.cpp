@@ -7,9 +7,15 @@
 
 StraightKey::StraightKey() : StraightKey(std::vector<KeySource>{}) {}
 
-StraightKey::StraightKey(std::vector<KeySource> sources) { rebind(std::move(sources)); }
+StraightKey::StraightKey(std::vector<KeySource> sources) { bind(std::move(sources)); }
 
-void StraightKey::rebind(std::vector<KeySource> sources) {
+void StraightKey::rebind(std::vector<KeySource> sources, std::int32_t nowMs) {
+    // A key held as it is replaced comes up first, so nobody is left hearing it down.
+    letGo(nowMs);
+    bind(std::move(sources));
+}
+
+void StraightKey::bind(std::vector<KeySource> sources) {
     sources_ = std::move(sources);
     if (sources_.empty()) sources_.push_back(KeySource{});
     down_.assign(sources_.size(), false);

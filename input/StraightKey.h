@@ -28,9 +28,9 @@ public:
     explicit StraightKey(std::vector<KeySource> sources);
 
     const std::vector<KeySource>& sources() const { return sources_; }
-    // Makes the key of these sources instead (none: Z alone); the listener stays. A source
-    // already down keys from its next press.
-    void rebind(std::vector<KeySource> sources);
+    // Makes the key of these sources instead (none: Z alone); the listener stays. A key held
+    // until now comes up at nowMs (letGo); a source already down keys from its next press.
+    void rebind(std::vector<KeySource> sources, std::int32_t nowMs);
 
     // Told of each edge as it happens, from inside feed, beginFrame or letGo.
     void setListener(std::function<void(const KeyEdge&)> listener) { listener_ = std::move(listener); }
@@ -61,6 +61,7 @@ public:
     std::int32_t upMs(std::int32_t nowMs) const;
 
 private:
+    void bind(std::vector<KeySource> sources);
     bool anyDown() const;
     void tell(const KeyEdge& edge);
 

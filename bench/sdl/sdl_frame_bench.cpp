@@ -106,7 +106,7 @@ void SdlFrame_Note(benchmark::State& state) {
     if (!program.started()) return state.SkipWithError("the SDL kit did not start");
     program.setMode(Mode::note);
     runFrames(state, program.loop(), pushZ);
-    if (!program.app().tone().userGateOpen()) state.SkipWithError("Z did not read as held");
+    if (!program.app().straightKey().held()) state.SkipWithError("Z did not read as held");
 }
 
 // Mode 2 with 10000 marks keyed one frame each at drawing speed 1 (the densest tape:

@@ -81,7 +81,8 @@ TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
     const int taken[] = {kit::key::space,       kit::key::b,    kit::key::escape, kit::key::left,
                          kit::key::right,       kit::key::up,   kit::key::down,   kit::key::pageUp,
                          kit::key::pageDown,    kit::key::home, kit::key::f5,     kit::key::keypadPlus,
-                         kit::key::keypadMinus, kit::key::f2,   kit::key::f1};
+                         kit::key::keypadMinus, kit::key::f2,   kit::key::f1,     kit::key::f3,
+                         kit::key::f6};
     for (int code : taken) {
         const std::optional<KeyJob> job = jobOf(code);
         ASSERT_TRUE(job) << kit::keyName(code);
@@ -418,7 +419,7 @@ TEST_F(StraightKeyTest, ALostReleaseALetGoAndANewChoiceLeaveTheKeyUpUntilTheNext
 
     heard.clear();
     headless::pressKey(kit::key::lctrl);
-    key.rebind({ctrl});
+    key.rebind({ctrl}, 190);
     frame(key);
     EXPECT_FALSE(key.held()) << "the chosen key's own press";
     headless::releaseKey(kit::key::lctrl);
@@ -428,6 +429,12 @@ TEST_F(StraightKeyTest, ALostReleaseALetGoAndANewChoiceLeaveTheKeyUpUntilTheNext
     frame(key);
     EXPECT_TRUE(key.pressed());
     EXPECT_EQ(heard.size(), 1u) << "the listener stays with the key";
+
+    // Replaced while held, the key comes up first: nobody is left hearing it down.
+    heard.clear();
+    key.rebind({z}, 230);
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{false, 230}}));
+    EXPECT_FALSE(key.held());
 }
 
 }  // namespace

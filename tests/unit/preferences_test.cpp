@@ -221,7 +221,7 @@ TEST_P(Rewriting, GivesTheExpectedText) {
 }
 
 const std::string keyingHelp =
-    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\n"
+    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Right Shift, Keypad 0)\n"
     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "[decoder]\nadaptive = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
         RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
                     "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
-                    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Space, F2, Keypad +)\r\n"
+                    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Right Shift, Keypad 0)\r\n"
                     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
                     "keys = Y\r\n"},
         RewriteCase{"LastLineWithoutABreak", "[keying]\nkeys = Z", prefs({"Z"}, false),
