@@ -243,6 +243,7 @@ void App::update() {
                           key_.released(),
                           key_.downMs(kit::millis()),
                           key_.upMs(kit::millis()),
+                          key_.edges(),
                           demoOn_,
                           tone_};
     std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "audio/SideTone.h"
 #include "core/Settings.h"
 #include "input/FrameInput.h"
+#include "input/StraightKey.h"
 
 struct ModeFrame {
     const FrameInput& input;
@@ -17,6 +19,9 @@ struct ModeFrame {
     bool keyReleased;
     std::int32_t keyDownMs;  // when the press went down, from its event (nowMs without one)
     std::int32_t keyUpMs;    // when the release came up, likewise
+    // The straight key's edges in this frame with their events' times, oldest first: the
+    // keying to the millisecond, where the flags above are the frame's view of it.
+    const std::vector<KeyEdge>& keyEdges;
     bool demoOn;
     SideTone& tone;
 };

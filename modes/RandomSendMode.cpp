@@ -119,10 +119,7 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     if (running_) {
         const double moved = advanceSentMarks(frame);
-        if (frame.keyPressed) {
-            keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
-            keyedTimes_.push_back(TimedMark{onTape(frame.keyDownMs), NAN});
-        }
+        if (frame.keyPressed) keyed_.push_front(TapeMark{readingLineY, readingLineY, true, frame.keyDownMs});
         for (TapeMark& m : keyed_) {
             if (!m.open) m.end += moved;  // the open mark's top stays on the line
             m.start += moved;
@@ -131,10 +128,16 @@ void RandomSendMode::update(const ModeFrame& frame) {
 
     // A release closes the mark even while paused.
     if (frame.keyReleased && hasOpenMark()) keyed_.front().open = false;
-    // A release from before the open mark's press was the mark before's.
-    if (frame.keyReleased && !keyedTimes_.empty() && std::isnan(keyedTimes_.back().endMs)) {
-        const double up = onTape(frame.keyUpMs);
-        if (up >= keyedTimes_.back().startMs) keyedTimes_.back().endMs = up;
+    // What is scored takes the keying edge by edge, at its events' times: a tap within one
+    // frame, or a gap shorter than one, keeps its own length, as the decoder reads it.
+    for (const KeyEdge& edge : frame.keyEdges) {
+        if (edge.down) {
+            if (running_) keyedTimes_.push_back(TimedMark{onTape(edge.timeMs), NAN});
+        } else if (!keyedTimes_.empty() && std::isnan(keyedTimes_.back().endMs)) {
+            // A release from before the open mark's press was the mark before's.
+            const double up = onTape(edge.timeMs);
+            if (up >= keyedTimes_.back().startMs) keyedTimes_.back().endMs = up;
+        }
     }
 }
 

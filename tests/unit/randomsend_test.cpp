@@ -421,6 +421,34 @@ TEST_P(KeyedTest, HeldKeyGivesAMarkOfKPlusOneSteps) {
 INSTANTIATE_TEST_SUITE_P(Speeds, KeyedTest,
                          ::testing::Values(KeyCase{1.0, 1}, KeyCase{1.0, 10}, KeyCase{3.0, 7}));
 
+// What is scored keeps the keying to its events' times: a tap that falls between two frames
+// is as long as it was held, and a gap shorter than a frame still parts two marks.
+TEST_F(RandomSendTest, KeyedTimesFollowEachEdgeNotTheFrames) {
+    start(config(2, 1.0, 20, 1.0));
+    playFromA();
+    frames(2);
+    headless::advanceClock(3);
+    headless::pressKey(kit::key::z);
+    headless::advanceClock(5);
+    headless::releaseKey(kit::key::z);
+    frames(2);
+    ASSERT_EQ(mode().keyedTimes().size(), 1u);
+    EXPECT_NEAR(mode().keyedTimes()[0].endMs - mode().keyedTimes()[0].startMs, 5.0, eps) << "the tap's own length";
+
+    headless::pressKey(kit::key::z);
+    frames(3);
+    headless::advanceClock(2);
+    headless::releaseKey(kit::key::z);
+    headless::advanceClock(4);
+    headless::pressKey(kit::key::z);
+    frames(2);
+    headless::releaseKey(kit::key::z);
+    frames(1);
+    const std::vector<TimedMark>& times = mode().keyedTimes();
+    ASSERT_EQ(times.size(), 3u) << "the short gap parts two marks";
+    EXPECT_NEAR(times[2].startMs - times[1].endMs, 4.0, eps);
+}
+
 TEST_F(RandomSendTest, KeyedMarksAreHalfTransparentBars) {
     start(config(2, 1.0, 20, 1.0));
     playFromA();
