@@ -76,8 +76,8 @@ KeyChooser::Step KeyChooser::update(const FrameInput& in) {
         std::optional<int> key;  // as the prompt's key table knows it
         if (source.kind == KeySource::Kind::key) {
             key = e.code;
-        } else if (!overPracticeArea(in.mouseX())) {
-            // A button keys only from over the practice area; one pressed on the board is a click there.
+        } else if (!keysFromHere(source, in.mouseX())) {
+            // A button pressed on the board is a click there.
             key = inputKey::boardClick;
         }
         if (key && commandOf(KeyContext::keyPrompt, *key) == KeyCommand::cancel) {

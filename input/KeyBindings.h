@@ -34,6 +34,13 @@ constexpr bool goesDown(const kit::InputEvent& e) {
     return e.kind == kit::InputKind::keyDown || e.kind == kit::InputKind::buttonDown;
 }
 
+// Whether a press of `source` with the mouse at `mouseX` keys (or is taken as the key): a key
+// of the keyboard wherever the mouse is, a mouse button only over the practice area; pressed
+// on the board it works the board.
+constexpr bool keysFromHere(const KeySource& source, int mouseX) {
+    return source.kind == KeySource::Kind::key || overPracticeArea(mouseX);
+}
+
 // A key by its name as SDL names keys ("Z", "left ctrl": letter case ignored), or a mouse
 // button as "Mouse Left", "Mouse Middle", "Mouse Right"; blanks around the name are ignored.
 std::optional<KeySource> sourceFromName(std::string_view name);

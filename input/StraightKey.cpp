@@ -30,8 +30,7 @@ void StraightKey::tell(const KeyEdge& edge) {
 bool StraightKey::keys(const kit::InputEvent& e, int mouseX) const {
     const KeySource source = sourceOf(e);
     if (std::ranges::find(sources_, source) == sources_.end()) return false;
-    // A press on the board works the board.
-    return source.kind == KeySource::Kind::key || overPracticeArea(mouseX);
+    return keysFromHere(source, mouseX);
 }
 
 void StraightKey::feed(const kit::InputEvent& e, int mouseX) {

@@ -197,6 +197,13 @@ TEST(KeyBindings, ThePracticeAreaEndsWhereTheBoardBegins) {
     EXPECT_FALSE(overPracticeArea(799));
 }
 
+TEST(KeyBindings, AButtonKeysOnlyOverThePracticeAreaAKeyAnywhere) {
+    EXPECT_TRUE(keysFromHere(key(kit::key::z), 599));
+    EXPECT_TRUE(keysFromHere(key(kit::key::z), 600));
+    EXPECT_TRUE(keysFromHere(button(kit::mouseLeft), 599));
+    EXPECT_FALSE(keysFromHere(button(kit::mouseLeft), 600));
+}
+
 // ---- the key frame by frame -----------------------------------------------------------
 
 class StraightKeyTest : public ::testing::Test {
