@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -23,21 +22,14 @@
 
 namespace {
 
-constexpr CharVerdict verdicts[] = {CharVerdict::right, CharVerdict::wrong, CharVerdict::missed,
-                                    CharVerdict::extra};
-
 // Why a record cannot be kept as it is; nullptr when it can.
 const char* unsavable(const SessionRecord& record) {
-    const int mode = static_cast<int>(record.mode);
-    if (mode < 0 || mode >= modeCount ||
-        (record.alphabet != Alphabet::latin && record.alphabet != Alphabet::kana))
-        return "unknown mode or alphabet";
+    if (!history::knowsValues(history::sessions, record)) return "unknown mode or alphabet";
     if (!record.score) return nullptr;
     const TextScore& score = *record.score;
     if (score.charsRight < 0 || score.charsRight > score.charsTotal) return "its score does not add up";
     for (const CharResult& result : score.chars)
-        if (std::find(std::begin(verdicts), std::end(verdicts), result.verdict) == std::end(verdicts))
-            return "unknown verdict in its score";
+        if (!history::knowsValues(history::charResults, result)) return "unknown verdict in its score";
     return nullptr;
 }
 
@@ -337,7 +329,8 @@ std::vector<SessionRecord> HistoryStore::recentSessions(int count, std::optional
     if (!on() || count <= 0) return sessions;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(
         db_, "SELECT " + history::selectList(history::sessions) + " FROM " + history::sessions.name +
-                 " WHERE ?1 IS NULL OR mode = ?1 ORDER BY id DESC");
+                 " WHERE ?1 IS NULL OR " + history::name::mode + " = ?1 ORDER BY " + history::name::id +
+                 " DESC");
     if (query.isError()) return sessions;
     sql::Statement& rows = query.value();
     if (mode) rows.bind(1, std::int64_t{static_cast<int>(*mode)});
@@ -364,11 +357,13 @@ std::vector<CharResult> HistoryStore::charResults(std::int64_t sessionId) const 
 std::vector<ProgressPoint> HistoryStore::progress(int count) const {
     std::vector<ProgressPoint> points;
     if (!on() || count <= 0) return points;
-    ErrorOr<sql::Statement> query =
-        sql::Statement::prepare(db_,
-                                "SELECT started_at, chars_right, chars_total, tracked_cpm FROM "
-                                "(SELECT * FROM sessions WHERE mode = ?2 AND chars_total > 0 "
-                                "ORDER BY id DESC LIMIT ?1) ORDER BY id");
+    namespace n = history::name;
+    // The latest `count` scored sessions of random send, oldest first.
+    const std::string text = std::string("SELECT ") + n::startedAt + ", " + n::charsRight + ", " +
+                             n::charsTotal + ", " + n::trackedCpm + " FROM (SELECT * FROM " + n::sessions +
+                             " WHERE " + n::mode + " = ?2 AND " + n::charsTotal + " > 0 ORDER BY " + n::id +
+                             " DESC LIMIT ?1) ORDER BY " + n::id;
+    ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return points;
     sql::Statement& rows = query.value();
     rows.bind(1, std::int64_t{count});
@@ -387,14 +382,21 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) c
     // started_at carries its offset, which julianday() takes into account; rounded to the
     // ms, so a start exactly at `sinceUnixMs` counts whatever the floating point does. A
     // start SQLite cannot read as a time (NULL) counts for no window.
-    ErrorOr<sql::Statement> query = sql::Statement::prepare(
-        db_,
-        "SELECT c.ch, sum(c.result = 'right'), count(*) FROM char_results AS c "
-        "JOIN sessions AS s ON s.id = c.session_id WHERE c.result IN ('right', 'wrong', 'missed') "
-        "AND round((julianday(s.started_at) - 2440587.5) * 86400000.0) >= ?1 GROUP BY c.ch");
+    // An extra character was never sent: it counts for none.
+    namespace n = history::name;
+    const std::string c = "c.", s = "s.";
+    const std::string text = "SELECT " + c + n::ch + ", sum(" + c + n::result + " = ?2), count(*) FROM " +
+                             n::charResults + " AS c JOIN " + n::sessions + " AS s ON " + s + n::id + " = " +
+                             c + n::sessionId + " WHERE " + c + n::result +
+                             " IN (?2, ?3, ?4) AND round((julianday(" + s + n::startedAt +
+                             ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
+    ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return accuracy;
     sql::Statement& rows = query.value();
     rows.bind(1, sinceUnixMs);
+    rows.bind(2, std::string(verdictName(CharVerdict::right)));
+    rows.bind(3, std::string(verdictName(CharVerdict::wrong)));
+    rows.bind(4, std::string(verdictName(CharVerdict::missed)));
     while (rows.stepToRow())
         accuracy.push_back(
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});

@@ -22,10 +22,6 @@
 
 namespace {
 
-// The CSV's names for the modes, by their number in the file.
-constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
-static_assert(std::size(modeNames) == modeCount);
-
 struct ConnectionCloser {
     // _v2: a statement still open keeps the connection until it is finalized.
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -48,7 +44,7 @@ std::string csvValue(const sql::Value& value, history::CsvForm form) {
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         // A mode another program wrote keeps its number.
         if (form == history::CsvForm::modeName && *integer >= 0 && *integer < modeCount)
-            return modeNames[*integer];
+            return history::modeNames[*integer];
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *integer).ptr);
     }
     if (const auto* real = std::get_if<double>(&value))
@@ -73,8 +69,8 @@ ErrorOr<void> appendRows(sqlite3* db, std::string& csv) {
         const bool has = TRY(history::hasColumn(db, history::sessions.name, column.name));
         select += (select.empty() ? "SELECT " : ", ") + std::string(has ? column.name : "NULL");
     }
-    sql::Statement rows =
-        TRY(sql::Statement::prepare(db, select + " FROM " + history::sessions.name + " ORDER BY id"));
+    sql::Statement rows = TRY(sql::Statement::prepare(
+        db, select + " FROM " + history::sessions.name + " ORDER BY " + history::name::id));
     while (TRY(rows.step())) {
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) csv += ',';

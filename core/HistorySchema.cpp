@@ -111,6 +111,13 @@ constexpr auto namedField(const char* name) {
             }
             return false;
         },
+        Form::asGiven,
+        CsvForm::asStored,
+        [](const Record& record) {
+            for (const auto value : values)
+                if (record.*member == value) return true;
+            return false;
+        },
     };
 }
 
@@ -121,8 +128,10 @@ constexpr const char* alphabetName(Alphabet alphabet) {
 constexpr CharVerdict verdicts[] = {CharVerdict::right, CharVerdict::wrong, CharVerdict::missed,
                                     CharVerdict::extra};
 
+constexpr bool knownMode(std::int64_t mode) { return mode >= 0 && mode < modeCount; }
+
 constexpr Column<SessionRecord> modeColumn{
-    "mode",
+    name::mode,
     "INTEGER",
     true,
     Source::field,
@@ -130,34 +139,35 @@ constexpr Column<SessionRecord> modeColumn{
     [](SessionRecord& record, const sql::Statement& row, int column) {
         const sql::Value value = row.value(column);
         const auto* mode = std::get_if<std::int64_t>(&value);
-        if (!mode || *mode < 0 || *mode >= modeCount) return false;
+        if (!mode || !knownMode(*mode)) return false;
         record.mode = static_cast<Mode>(*mode);
         return true;
     },
     Form::asGiven,
     CsvForm::modeName,
+    [](const SessionRecord& record) { return knownMode(static_cast<int>(record.mode)); },
 };
 
 constexpr const char* sessionReference = "INTEGER NOT NULL REFERENCES sessions (id)";
 
 constinit const Column<SessionRecord> sessionColumns[] = {
-    {"id", "INTEGER PRIMARY KEY", true, Source::rowId, nullptr,
+    {name::id, "INTEGER PRIMARY KEY", true, Source::rowId, nullptr,
      [](SessionRecord& record, const sql::Statement& row, int column) {
          record.id = row.integer(column);
          return true;
      }},
-    field<&SessionRecord::startedAt>("started_at", "TEXT", true),
+    field<&SessionRecord::startedAt>(name::startedAt, "TEXT", true),
     field<&SessionRecord::endedAt>("ended_at", "TEXT", true),
     modeColumn,
     namedField<&SessionRecord::alphabet, alphabets, alphabetName>("alphabet"),
     field<&SessionRecord::speedCpm>("speed_cpm", "INTEGER", true),
     field<&SessionRecord::decodedText>("decoded_text", "TEXT", true, Form::plain),
-    field<&SessionRecord::trackedCpm>("tracked_cpm", "REAL", true),
+    field<&SessionRecord::trackedCpm>(name::trackedCpm, "REAL", true),
     field<&SessionRecord::marks>("marks", "INTEGER", true),
     // Scoring against the sent text; NULL for other sessions.
     scoreField<&TextScore::sentText>("sent_text", "TEXT", Form::plain),
-    scoreField<&TextScore::charsTotal>("chars_total", "INTEGER"),
-    scoreField<&TextScore::charsRight>("chars_right", "INTEGER"),
+    scoreField<&TextScore::charsTotal>(name::charsTotal, "INTEGER"),
+    scoreField<&TextScore::charsRight>(name::charsRight, "INTEGER"),
     scoreField<&TextScore::offsetRmsDots>("offset_rms_dots", "REAL"),
     scoreField<&TextScore::lengthRmsDots>("length_rms_dots", "REAL"),
     scoreField<&TextScore::dashDotRatio>("dash_dot_ratio", "REAL"),
@@ -166,15 +176,15 @@ constinit const Column<SessionRecord> sessionColumns[] = {
 };
 
 constinit const Column<SessionEvent> eventColumns[] = {
-    {"session_id", sessionReference, true, Source::session},
+    {name::sessionId, sessionReference, true, Source::session},
     field<&SessionEvent::tMs>("t_ms", "INTEGER", true),
     field<&SessionEvent::down>("down", "INTEGER", true),
 };
 
 constinit const Column<CharResult> charColumns[] = {
-    {"session_id", sessionReference, true, Source::session},
-    field<&CharResult::ch>("ch", "TEXT", true, Form::plain),
-    namedField<&CharResult::verdict, verdicts, verdictName>("result"),  // right, wrong, missed or extra
+    {name::sessionId, sessionReference, true, Source::session},
+    field<&CharResult::ch>(name::ch, "TEXT", true, Form::plain),
+    namedField<&CharResult::verdict, verdicts, verdictName>(name::result),  // right, wrong, missed or extra
 };
 
 // Calls `f` on each table, in the order they are made, until it fails.
@@ -281,9 +291,9 @@ ErrorOr<void> update(sqlite3* db) {
 
 }  // namespace
 
-constinit const Table<SessionRecord> sessions{"sessions", true, sessionColumns};
-constinit const Table<SessionEvent> keyEvents{"key_events", true, eventColumns};
-constinit const Table<CharResult> charResults{"char_results", false, charColumns};
+constinit const Table<SessionRecord> sessions{name::sessions, true, sessionColumns};
+constinit const Table<SessionEvent> keyEvents{name::keyEvents, true, eventColumns};
+constinit const Table<CharResult> charResults{name::charResults, false, charColumns};
 
 ErrorOr<bool> hasTable(sqlite3* db, const char* table) {
     return findsRow(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type = ?2", table, "table");

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -41,6 +42,27 @@ enum class Form { asGiven, plain };
 // How a column is written in the CSV: as the file holds it, or a mode by its name.
 enum class CsvForm { asStored, modeName };
 
+// The CSV's names for the modes, by their number in the file.
+inline constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
+static_assert(std::size(modeNames) == modeCount);
+
+// The names of the tables and of the columns the store's own queries name; the tables below
+// are made with these.
+namespace name {
+inline constexpr const char* sessions = "sessions";
+inline constexpr const char* keyEvents = "key_events";
+inline constexpr const char* charResults = "char_results";
+inline constexpr const char* id = "id";
+inline constexpr const char* startedAt = "started_at";
+inline constexpr const char* mode = "mode";
+inline constexpr const char* trackedCpm = "tracked_cpm";
+inline constexpr const char* charsTotal = "chars_total";
+inline constexpr const char* charsRight = "chars_right";
+inline constexpr const char* sessionId = "session_id";
+inline constexpr const char* ch = "ch";
+inline constexpr const char* result = "result";
+}  // namespace name
+
 template <typename Record>
 struct Column {
     const char* name;
@@ -56,6 +78,9 @@ struct Column {
     bool (*read)(Record& record, const sql::Statement& row, int column) = nullptr;
     Form form = Form::asGiven;
     CsvForm csv = CsvForm::asStored;
+    // For a column of a few known values (a mode, an alphabet, a verdict): whether the
+    // record's is one of them, as read() takes back. nullptr: any value is.
+    bool (*known)(const Record& record) = nullptr;
 };
 
 template <typename Record>
@@ -132,6 +157,14 @@ const char* sessionKey(const Table<Record>& table) {
     for (const Column<Record>& column : table.columns)
         if (column.source == Source::session) return column.name;
     return nullptr;
+}
+
+// Whether each of the record's values is one its column knows, so it reads back as written.
+template <typename Record>
+bool knowsValues(const Table<Record>& table, const Record& record) {
+    for (const Column<Record>& column : table.columns)
+        if (column.known && !column.known(record)) return false;
+    return true;
 }
 
 // Whether the file has a table by that name (a view or an index does not count), or a
