@@ -135,9 +135,9 @@ void gapFigures(TextScore& score, const ScoredMarks& marks, const std::vector<Se
     score.wordGapDots = mean(wordGaps);
 }
 
-// Up to five sent characters not always keyed right: lowest share right first, then the
-// most keyed wrong or missed, then the first to appear.
-std::vector<std::string> weakestOf(const std::vector<CharResult>& chars) {
+}  // namespace
+
+std::vector<std::string> weakestCharacters(const std::vector<CharResult>& chars) {
     struct Tally {
         std::string ch;
         int right = 0;
@@ -163,8 +163,6 @@ std::vector<std::string> weakestOf(const std::vector<CharResult>& chars) {
     for (std::size_t i = 0; i < tallies.size() && i < 5; ++i) weakest.push_back(tallies[i].ch);
     return weakest;
 }
-
-}  // namespace
 
 std::vector<MarkMatch> matchMarks(const std::vector<TimedMark>& sent, const std::vector<TimedMark>& keyed,
                                   double dotMs) {
@@ -335,7 +333,7 @@ TextScore scorePart(const ScoringInput& input, const ScoredPart& part, std::vect
         score.effectiveCpm = score.charsRight * 60000.0 / spanMs;
         score.effectiveWpm = score.effectiveCpm / 5.0;
     }
-    score.weakest = weakestOf(score.chars);
+    score.weakest = weakestCharacters(score.chars);
     return score;
 }
 

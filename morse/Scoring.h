@@ -44,6 +44,11 @@ std::vector<MarkMatch> matchMarks(const std::vector<TimedMark>& sent, const std:
 // where they fell. On ties a substitution is preferred, then a miss.
 std::vector<CharResult> alignCharacters(const std::vector<std::string>& sent, const std::vector<std::string>& keyed);
 
+// Up to five sent characters not always judged right, from one result per sent character
+// (extras are passed over): lowest share right first, then the most wrong or missed, then
+// the first to appear.
+std::vector<std::string> weakestCharacters(const std::vector<CharResult>& chars);
+
 struct ScoringInput {
     std::vector<TimedMark> sentMarks;      // every sent mark that has started crossing the line
     std::vector<SentCharacter> sentChars;  // the text's characters, in order
