@@ -16,7 +16,8 @@ struct Spacing {
     double wordGapMs = 0.0;   // between two items
 };
 
-// The effective speed is brought into 5 .. charCpm first.
+// The effective speed is brought into 5 .. charCpm first (a character speed below 5 counts
+// as 5).
 Spacing farnsworthSpacing(int charCpm, int effectiveCpm);
 
 // One mark's sounding, from the text's start.

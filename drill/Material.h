@@ -54,7 +54,8 @@ struct UserText {
     };
     std::vector<Line> lines;
     // The characters left out because they cannot be sent, each once, in the order first met
-    // (UTF-8).
+    // (UTF-8; bytes that are not UTF-8 as U+FFFD). A line with any kana in it is sent in
+    // Wabun, which has no Latin letters: those, and Latin-only signs, are left out of it.
     std::vector<std::string> leftOut;
 };
 
@@ -82,8 +83,9 @@ struct FilePlace {
 
 // A text of at least `characters` characters (not counting gaps) where the material allows
 // (the user's text: its lines from `place` on, coming round to its start, a whole line at a
-// time; a line longer than the text is sent whole). Koch texts are groups of 1..7 of the
-// lesson's characters, the newest coming about twice as often as each of the others;
+// time; a line longer than the text is sent whole; a text keeps to its first line's
+// alphabet, so a line in the other one starts the next text). Koch texts are groups of 1..7
+// of the lesson's characters, the newest coming about twice as often as each of the others;
 // groups are of 5; words, callsigns and abbreviations are drawn from their lists (the
 // alphabet: Latin). Everything random comes from `random` alone, so a seed repeats a text.
 DrillText composeText(const MaterialChoice& choice, int characters, std::mt19937& random,
