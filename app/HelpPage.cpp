@@ -45,7 +45,8 @@ std::string format(const char* pattern, const std::string& value) {
     return text;
 }
 
-HelpSection sectionOf(KeyContext context) {
+// The context's keys as they work in the mode (where the user types, no printing key).
+HelpSection sectionOf(KeyContext context, KeyContext mode) {
     HelpSection section{_(contextName(context)), {}};
     std::string_view lastWhat;
     std::vector<std::string> labels;
@@ -53,7 +54,7 @@ HelpSection sectionOf(KeyContext context) {
         if (!labels.empty()) section.rows.push_back({joinedLabels(labels), _(std::string(lastWhat).c_str())});
         labels.clear();
     };
-    for (const Binding& b : bindingsOf(context)) {
+    for (const Binding& b : bindingsIn(context, mode)) {
         if (b.what != lastWhat) flush();
         lastWhat = b.what;
         labels.push_back(keyLabel(b.key));
@@ -77,7 +78,8 @@ std::string fitted(std::string text, int width, const Pen& pen) {
 }  // namespace
 
 std::vector<HelpSection> helpSections(Mode mode) {
-    return {sectionOf(KeyContext::everywhere), sectionOf(modeContext(mode))};
+    const KeyContext keys = modeContext(mode);
+    return {sectionOf(KeyContext::everywhere, keys), sectionOf(keys, keys)};
 }
 
 std::string joinedLabels(const std::vector<std::string>& labels) {

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -34,6 +36,22 @@ std::optional<bool> parseBool(std::string_view text) {
 
 std::string formatBool(bool value) { return value ? "true" : "false"; }
 
+// A whole number in decimal within [low, high], nothing else on the line.
+std::optional<int> parseInt(std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// The material's name as we write it, from any letter case.
+std::optional<std::string> parseMaterial(std::string_view text) {
+    for (const char* name : copyMaterialNames)
+        if (equalsNoCase(text, name)) return name;
+    return std::nullopt;
+}
+
 // Only a list that names something is a value: an empty one would leave nothing to key with.
 std::optional<std::vector<std::string>> parseKeys(std::string_view text) {
     std::optional<std::vector<std::string>> items = parseList(text);
@@ -46,6 +64,13 @@ std::optional<std::vector<std::string>> parseKeys(std::string_view text) {
 bool isJunk(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7f;
+}
+
+// Whether a free text (a path) stands on its line and reads back the same: no line break or
+// control character, no blank at either end.
+bool readsBackAsIs(std::string_view text) {
+    return std::ranges::none_of(text, isJunk) && text.find('\r') == std::string_view::npos &&
+           trim(text) == text;
 }
 
 // No entry of ours needs a longer line; one past this is damage, never read.
@@ -67,6 +92,10 @@ constexpr const char* keyingHelp =
     "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\n";
 constexpr const char* decoderHeader = "[decoder]";
 constexpr const char* interfaceHeader = "[interface]";
+constexpr const char* copyHeader = "[copy]";
+constexpr const char* copyHelp =
+    "# Copy practice: material is koch, groups, words, callsigns, abbreviations or file\n"
+    "# (the text_file's lines); effective_cpm is the pace of the whole text, 5 to 300.\n";
 constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
 
 }  // namespace
@@ -162,6 +191,7 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         if (equalsNoCase(name, "keying")) section = Section::keying;
         if (equalsNoCase(name, "decoder")) section = Section::decoder;
         if (equalsNoCase(name, "interface")) section = Section::interface;
+        if (equalsNoCase(name, "copy")) section = Section::copy;
         line.section = section;
         return;
     }
@@ -203,6 +233,23 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         // An empty value says what an absent line says: the locale decides.
         take(language_, language.has_value());
         if (value.empty()) line.passedOver = false;
+    } else if (section == Section::copy && equalsNoCase(name, "material")) {
+        std::optional<std::string> material = parseMaterial(value);
+        if (material) values_.copy.material = std::move(*material);
+        take(material_, material.has_value());
+    } else if (section == Section::copy && equalsNoCase(name, "lesson")) {
+        // How many lessons there are depends on the alphabet: the program brings it in range.
+        const std::optional<int> lesson = parseInt(value, 1, std::numeric_limits<int>::max());
+        if (lesson) values_.copy.lesson = *lesson;
+        take(lesson_, lesson.has_value());
+    } else if (section == Section::copy && equalsNoCase(name, "effective_cpm")) {
+        const std::optional<int> cpm = parseInt(value, minEffectiveCpm, maxEffectiveCpm);
+        if (cpm) values_.copy.effectiveCpm = *cpm;
+        take(effectiveCpm_, cpm.has_value());
+    } else if (section == Section::copy && equalsNoCase(name, "text_file")) {
+        // Any text names a file, and an empty one none: nothing here is damage.
+        values_.copy.textFile = std::string(value);
+        take(textFile_, true);
     }
 }
 
@@ -242,6 +289,24 @@ std::string PreferencesText::render(const Preferences& wanted, const Preferences
         {Section::interface, interfaceHeader, "language", language_,
          wanted.language != since.language && wanted.language != values_.language,
          wanted.language ? text::code(*wanted.language) : ""},
+        // A value the file could not read back is never written: the line in force stays.
+        {Section::copy, copyHeader, "material", material_,
+         wanted.copy.material != since.copy.material && wanted.copy.material != values_.copy.material &&
+             parseMaterial(wanted.copy.material) == wanted.copy.material,
+         wanted.copy.material},
+        {Section::copy, copyHeader, "lesson", lesson_,
+         wanted.copy.lesson != since.copy.lesson && wanted.copy.lesson != values_.copy.lesson &&
+             wanted.copy.lesson >= 1,
+         std::to_string(wanted.copy.lesson)},
+        {Section::copy, copyHeader, "effective_cpm", effectiveCpm_,
+         wanted.copy.effectiveCpm != since.copy.effectiveCpm &&
+             wanted.copy.effectiveCpm != values_.copy.effectiveCpm &&
+             wanted.copy.effectiveCpm >= minEffectiveCpm && wanted.copy.effectiveCpm <= maxEffectiveCpm,
+         std::to_string(wanted.copy.effectiveCpm)},
+        {Section::copy, copyHeader, "text_file", textFile_,
+         wanted.copy.textFile != since.copy.textFile && wanted.copy.textFile != values_.copy.textFile &&
+             readsBackAsIs(wanted.copy.textFile),
+         wanted.copy.textFile},
     };
 
     bool anyChanged = false;
@@ -282,8 +347,8 @@ std::string PreferencesText::render(const Preferences& wanted, const Preferences
         appendedSection = entry.section;
         appended += lineBreak;
         appended += std::string(entry.header) + lineBreak;
-        if (entry.section == Section::keying) {
-            std::string help = keyingHelp;
+        if (entry.section == Section::keying || entry.section == Section::copy) {
+            std::string help = entry.section == Section::keying ? keyingHelp : copyHelp;
             if (crlf)
                 for (std::size_t p = help.find('\n'); p != std::string::npos; p = help.find('\n', p + 2))
                     help.insert(p, "\r");

@@ -14,6 +14,26 @@
 #include "core/ErrorOr.h"
 #include "core/Language.h"
 
+// [copy]: what copy practice (the user types what they hear) sends, and how fast.
+struct CopyPreferences {
+    // material: koch, groups, words, callsigns, abbreviations or file (drill/Material.h's
+    // names), read in any letter case and kept in lower case.
+    std::string material = "koch";
+    // lesson: the Koch lesson, from 1; the program brings it under the course's last.
+    int lesson = 1;
+    // effective_cpm: the pace of the text as a whole (Farnsworth), 5..300 characters a minute;
+    // the program keeps it at or under the character speed.
+    int effectiveCpm = 60;
+    // text_file: the user's own text, for the file material; empty for none.
+    std::string textFile;
+
+    bool operator==(const CopyPreferences&) const = default;
+};
+inline constexpr const char* copyMaterialNames[] = {"koch",      "groups",        "words",
+                                                    "callsigns", "abbreviations", "file"};
+inline constexpr int minEffectiveCpm = 5;
+inline constexpr int maxEffectiveCpm = 300;
+
 struct Preferences {
     // [keying] keys: the straight key, as names of keys and mouse buttons (input/KeyBindings.h).
     // An empty list is no value: it reads back as the default.
@@ -25,6 +45,7 @@ struct Preferences {
     // [interface] language: ja or en. None (the line absent or empty, or naming no language we
     // speak) lets the locale decide; the program never writes one.
     std::optional<text::Language> language;
+    CopyPreferences copy;
 
     bool operator==(const Preferences&) const = default;
 };
@@ -58,7 +79,7 @@ public:
     std::string render(const Preferences& wanted) const { return render(wanted, values_); }
 
 private:
-    enum class Section : unsigned char { other, keying, decoder, interface };
+    enum class Section : unsigned char { other, keying, decoder, interface, copy };
     struct Line {
         std::size_t start;  // in text_
         std::size_t size;   // with the line break
@@ -86,6 +107,10 @@ private:
     Found adaptive_;
     Found shown_;
     Found language_;
+    Found material_;
+    Found lesson_;
+    Found effectiveCpm_;
+    Found textFile_;
 };
 
 class PreferencesFile {

@@ -5,6 +5,7 @@ void FrameInput::beginFrame() {
     heldBefore_ = heldNow_;
     buttonsBefore_ = buttonsNow_;
     events_ = kit::inputEvents();
+    texts_ = kit::textEvents();
 
     // Keys follow their own events, so a frame costs nothing for the keys nobody touches.
     int buttonsWentDown = 0;

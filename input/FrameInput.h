@@ -1,7 +1,8 @@
 // The keyboard and mouse as one frame sees them, computed once per frame from the
 // kit's timestamped events: for every key and mouse button, whether it is held,
 // went down or came up. A press and release that both fall between two frames count
-// as held for that one frame, so a quick tap is never lost.
+// as held for that one frame, so a quick tap is never lost. The text typed in the frame
+// comes with it.
 #pragma once
 
 #include <array>
@@ -40,6 +41,8 @@ public:
 
     // This frame's events with their own times, oldest first.
     const std::vector<kit::InputEvent>& events() const { return events_; }
+    // This frame's typed texts with their own times, oldest first (kit::textEvents).
+    const std::vector<kit::TextEvent>& texts() const { return texts_; }
 
 private:
     static constexpr std::size_t keyCodes = kit::key::count;
@@ -60,4 +63,5 @@ private:
     int mouseY_ = 0;
     int wheel_ = 0;
     std::vector<kit::InputEvent> events_;
+    std::vector<kit::TextEvent> texts_;
 };

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/Text.h"
+#include "input/PrintingKeys.h"
 
 namespace {
 
@@ -52,6 +53,14 @@ constexpr Binding randomSend[] = {
     {k::pageDown, C::scrollOn, scrollSent},
     {k::home, C::scrollHome, backHome},
 };
+// Return judges, Escape stops; every printing key types (none is bound here).
+constexpr const char* copyEnter = N_("Play a text, check what you typed, take the lesson offered");
+constexpr Binding copy[] = {
+    {k::enter, C::copyEnter, copyEnter},
+    {k::keypadEnter, C::copyEnter, copyEnter},
+    {k::escape, C::stop, N_("Stop the text")},
+    {k::backspace, C::eraseTyped, N_("Take back the last character typed")},
+};
 constexpr Binding keyPrompt[] = {
     {k::escape, C::cancel, N_("Cancel, keeping the straight key")},
     {inputKey::boardClick, C::cancel, N_("Cancel, keeping the straight key")},
@@ -88,6 +97,10 @@ constexpr KeyFacts facts[] = {
     {k::keypadMinus, N_("Keypad -"), N_("Keypad - is used to change the speed")},
     {k::space, N_("Space"), N_("Space is used to clear the page and the tape, and to play or pause")},
     {k::escape, "Esc", N_("Escape is used to stop the text")},
+    {k::enter, "Enter", N_("Enter is used to play a text and to check what you typed")},
+    {k::keypadEnter, N_("Keypad Enter"),
+     N_("Keypad Enter is used to play a text and to check what you typed")},
+    {k::backspace, "Backspace", N_("Backspace is used to take back a typed character")},
     {k::b, "B", N_("B is used to switch blind on and off")},
     {k::pageUp, "Page Up", N_("Page Up is used to scroll the tape")},
     {k::pageDown, "Page Down", N_("Page Down is used to scroll the tape")},
@@ -117,6 +130,8 @@ std::span<const Binding> bindingsOf(KeyContext context) {
             return tape;
         case KeyContext::randomSend:
             return randomSend;
+        case KeyContext::copy:
+            return copy;
         case KeyContext::keyPrompt:
             return keyPrompt;
         case KeyContext::resultCard:
@@ -139,6 +154,8 @@ KeyContext modeContext(Mode mode) {
             return KeyContext::tape;
         case Mode::randomSend:
             return KeyContext::randomSend;
+        case Mode::copy:
+            return KeyContext::copy;
     }
     return KeyContext::oscillator;
 }
@@ -155,6 +172,8 @@ const char* contextName(KeyContext context) {
             return N_("Tape");
         case KeyContext::randomSend:
             return N_("Random send");
+        case KeyContext::copy:
+            return N_("Copy");
         case KeyContext::keyPrompt:
             return N_("Choosing the straight key (F2)");
         case KeyContext::resultCard:
@@ -165,6 +184,15 @@ const char* contextName(KeyContext context) {
             return N_("Keys (F1)");
     }
     return "";
+}
+
+bool typesText(KeyContext context) { return context == KeyContext::copy; }
+
+std::vector<Binding> bindingsIn(KeyContext context, KeyContext mode) {
+    std::vector<Binding> bindings;
+    for (const Binding& b : bindingsOf(context))
+        if (!typesText(mode) || !isPrintingKey(b.key)) bindings.push_back(b);
+    return bindings;
 }
 
 std::optional<KeyCommand> commandOf(KeyContext context, int key) {
@@ -181,6 +209,11 @@ bool commandPressed(const FrameInput& in, KeyContext context, KeyCommand command
 bool commandHeld(const FrameInput& in, KeyContext context, KeyCommand command) {
     return std::ranges::any_of(bindingsOf(context),
                                [&](const Binding& b) { return b.command == command && in.held(b.key); });
+}
+
+bool commandPressedIn(const FrameInput& in, KeyContext context, KeyContext mode, KeyCommand command) {
+    return std::ranges::any_of(bindingsIn(context, mode),
+                               [&](const Binding& b) { return b.command == command && in.pressed(b.key); });
 }
 
 std::vector<int> keysFor(KeyContext context, KeyCommand command) {

@@ -22,15 +22,16 @@ enum class KeyContext : std::uint8_t {
     note,
     tape,
     randomSend,
+    copy,          // the user types what they hear: the printing keys type and do nothing else
     keyPrompt,     // F2's prompt: it takes every key and button
     resultCard,    // over random send when a text ends or is stopped
     progressPage,  // F3
     helpPage,      // F1
 };
 inline constexpr KeyContext allKeyContexts[] = {
-    KeyContext::everywhere, KeyContext::oscillator,   KeyContext::note,
-    KeyContext::tape,       KeyContext::randomSend,   KeyContext::keyPrompt,
-    KeyContext::resultCard, KeyContext::progressPage, KeyContext::helpPage,
+    KeyContext::everywhere,   KeyContext::oscillator, KeyContext::note,      KeyContext::tape,
+    KeyContext::randomSend,   KeyContext::copy,       KeyContext::keyPrompt, KeyContext::resultCard,
+    KeyContext::progressPage, KeyContext::helpPage,
 };
 
 enum class KeyCommand : std::uint8_t {
@@ -56,6 +57,8 @@ enum class KeyCommand : std::uint8_t {
     cancel,
     closeCard,
     closePage,
+    copyEnter,   // start a text, judge what was typed, or take the lesson offered
+    eraseTyped,  // take back the last character typed
 };
 
 // What a binding answers to besides a key of the keyboard (kit::key codes are never negative).
@@ -76,10 +79,19 @@ KeyContext modeContext(Mode mode);
 // In English, as the catalogues look it up: "Everywhere", the mode's name, "The result card", ...
 const char* contextName(KeyContext context);
 
+// Whether the printing keys (input/PrintingKeys.h) type in the context: there no table's
+// printing key does its job, so the everywhere table's Keypad + and - type too.
+bool typesText(KeyContext context);
+// The bindings of `context` in force while `mode` (a mode's context) is current: all of
+// them, but no printing key in a mode that types.
+std::vector<Binding> bindingsIn(KeyContext context, KeyContext mode);
+
 std::optional<KeyCommand> commandOf(KeyContext context, int key);
 // A key bound to the command in the context went down in this frame / is down.
 bool commandPressed(const FrameInput& in, KeyContext context, KeyCommand command);
 bool commandHeld(const FrameInput& in, KeyContext context, KeyCommand command);
+// The same for a key of `context` (everywhere) read while `mode` is current (bindingsIn).
+bool commandPressedIn(const FrameInput& in, KeyContext context, KeyContext mode, KeyCommand command);
 // The keys bound to the command in the context, in the table's order.
 std::vector<int> keysFor(KeyContext context, KeyCommand command);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "input/PrintingKeys.h"
+
 StraightKey::StraightKey() : StraightKey(std::vector<KeySource>{}) {}
 
 StraightKey::StraightKey(std::vector<KeySource> sources) { bind(std::move(sources)); }
@@ -30,6 +32,7 @@ void StraightKey::tell(const KeyEdge& edge) {
 bool StraightKey::keys(const kit::InputEvent& e, int mouseX) const {
     const KeySource source = sourceOf(e);
     if (std::ranges::find(sources_, source) == sources_.end()) return false;
+    if (typing_ && source.kind == KeySource::Kind::key && isPrintingKey(source.code)) return false;
     return keysFromHere(source, mouseX);
 }
 

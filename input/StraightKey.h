@@ -35,9 +35,15 @@ public:
     // Told of each edge as it happens, from inside feed, beginFrame or letGo.
     void setListener(std::function<void(const KeyEdge&)> listener) { listener_ = std::move(listener); }
 
+    // While the user types what they hear, a printing key (input/PrintingKeys.h) types and
+    // does not key: only the other sources do (Ctrl, a mouse button). A printing key already
+    // keying when typing starts still comes up with its release.
+    void setTyping(bool typing) { typing_ = typing; }
+    bool typing() const { return typing_; }
+
     // Whether this press or release is one of the key's: a bound source, and a mouse button
     // only over the practice area (mouseX where the pointer is), so the board's buttons keep
-    // working with the same button.
+    // working with the same button; while typing, no printing key.
     bool keys(const kit::InputEvent& e, int mouseX) const;
     // Each key and button event, once, as it arrives (the kit's input watch), with the
     // pointer's place at it. A release counts only for a source whose press keyed.
@@ -71,5 +77,6 @@ private:
     std::vector<KeyEdge> edges_;  // this frame's
     bool heldNow_ = false;
     bool heldBefore_ = false;
+    bool typing_ = false;
     std::function<void(const KeyEdge&)> listener_;
 };

@@ -121,7 +121,8 @@ void SettingRow::update(const FrameInput& input, BoardModel& model) {
     if (lockedWhileSending(which_) && !model.sendEditable()) increase_.setLook(Look::dark);
 
     const auto pressed = [&](std::optional<KeyCommand> key) {
-        return key && commandPressed(input, KeyContext::everywhere, *key);
+        // Read through the mode: where the user types, Keypad + and - type instead.
+        return key && commandPressedIn(input, KeyContext::everywhere, modeContext(model.mode()), *key);
     };
     if (pressed(layout.increaseKey)) model.apply({layout.action, layout.step});
     if (pressed(layout.decreaseKey)) model.apply({layout.action, -layout.step});

@@ -51,6 +51,7 @@ constexpr int down = 81;
 constexpr int up = 82;
 constexpr int keypadMinus = 86;
 constexpr int keypadPlus = 87;
+constexpr int keypadEnter = 88;
 constexpr int lctrl = 224;
 constexpr int lshift = 225;
 constexpr int lalt = 226;
@@ -209,6 +210,16 @@ struct InputEvent {
 // The keyboard's auto-repeat, keys the system cannot identify and other mouse buttons
 // (side buttons) are left out.
 const std::vector<InputEvent>& inputEvents();
+
+// Text typed since the previous processMessages, as the keyboard layout and input method
+// made it (UTF-8: a letter, a kana, a word an input method committed), stamped with the time
+// it came. The key events behind it still come as InputEvents.
+struct TextEvent {
+    std::string text;
+    std::int32_t timeMs;  // on the millis() clock, taken from the event itself
+};
+// The typed texts that the last processMessages() gathered, oldest first.
+const std::vector<TextEvent>& textEvents();
 
 // A function told of each key and button event once, as it arrives, before any frame sees
 // it: on the main thread, from inside presentFrame's wait (the headless kit: from the call

@@ -40,6 +40,8 @@ struct State {
     int defaultFontSize = 16;
     std::vector<kit::InputEvent> pending;  // gathered since the last processMessages
     std::vector<kit::InputEvent> events;   // what the last processMessages handed out
+    std::vector<kit::TextEvent> pendingTexts;
+    std::vector<kit::TextEvent> texts;
     std::function<void(const kit::InputEvent&)> watch;
     std::function<void(const std::string&)> lost;
     bool ended = false;
@@ -110,6 +112,7 @@ void setMouseButtons(int buttons) {
         happen({down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, button, s.clock});
     }
 }
+void typeText(const std::string& text) { st().pendingTexts.push_back({text, st().clock}); }
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
 void requestQuit() { st().quit = true; }
@@ -171,9 +174,12 @@ int processMessages() {
     State& s = st();
     s.events = std::move(s.pending);
     s.pending.clear();
+    s.texts = std::move(s.pendingTexts);
+    s.pendingTexts.clear();
     return s.quit ? 1 : 0;
 }
 const std::vector<InputEvent>& inputEvents() { return st().events; }
+const std::vector<TextEvent>& textEvents() { return st().texts; }
 
 void setInputWatch(std::function<void(const InputEvent&)> watch) { st().watch = std::move(watch); }
 void presentFrame() {

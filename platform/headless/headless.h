@@ -58,6 +58,9 @@ void releaseAllKeys();
 void moveMouse(int x, int y);
 // The held buttons (kit::mouseLeft | mouseMiddle | mouseRight); each change is an event.
 void setMouseButtons(int buttons);
+// Text typed now (UTF-8), as a keyboard layout or an input method hands it over: the next
+// processMessages gathers it into kit::textEvents(). It presses no key.
+void typeText(const std::string& text);
 // Adds whole notches (forward positive) to the wheel.
 void turnWheel(int notches);
 // Adds a part of a notch, in 1/120 units (120 = one notch).

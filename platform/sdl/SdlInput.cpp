@@ -1,5 +1,5 @@
 // Keyboard, mouse, wheel, quit requests and the clock: the events SDL delivers, handed
-// on as timed key and button events. Key codes are SDL's scancodes, so every key counts.
+// on as timed key and button events and typed text. Key codes are SDL's scancodes, so every key counts.
 #include <SDL.h>
 
 #include <array>
@@ -64,6 +64,8 @@ struct InputState {
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
     // Key and button changes the last processMessages gathered.
     std::vector<kit::InputEvent> events;
+    // Typed text the last processMessages gathered.
+    std::vector<kit::TextEvent> texts;
     // Events taken while presentFrame waited, for the next processMessages.
     std::vector<SDL_Event> taken;
     std::function<void(const kit::InputEvent&)> watch;
@@ -152,6 +154,9 @@ void onEvent(const SDL_Event& event) {
         case SDL_MOUSEWHEEL:
             onWheel(event.wheel);
             break;
+        case SDL_TEXTINPUT:
+            s.texts.push_back({event.text.text, eventTime(event.text.timestamp)});
+            break;
         default:
             break;
     }
@@ -186,6 +191,9 @@ void openInput() {
     s.quit = false;
     s.wheel = 0.0;
     s.events.clear();
+    s.texts.clear();
+    // On by default in SDL 2, but said here: without it no typed text arrives at all.
+    SDL_StartTextInput();
 }
 
 bool waitForInput(Uint32 ms) {
@@ -218,7 +226,9 @@ std::uint64_t eventsTaken() { return is().eventsTaken; }
 void closeInput() {
     InputState& s = is();
     s.events.clear();
+    s.texts.clear();
     s.taken.clear();
+    SDL_StopTextInput();
     for (std::size_t i = 0; i < quitSignals.size(); ++i) {
         if (s.caught[i]) sigaction(quitSignals[i], &s.previous[i], nullptr);
         s.caught[i] = false;
@@ -232,6 +242,7 @@ namespace kit {
 int processMessages() {
     InputState& s = is();
     s.events.clear();
+    s.texts.clear();
     for (const SDL_Event& event : s.taken) onEvent(event);
     s.taken.clear();
     if (sdlkit::renderer()) {
@@ -249,6 +260,8 @@ int processMessages() {
 }
 
 const std::vector<InputEvent>& inputEvents() { return is().events; }
+
+const std::vector<TextEvent>& textEvents() { return is().texts; }
 
 void setInputWatch(std::function<void(const InputEvent&)> watch) { is().watch = std::move(watch); }
 

@@ -1,9 +1,9 @@
 // Key and button events timed by the X server that saw them (see ServerClock.h). On X11,
 // SDL hands over each raw X event as a system message just before the key or button event
 // it makes; an event filter reads the server's time there, learns the clocks' offset from
-// it, and restamps the key or button event that follows with the moment it happened. Other
-// video drivers, and an event that comes without a server time, keep SDL's own stamp: when
-// the program read it.
+// it, and restamps the key or button event that follows with the moment it happened (and
+// the text a key press types, with its press). Other video drivers, and an event that comes
+// without a server time, keep SDL's own stamp: when the program read it.
 //
 // Events read late teach the offset nothing, and at the start, or in a program stopped for
 // tens of ms at a time, few are read at once. So every couple of seconds the kit asks the
@@ -40,6 +40,9 @@ struct ServerTimeState {
         Time serverMs;
     };
     std::optional<Pending> pending;
+    // The stamp given to the key press of the X event SDL is working through: the text that
+    // press types comes right after it and happened with it.
+    std::optional<Uint32> pressStamp;
 };
 
 // Never destroyed: nothing of the kit may run at exit.
@@ -96,7 +99,12 @@ int SDLCALL onEvent(void*, SDL_Event* event) {
     ServerTimeState& s = state();
     if (event->type == SDL_SYSWMEVENT) {
         s.pending.reset();
+        s.pressStamp.reset();
         readServerTime(event->syswm.msg);
+        return 1;
+    }
+    if (event->type == SDL_TEXTINPUT) {
+        if (s.pressStamp) event->text.timestamp = *s.pressStamp;
         return 1;
     }
     if (!s.pending) return 1;
@@ -104,6 +112,7 @@ int SDLCALL onEvent(void*, SDL_Event* event) {
     s.pending.reset();
     if (event->type != pending.sdlType) return 1;
     const Uint32 happened = s.clock.stamp(static_cast<std::uint32_t>(pending.serverMs), event->common.timestamp);
+    if (event->type == SDL_KEYDOWN) s.pressStamp = happened;
     if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP)
         event->key.timestamp = happened;
     else
@@ -150,6 +159,7 @@ void stopWatchingServerTime() {
     s.display = nullptr;
     s.window = 0;
     s.pending.reset();
+    s.pressStamp.reset();
     s.answeredBy.reset();
 }
 

@@ -264,6 +264,37 @@ TEST_F(SdlKitTest, KeyAndButtonEventsKeepTheirOrderAndOwnTimes) {
     EXPECT_EQ(events(), std::vector<kit::InputEvent>{}) << "each frame hands out only its own events";
 }
 
+SDL_Event textEvent(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+    return event;
+}
+
+// Typing: the text as the layout or the input method made it, with its own time, beside
+// the key events (which still come), and only in the frame that gathered it.
+TEST_F(SdlKitTest, TypedTextComesWithItsOwnTimeBesideTheKeys) {
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "the kit starts text input, or nothing is typed";
+    const Uint32 t0 = 0xFFFFFFF8u;  // through the tick count's wrap, as the keys
+    queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q), t0);
+    queueAt(textEvent("q"), t0);
+    queueAt(keyEvent(SDL_KEYUP, SDL_SCANCODE_Q), t0 + 40);
+    queueAt(textEvent("ア"), t0 + 50);
+    queueAt(textEvent("CQ DE"), t0 + 60);  // an input method commits a whole word at once
+    kit::processMessages();
+    const std::vector<kit::TextEvent> texts = kit::textEvents();
+    ASSERT_EQ(texts.size(), 3u);
+    const std::pair<std::string, std::int32_t> expected[] = {{"q", -8}, {"ア", 42}, {"CQ DE", 52}};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].text, expected[i].first) << i;
+        EXPECT_EQ(texts[i].timeMs, expected[i].second) << texts[i].text;
+    }
+    EXPECT_EQ(events().size(), 2u) << "the key's own press and release still come";
+
+    kit::processMessages();
+    EXPECT_TRUE(kit::textEvents().empty()) << "each frame hands out only its own text";
+}
+
 TEST_F(SdlKitTest, EveryKeyComesBackWithItsScancodeAsItsCode) {
     using kit::InputKind;
     std::vector<kit::InputEvent> expected;

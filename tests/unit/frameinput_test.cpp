@@ -6,6 +6,7 @@
 #include <climits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Millis.h"
@@ -243,6 +244,40 @@ TEST_F(FrameInputTest, EventTimesFollowTheClockAcrossItsWrap) {
     EXPECT_EQ(input.events()[0].timeMs, INT32_MAX - 1);
     EXPECT_EQ(input.events()[1].timeMs, millis::add(INT32_MAX - 1, 5));
     EXPECT_EQ(millis::between(input.events()[1].timeMs, input.events()[0].timeMs), 5);
+}
+
+// Typed text reaches the frame it was typed before, as it came (an input method's whole
+// word, a kana) and with its own time; it moves no key, and the next frame has none of it.
+TEST_F(FrameInputTest, TypedTextBelongsToItsFrameWithItsTimes) {
+    const int q = kit::keyFromName("Q");
+    headless::setClock(INT32_MAX - 2);  // times follow the clock through its wrap
+    headless::pressKey(q);
+    headless::typeText("q");
+    headless::advanceClock(6);
+    headless::releaseKey(q);
+    headless::typeText("ア");
+    headless::advanceClock(4);
+    headless::typeText("CQ DE");
+    headless::advanceClock(9);
+    frame();
+    const std::vector<kit::TextEvent>& texts = input.texts();
+    const std::vector<std::pair<std::string, std::int32_t>> expected{
+        {"q", INT32_MAX - 2},
+        {"ア", millis::add(INT32_MAX - 2, 6)},
+        {"CQ DE", millis::add(INT32_MAX - 2, 10)}};
+    ASSERT_EQ(texts.size(), expected.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].text, expected[i].first) << i;
+        EXPECT_EQ(texts[i].timeMs, expected[i].second) << texts[i].text;
+    }
+    EXPECT_EQ(input.events().size(), 2u) << "the key's press and release, and nothing for the text";
+
+    headless::typeText("x");
+    headless::reset();  // a fresh kit forgets text not yet gathered
+    headless::setAutoClock(false);
+    frame();
+    EXPECT_TRUE(input.texts().empty()) << "each text belongs to one frame";
+    EXPECT_FALSE(input.held(kit::keyFromName("X"))) << "text alone presses no key";
 }
 
 // The wheel per frame, in 1/120 notch units turned before each frame.

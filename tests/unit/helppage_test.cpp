@@ -140,6 +140,22 @@ TEST(HelpPage, KeysThatDoTheSameShareARow) {
     EXPECT_EQ(sections[1].rows[2].keys, "Home");
 }
 
+// Where the user types what they hear, the page lists no key that types: the speed's
+// Keypad + and - are gone from everywhere's keys, which keep the rest.
+TEST(HelpPage, InCopyNoKeyThatTypesIsListed) {
+    const std::vector<HelpSection> tape = helpSections(Mode::tape);
+    const std::vector<HelpSection> copy = helpSections(Mode::copy);
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[1].heading, "聞き取り");
+    ASSERT_EQ(copy[0].rows.size() + 1, tape[0].rows.size());
+    for (std::size_t i = 0; i < copy[0].rows.size(); ++i)
+        EXPECT_EQ(copy[0].rows[i].keys, tape[0].rows[i].keys);
+    EXPECT_EQ(tape[0].rows.back().keys, "テンキー + / -");
+    ASSERT_EQ(copy[1].rows.size(), 3u);
+    EXPECT_EQ(copy[1].rows[0].keys, "Enter / テンキー Enter");
+    EXPECT_EQ(copy[1].rows[2].keys, "Backspace");
+}
+
 // ---- the board's note ----------------------------------------------------------------
 
 const headless::DrawOp* textStartingWith(const std::vector<headless::DrawOp>& log, const std::string& start) {

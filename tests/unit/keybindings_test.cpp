@@ -78,11 +78,11 @@ TEST(KeySourceNames, EveryNameReadsBackAsItsSource) {
 // ---- keys with a job --------------------------------------------------------------
 
 TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
-    const int taken[] = {kit::key::space,       kit::key::b,    kit::key::escape, kit::key::left,
-                         kit::key::right,       kit::key::up,   kit::key::down,   kit::key::pageUp,
-                         kit::key::pageDown,    kit::key::home, kit::key::f5,     kit::key::keypadPlus,
-                         kit::key::keypadMinus, kit::key::f2,   kit::key::f1,     kit::key::f3,
-                         kit::key::f6};
+    const int taken[] = {kit::key::space,       kit::key::b,     kit::key::escape,      kit::key::left,
+                         kit::key::right,       kit::key::up,    kit::key::down,        kit::key::pageUp,
+                         kit::key::pageDown,    kit::key::home,  kit::key::f5,          kit::key::keypadPlus,
+                         kit::key::keypadMinus, kit::key::f2,    kit::key::f1,          kit::key::f3,
+                         kit::key::f6,          kit::key::enter, kit::key::keypadEnter, kit::key::backspace};
     for (int code : taken) {
         const std::optional<KeyJob> job = jobOf(code);
         ASSERT_TRUE(job) << kit::keyName(code);
@@ -94,7 +94,7 @@ TEST(KeyJobs, EveryShortcutHasAReasonAndTheStraightKeysDoNot) {
     EXPECT_NE(std::string(text::tr(std::string(jobOf(kit::key::space)->reason).c_str())).find("スペース"),
               std::string::npos);
     for (int code :
-         {kit::key::z, kit::key::lctrl, kit::key::rctrl, kit::key::tab, kit::key::enter, 0, -1, 9999})
+         {kit::key::z, kit::key::lctrl, kit::key::rctrl, kit::key::tab, kit::key::rshift, 0, -1, 9999})
         EXPECT_FALSE(jobOf(code)) << code;
     // A mouse button's code is no key's: Mouse Middle is not the key with code 2.
     for (int b : {kit::mouseLeft, kit::mouseMiddle, kit::mouseRight}) EXPECT_FALSE(jobOf(button(b)));
@@ -325,6 +325,50 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyScript{"OnlyTheBoundButton", {middle}, "<L l M m", "0010", "0010", "0001"},
                       KeyScript{"ButtonAndKeyTogether", {z, left}, "<L Z l . z", "11110", "10000", "00001"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While the user types what they hear, the printing keys type: only the key's other sources
+// key. A printing key keying as typing starts still comes up; after typing it keys again.
+TEST_F(StraightKeyTest, WhileTypingOnlyTheSourcesThatDoNotTypeKey) {
+    StraightKey key({z, ctrl, left});
+    watch(key);
+    std::vector<KeyEdge> heard;
+    key.setListener([&heard](const KeyEdge& e) { heard.push_back(e); });
+    headless::moveMouse(100, 100);
+    headless::setClock(100);
+    headless::pressKey(kit::key::z);
+    frame(key);
+    key.setTyping(true);
+    headless::setClock(110);
+    headless::releaseKey(kit::key::z);
+    frame(key);
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{true, 100}, {false, 110}})) << "the press that keyed comes up";
+
+    heard.clear();
+    headless::setClock(120);
+    headless::pressKey(kit::key::z);
+    headless::setClock(125);
+    headless::releaseKey(kit::key::z);
+    frame(key);
+    EXPECT_TRUE(heard.empty()) << "Z types";
+    EXPECT_FALSE(key.held());
+    EXPECT_FALSE(key.keys({kit::InputKind::keyDown, kit::key::z, 120}, 100));
+    headless::setClock(130);
+    headless::pressKey(kit::key::lctrl);
+    headless::setClock(135);
+    headless::setMouseButtons(kit::mouseLeft);
+    headless::releaseKey(kit::key::lctrl);
+    headless::setClock(140);
+    headless::setMouseButtons(0);
+    frame(key);
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{true, 130}, {false, 140}})) << "Ctrl and the button still key";
+
+    heard.clear();
+    key.setTyping(false);
+    headless::setClock(150);
+    headless::pressKey(kit::key::z);
+    frame(key);
+    EXPECT_EQ(heard, (std::vector<KeyEdge>{{true, 150}}));
+}
 
 TEST_F(StraightKeyTest, EdgesCarryTheTimesOfTheEventsBehindThem) {
     StraightKey key({z, ctrl, left});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -15,11 +16,13 @@
 
 #include "core/Text.h"
 #include "input/KeyBindings.h"
+#include "input/PrintingKeys.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
 constexpr KeyContext modeContexts[] = {KeyContext::oscillator, KeyContext::note, KeyContext::tape,
-                                       KeyContext::randomSend};
+                                       KeyContext::randomSend, KeyContext::copy};
 
 std::string nameOf(KeyContext context) { return contextName(context); }
 
@@ -40,6 +43,48 @@ TEST(KeymapTables, NoModeKeyIsAlsoAKeyOfEverywhere) {
             EXPECT_FALSE(commandOf(KeyContext::everywhere, b.key)) << nameOf(mode) << ": " << keyLabel(b.key);
     EXPECT_EQ(modeContext(Mode::oscillator), KeyContext::oscillator);
     EXPECT_EQ(modeContext(Mode::randomSend), KeyContext::randomSend);
+    EXPECT_EQ(modeContext(Mode::copy), KeyContext::copy);
+}
+
+// Where the user types what they hear, a printing key types and does nothing else: the
+// copy table binds none, and of the everywhere table only the printing keys drop out there
+// (Keypad + and - type an AR and a hyphen), in every other mode none.
+TEST(KeymapTables, WhereTheUserTypesNoPrintingKeyHasAJob) {
+    for (const Binding& b : bindingsOf(KeyContext::copy))
+        EXPECT_FALSE(isPrintingKey(b.key)) << keyLabelEnglish(b.key) << " types in Copy";
+    for (KeyContext context : allKeyContexts) EXPECT_EQ(typesText(context), context == KeyContext::copy);
+
+    const auto keysIn = [](KeyContext mode) {
+        std::vector<int> keys;
+        for (const Binding& b : bindingsIn(KeyContext::everywhere, mode)) keys.push_back(b.key);
+        return keys;
+    };
+    std::vector<int> all;
+    for (const Binding& b : bindingsOf(KeyContext::everywhere)) all.push_back(b.key);
+    for (KeyContext mode : modeContexts) {
+        if (mode != KeyContext::copy) EXPECT_EQ(keysIn(mode), all) << nameOf(mode);
+    }
+    const std::vector<int> inCopy = keysIn(KeyContext::copy);
+    std::vector<int> dropped;
+    for (int key : all)
+        if (std::ranges::find(inCopy, key) == inCopy.end()) dropped.push_back(key);
+    EXPECT_EQ(dropped, (std::vector<int>{kit::key::keypadPlus, kit::key::keypadMinus}));
+}
+
+// The speed keys, read through the mode: in Copy, Keypad + types instead; elsewhere it steps.
+TEST(KeymapTables, AKeyOfEverywhereIsReadThroughTheMode) {
+    headless::reset();
+    FrameInput in;
+    headless::pressKey(kit::key::keypadPlus);
+    kit::processMessages();
+    in.beginFrame();
+    EXPECT_TRUE(commandPressedIn(in, KeyContext::everywhere, KeyContext::tape, KeyCommand::speedUp));
+    EXPECT_FALSE(commandPressedIn(in, KeyContext::everywhere, KeyContext::copy, KeyCommand::speedUp));
+    headless::pressKey(kit::key::up);
+    kit::processMessages();
+    in.beginFrame();
+    EXPECT_TRUE(commandPressedIn(in, KeyContext::everywhere, KeyContext::copy, KeyCommand::toneUp));
+    headless::reset();
 }
 
 TEST(KeymapTables, EveryKeyWithAJobIsRefusedWithItsOwnReasonAndNoOtherKeyIs) {
@@ -60,7 +105,7 @@ TEST(KeymapTables, EveryKeyWithAJobIsRefusedWithItsOwnReasonAndNoOtherKeyIs) {
     for (const KeyJob& job : keyJobs()) EXPECT_TRUE(bound.contains(job.code)) << job.reason;
     EXPECT_EQ(keyJobs().size(), bound.size());
     EXPECT_EQ(keysWithJobs().size(), bound.size());
-    for (int free : {kit::key::z, kit::key::lctrl, kit::key::enter, kit::key::tab, inputKey::boardClick,
+    for (int free : {kit::key::z, kit::key::lctrl, kit::key::rshift, kit::key::tab, inputKey::boardClick,
                      inputKey::anyButStraightKey})
         EXPECT_EQ(refusalOf(free), nullptr) << free;
 }
@@ -73,7 +118,8 @@ TEST(KeymapTables, EveryTextShownHasItsJapanese) {
     }
     for (const std::string& english : texts) EXPECT_NE(text::tr(english.c_str()), english);
     // The keys with a word of their own in Japanese.
-    for (int key : {kit::key::space, kit::key::keypadPlus, inputKey::boardClick, inputKey::anyButStraightKey})
+    for (int key : {kit::key::space, kit::key::keypadPlus, kit::key::keypadEnter, inputKey::boardClick,
+                    inputKey::anyButStraightKey})
         EXPECT_NE(keyLabel(key), keyLabelEnglish(key)) << keyLabelEnglish(key);
     EXPECT_EQ(keyLabel(kit::key::f1), "F1");
     EXPECT_EQ(keyLabel(kit::key::lctrl), "Left Ctrl") << "a key no table names goes by the kit's name";

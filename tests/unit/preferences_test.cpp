@@ -26,7 +26,9 @@ void PrintTo(const Preferences& p, std::ostream* os) {
     for (const std::string& k : p.keys) *os << " [" << k << "]";
     *os << ", adaptive: " << (p.adaptive ? "true" : "false")
         << ", shown: " << (p.decoderShown ? "true" : "false")
-        << ", language: " << (p.language ? text::code(*p.language) : "none") << "}";
+        << ", language: " << (p.language ? text::code(*p.language) : "none") << ", copy: {" << p.copy.material
+        << ", lesson " << p.copy.lesson << ", " << p.copy.effectiveCpm << " cpm, [" << p.copy.textFile
+        << "]}}";
 }
 
 namespace {
@@ -34,10 +36,16 @@ namespace {
 using List = std::vector<std::string>;
 
 Preferences prefs(List keys, bool adaptive) {
-    return Preferences{std::move(keys), adaptive, true, std::nullopt};
+    return Preferences{std::move(keys), adaptive, true, std::nullopt, {}};
 }
 Preferences inLanguage(text::Language language, List keys = {"Z"}) {
-    return Preferences{std::move(keys), true, true, language};
+    return Preferences{std::move(keys), true, true, language, {}};
+}
+
+Preferences copying(std::string material, int lesson, int effectiveCpm, std::string textFile = {}) {
+    Preferences p;
+    p.copy = CopyPreferences{std::move(material), lesson, effectiveCpm, std::move(textFile)};
+    return p;
 }
 
 // A text with NULs in it, whole.
@@ -123,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                  prefs({"X"}, false)},
         ReadCase{"NoLastLineBreak", "[decoder]\nadaptive = 0", prefs({"Z"}, false)},
         ReadCase{"DecoderHidden", "[decoder]\nshown = off\nadaptive = no\n",
-                 Preferences{{"Z"}, false, false, std::nullopt}},
+                 Preferences{{"Z"}, false, false, std::nullopt, {}}},
         ReadCase{"DecoderShownDamaged", "[decoder]\nshown = no\nshown = hidden\n",
-                 Preferences{{"Z"}, true, false, std::nullopt}},
+                 Preferences{{"Z"}, true, false, std::nullopt, {}}},
         ReadCase{"BoolWords", "[decoder]\nadaptive = FALSE\nadaptive = yes", prefs({"Z"}, true)},
         ReadCase{"CommentsAndBlanks", "# c\n; c\n\n  [ keying ]  \n  # keys = Q\n\t; keys = R\nkeys = Y\n",
                  prefs({"Y"}, true)},
@@ -157,7 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
                  defaults},
         ReadCase{"LanguageDamagedAfterAGoodOne", "[interface]\nlanguage = en\nlanguage = e n\n",
                  inLanguage(text::Language::english)},
-        ReadCase{"LanguageInTheWrongSection", "[decoder]\nlanguage = en\n", defaults}),
+        ReadCase{"LanguageInTheWrongSection", "[decoder]\nlanguage = en\n", defaults},
+        ReadCase{"Copy",
+                 "[Copy]\nMaterial = Words\nlesson = 12\neffective_cpm = 45\ntext_file = ~/my texts.txt\n",
+                 copying("words", 12, 45, "~/my texts.txt")},
+        // The lesson has no upper bound here: how many there are depends on the alphabet.
+        ReadCase{"CopyBounds",
+                 "[copy]\nlesson = 1\nlesson = 2147483647\neffective_cpm = 5\neffective_cpm = 300\n",
+                 copying("koch", 2147483647, 300)},
+        ReadCase{"CopyValuesItCannotTake",
+                 "[copy]\nmaterial = poems\nmaterial =\nlesson = 0\nlesson = -3\nlesson = +2\nlesson = 2x\n"
+                 "lesson = 99999999999\neffective_cpm = 4\neffective_cpm = 301\neffective_cpm = 60.5\n",
+                 defaults},
+        ReadCase{"CopyEmptyTextFileIsNone", "[copy]\ntext_file = a.txt\ntext_file =\n", defaults},
+        ReadCase{"CopyInTheWrongSection", "[decoder]\nmaterial = file\n[keying]\nlesson = 3\n", defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- rewriting ------------------------------------------------------------------
@@ -228,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Rewriting,
     ::testing::Values(
         // Only what differs is written: the entries left at their defaults stay unwritten.
-        RewriteCase{"NewFile", "", Preferences{{"F2"}, false, true, std::nullopt},
+        RewriteCase{"NewFile", "", Preferences{{"F2"}, false, true, std::nullopt, {}},
                     "# Velkaro preferences. Lines starting with # or ; are comments.\n"
                     "\n[keying]\n" +
                         keyingHelp + "keys = F2\n\n[decoder]\nadaptive = false\n"},
@@ -236,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         // lead into the next one.
         RewriteCase{"MissingEntryInItsSection",
                     "[decoder]\nother = 1\n# about the keys\n\n[keying]\nkeys = X\n",
-                    Preferences{{"X"}, false, false, std::nullopt},
+                    Preferences{{"X"}, false, false, std::nullopt, {}},
                     "[decoder]\nother = 1\nadaptive = false\nshown = false\n"
                     "# about the keys\n\n[keying]\nkeys = X\n"},
         RewriteCase{"MissingEntryAfterAnEmptyHeader", "[keying]\n# nothing yet\n", prefs({"X"}, true),
@@ -246,11 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
             "# just a comment\n\n[keying]\n" + keyingHelp + "keys = Q\n\n[decoder]\nadaptive = false\n"},
         RewriteCase{"NoSecondBlankLine", "[decoder]\nadaptive = true\n\n", prefs({"Y"}, true),
                     "[decoder]\nadaptive = true\n\n[keying]\n" + keyingHelp + "keys = Y\n"},
-        RewriteCase{"CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
-                    "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
-                    "# The straight key: key names as SDL spells them (Z, Left Ctrl, Right Shift, Keypad 0)\r\n"
-                    "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
-                    "keys = Y\r\n"},
+        RewriteCase{
+            "CrlfStaysCrlf", "[decoder]\r\nadaptive = true\r\n", prefs({"Y"}, true),
+            "[decoder]\r\nadaptive = true\r\n\r\n[keying]\r\n"
+            "# The straight key: key names as SDL spells them (Z, Left Ctrl, Right Shift, Keypad 0)\r\n"
+            "# or Mouse Left, Mouse Middle, Mouse Right, separated by commas.\r\n"
+            "keys = Y\r\n"},
         RewriteCase{"LastLineWithoutABreak", "[keying]\nkeys = Z", prefs({"Z"}, false),
                     "[keying]\nkeys = Z\n\n[decoder]\nadaptive = false\n"},
         RewriteCase{"LastLineCutAfterItsCarriageReturn", "[keying]\r\nkeys = Z\r", prefs({"Z"}, false),
@@ -270,16 +292,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "[interface]\nlanguage = en\n\n[keying]\n" + keyingHelp + "keys = F2\n"},
         RewriteCase{"UnknownLanguageKept", "[interface]\nlanguage = fr\n", prefs({"F2"}, true),
                     "[interface]\nlanguage = fr\n\n[keying]\n" + keyingHelp + "keys = F2\n"},
+        // A new [copy] section says what its entries take; only the changed ones are written.
+        RewriteCase{"NewCopySection", "[keying]\nkeys = Z\n", copying("groups", 1, 40),
+                    "[keying]\nkeys = Z\n\n[copy]\n"
+                    "# Copy practice: material is koch, groups, words, callsigns, abbreviations or file\n"
+                    "# (the text_file's lines); effective_cpm is the pace of the whole text, 5 to 300.\n"
+                    "material = groups\neffective_cpm = 40\n"},
+        RewriteCase{"CopyEntriesOnTheirLines", "[copy]\nlesson = 3\nlesson = zero\ntext_file = a b.txt\n",
+                    copying("koch", 4, 60, "c.txt"),
+                    "[copy]\nlesson = 4\nlesson = zero\ntext_file = c.txt\n"},
+        RewriteCase{"NoTextFileAnyMore", "[copy]\ntext_file = a.txt\n", defaults, "[copy]\ntext_file = \n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
                     "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A value the file could not read back as itself is not written: the line in force stays,
+// and what is written reads back.
+TEST(PreferencesRewrite, ACopyValueTheFileCannotHoldIsNotWritten) {
+    const std::string text = "[copy]\nmaterial = words\nlesson = 3\neffective_cpm = 50\ntext_file = a.txt\n";
+    const PreferencesText file(text);
+    for (const Preferences& wanted :
+         {copying("poems", 3, 50, "a.txt"), copying("", 3, 50, "a.txt"), copying("Words", 3, 50, "a.txt"),
+          copying("words", 0, 50, "a.txt"), copying("words", 3, 4, "a.txt"),
+          copying("words", 3, 301, "a.txt"), copying("words", 3, 50, "b\nlesson = 9"),
+          copying("words", 3, 50, " b.txt"), copying("words", 3, 50, bytes("b\0.txt"))})
+        EXPECT_EQ(file.render(wanted), text) << ::testing::PrintToString(wanted);
+    const std::string mixed = file.render(copying("file", 0, 301, "b.txt"));
+    EXPECT_EQ(mixed, "[copy]\nmaterial = file\nlesson = 3\neffective_cpm = 50\ntext_file = b.txt\n");
+}
+
 // Lines a rewrite may change: any naming one of our entries, in any letter case.
 bool isOurEntry(std::string line) {
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos ||
-           line.find("shown") != std::string::npos;
+           line.find("shown") != std::string::npos || line.find("material") != std::string::npos ||
+           line.find("lesson") != std::string::npos || line.find("effective_cpm") != std::string::npos ||
+           line.find("text_file") != std::string::npos;
 }
 
 // Every line of the user's that is not one of our entries survives any rewrite, and the
@@ -289,7 +338,8 @@ TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
                                  "[x]\ny = 1\n[decoder]\n; c\nadaptive=0", "[keying]\n[keying]\nkeys = Q\n"};
     const Preferences wanteds[] = {defaults, prefs({"Mouse Left"}, false),
                                    prefs({"Z", ",", "\"", " x"}, true),
-                                   prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false)};
+                                   prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false),
+                                   copying("file", 40, 5, "/home/me/ここ, そこ.txt")};
     for (const std::string& text : texts) {
         const PreferencesText original(text);
         for (const Preferences& wanted : wanteds) {
@@ -394,6 +444,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {2, 3, 5, 6, 8}},
         // An empty language says what no line says: the locale decides.
         PassedOverCase{"EmptyLanguage", "[interface]\nlanguage =\n", {}},
+        PassedOverCase{
+            "BadCopyValues",
+            "[copy]\nmaterial = poems\nmaterial = file\nlesson = 0\nlesson = 7\neffective_cpm = 301\n"
+            "effective_cpm =\ntext_file =\n",
+            {2, 4, 6, 7}},
         PassedOverCase{"UserFile", userFile, {13}},
         PassedOverCase{
             "NulBytes", bytes("[keying]\nke\0ys = Q\nkeys = X\0\n[decoder\0]\n# a\0comment\n"), {2, 3, 4, 5}},
@@ -600,7 +655,7 @@ TEST_F(PreferencesFileTest, HandEditsMadeWhileRunningSurviveASave) {
     EXPECT_EQ(read(), expected);
     // At the end nothing more is the program's to write: the user's adaptive stays.
     EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::unchanged);
-    EXPECT_EQ(PreferencesFile(path).values(), (Preferences{{"Left Ctrl"}, false, false, std::nullopt}));
+    EXPECT_EQ(PreferencesFile(path).values(), (Preferences{{"Left Ctrl"}, false, false, std::nullopt, {}}));
 }
 
 struct MergeCase {
