@@ -192,8 +192,11 @@ bool App::updateOverlays() {
     if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showProgress)) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         const HistoryStore& history = log_->history();
-        progress_ = ProgressData{history.on(), history.progress(50),
-                                 charsAsShown(history.charAccuracy(unixNowMs() - monthMs))};
+        const std::int64_t since = unixNowMs() - monthMs;
+        progress_ = ProgressData{history.on(), history.progress(50, Mode::randomSend),
+                                 charsAsShown(history.charAccuracy(since, Mode::randomSend)),
+                                 history.progress(50, Mode::copy),
+                                 charsAsShown(history.charAccuracy(since, Mode::copy))};
         page_ = Page::progress;
     }
     return false;

@@ -48,12 +48,35 @@ void PracticeLog::tryStarted(int id, std::int32_t nowMs, const Settings& setting
     follow(settings);
     sessions_.textStarted(nowMs, practiceSettings(Mode::randomSend, settings));
     openTry_ = id;
+    copyOpen_ = false;
 }
 
 void PracticeLog::tryEnded(int id, TextScore score, std::int32_t nowMs) {
     if (closed_ || id != openTry_) return;
     openTry_ = 0;
     sessions_.textEnded(nowMs, std::move(score));
+}
+
+void PracticeLog::copyStarted(std::int32_t nowMs, const Settings& settings) {
+    if (closed_) return;
+    follow(settings);
+    sessions_.textStarted(nowMs, practiceSettings(Mode::copy, settings));
+    openTry_ = 0;
+    copyOpen_ = true;
+}
+
+void PracticeLog::copyEnded(CopyRecord record, std::int32_t nowMs) {
+    if (closed_ || !copyOpen_) return;
+    copyOpen_ = false;
+    TextScore score;
+    score.sentText = std::move(record.sentText);
+    score.charsTotal = record.charsTotal;
+    score.charsRight = record.charsRight;
+    score.effectiveCpm = record.effectiveCpm;
+    score.chars = std::move(record.chars);
+    CopiedText copied{std::move(record.typedText), record.effectiveCpm, record.lesson,
+                      std::move(record.material), std::move(record.responseMs)};
+    sessions_.textEnded(nowMs, std::move(score), std::move(copied));
 }
 
 bool PracticeLog::close(std::int32_t nowMs) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CopyRecord.h"
 #include "core/History.h"
 #include "core/PracticeSessions.h"
 #include "core/Settings.h"
@@ -29,8 +30,16 @@ public:
     // That try ended, scored: its session ends now and keeps the score. The end of a try
     // whose start the log did not hear (the log closed) changes nothing.
     void tryEnded(int id, TextScore score, std::int32_t nowMs);
-    // The program closes: the session in progress is read and saved. False when history is
-    // on and a session could not be written.
+    // A text to copy begins to play: its session (mode copy) begins now, with the settings
+    // as they stand. The straight key pressed meanwhile is kept with it.
+    void copyStarted(std::int32_t nowMs, const Settings& settings);
+    // That text ended, judged: its session ends now and keeps the record. Call it before the
+    // mode changes, as a mode left ends its session unjudged. The end of a text whose start
+    // the log did not hear, or whose session has ended since, changes nothing.
+    void copyEnded(CopyRecord record, std::int32_t nowMs);
+    // The program closes: the session in progress is read and saved; a text still being
+    // copied is kept unjudged (its caller ends it first when it has an answer to keep).
+    // False when history is on and a session could not be written.
     bool close(std::int32_t nowMs);
     void setAdaptive(bool adaptive) { decoder_.setAdaptive(adaptive); }
 
@@ -53,6 +62,7 @@ private:
     PracticeSessions sessions_;
     std::vector<DecodedItem> told_;
     int openTry_ = 0;  // the random-send try whose session is open, or 0
+    bool copyOpen_ = false;  // a copied text's session is open
     bool closed_ = false;
     bool saveFailed_ = false;
 };

@@ -42,8 +42,11 @@ constexpr const char* percentLegend = N_("Right (%)");
 constexpr const char* speedLegend = N_("Speed (chars/min)");
 constexpr const char* charsHeading = N_("Each character's share right (30 days)");
 constexpr const char* noRecentChars = N_("No characters sent in the last 30 days");
+constexpr const char* noRecentCopied = N_("No characters copied in the last 30 days");
+constexpr const char* sending = N_("Sending");
+constexpr const char* copying = N_("Copying");
 constexpr const char* noSessions =
-    N_("No record yet. Practise with random send and your progress shows here.");
+    N_("No record yet. Practise with random send or copy and your progress shows here.");
 constexpr const char* historyOff = N_("History is off, so nothing can be shown");
 constexpr const char* monthDay = "%d/%d";
 constexpr const char* percentTick = "%d%%";
@@ -298,6 +301,11 @@ constexpr int plotLeft = 72;
 constexpr int plotRight = practiceAreaWidth - 72;
 constexpr int plotTop = 76;
 constexpr int plotBottom = 264;
+// Two plots, sending's and copying's, one above the other in about the room of one.
+constexpr int upperPlotBottom = 156;
+constexpr int lowerPlotTop = 204;
+constexpr int lowerPlotBottom = 284;
+constexpr int captionRise = 20;  // a plot's caption, above its top
 constexpr int plotInset = 14;  // the first and last sessions' distance from the axes
 constexpr int gridSteps = 4;   // grid lines every 25 %, and at the speed's matching steps
 constexpr int tickLength = 4;
@@ -306,6 +314,11 @@ constexpr int markerReach = 4;  // half a marker's side; a diamond's is one more
 constexpr int legendSample = 22;
 constexpr int charsHeadingY = 300;
 constexpr int charsTop = 336;
+// Under two plots: sending's characters in the left column, copying's in the right, each
+// under its caption.
+constexpr int charsHeadingBelowTwo = 312;
+constexpr int charCaptionsBelowTwo = 342;
+constexpr int charsTopBelowTwo = 364;
 constexpr int charsBottom = 566;
 constexpr int charRow = 25;
 constexpr int charColumns = 2;
@@ -325,7 +338,7 @@ std::string monthDayOf(const std::string& startedAt) {
     return format(words::monthDay, month, day);
 }
 
-bool hasSpeed(const ProgressPoint& p) { return std::isfinite(p.trackedCpm) && p.trackedCpm > 0.0; }
+bool hasSpeed(const ProgressPoint& p) { return std::isfinite(p.speedCpm) && p.speedCpm > 0.0; }
 
 // The right axis' top: four steps of 5, 10, 15, 20, 25, 30, 40, 50, 60, 75, 100, 150 ... 字/分,
 // so its grid lines are the share's, with the fastest session a little below it. 100 with no
@@ -351,9 +364,9 @@ int sessionX(std::size_t i, std::size_t n) {
     return first + static_cast<int>(std::lround(static_cast<double>(last - first) * i / (n - 1)));
 }
 
-int plotY(double value, double max) {
+int plotY(double value, double max, int top, int bottom) {
     const double share = std::clamp(value / max, 0.0, 1.0);
-    return plotBottom - static_cast<int>(std::lround(share * (plotBottom - plotTop)));
+    return bottom - static_cast<int>(std::lround(share * (bottom - top)));
 }
 
 void drawSquare(PlotPoint p, kit::Colour colour) {
@@ -436,17 +449,26 @@ void drawMessage(const std::string& text, const Pen& large) {
     }
 }
 
-void drawCharRows(const std::vector<CharAccuracy>& chars, const Pen& large, const Pen& little) {
+// The characters down `columns` columns of `width` from (x, top) to the foot of the page,
+// and on at the top of the next; `none` when there are none.
+void drawCharRows(const std::vector<CharAccuracy>& chars, int left, int top, int columns, int width,
+                  const char* none, const Pen& large, const Pen& little) {
     if (chars.empty()) {
-        write(pageMargin, charsTop, _(words::noRecentChars), muted, little);
+        int y = top;
+        // Measured in the default font, at the scale of the small one.
+        for (const std::string& line :
+             wrapText(_(none), (width - pageMargin) * scoreFontSize / little.size)) {
+            write(left, y, line, muted, little);
+            y += cardSmallRow;
+        }
         return;
     }
-    const int perColumn = (charsBottom - charsTop) / charRow;
-    const std::size_t shown = std::min(chars.size(), static_cast<std::size_t>(perColumn * charColumns));
+    const int perColumn = (charsBottom - top) / charRow;
+    const std::size_t shown = std::min(chars.size(), static_cast<std::size_t>(perColumn * columns));
     for (std::size_t i = 0; i < shown; ++i) {
         const CharAccuracy& c = chars[i];
-        const int x = pageMargin + static_cast<int>(i) / perColumn * charColumnWidth;
-        const int y = charsTop + static_cast<int>(i) % perColumn * charRow;
+        const int x = left + static_cast<int>(i) / perColumn * width;
+        const int y = top + static_cast<int>(i) % perColumn * charRow;
         writeCentred(x + charLabelWidth / 2, y, c.ch, ink, large);
         const int barX = x + charLabelWidth + 6;
         const int barY = y + (large.size - charBarHeight) / 2 + 1;
@@ -465,6 +487,36 @@ void drawCharRows(const std::vector<CharAccuracy>& chars, const Pen& large, cons
     }
 }
 
+ProgressPlot layOutPlot(const std::vector<ProgressPoint>& sessions, int top, int bottom) {
+    ProgressPlot plot;
+    plot.left = plotLeft;
+    plot.top = top;
+    plot.right = plotRight;
+    plot.bottom = bottom;
+    double highest = 0.0;
+    for (const ProgressPoint& p : sessions)
+        if (hasSpeed(p)) highest = std::max(highest, p.speedCpm);
+    plot.speedMax = speedAxisMax(highest);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const int x = sessionX(i, sessions.size());
+        if (std::isfinite(sessions[i].percentRight))
+            plot.percent.push_back({x, plotY(sessions[i].percentRight, 100.0, top, bottom)});
+        if (hasSpeed(sessions[i]))
+            plot.speed.push_back({x, plotY(sessions[i].speedCpm, plot.speedMax, top, bottom)});
+    }
+    return plot;
+}
+
+// One plot under its caption: axes, dates, then the speed under the share.
+void drawPlot(const ProgressPlot& plot, const std::vector<ProgressPoint>& sessions, const char* caption,
+              const Pen& little) {
+    write(plot.left, plot.top - captionRise, _(caption), ink, little);
+    drawAxes(plot, little);
+    drawDates(sessions, plot, little);
+    drawSeries(plot.speed, speedColour, drawDiamond);
+    drawSeries(plot.percent, percentColour, drawSquare);
+}
+
 }  // namespace
 
 std::vector<CharAccuracy> charsAsShown(std::vector<CharAccuracy> chars) {
@@ -474,22 +526,20 @@ std::vector<CharAccuracy> charsAsShown(std::vector<CharAccuracy> chars) {
 }
 
 ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions) {
-    ProgressPlot plot;
-    plot.left = plotLeft;
-    plot.top = plotTop;
-    plot.right = plotRight;
-    plot.bottom = plotBottom;
-    double highest = 0.0;
-    for (const ProgressPoint& p : sessions)
-        if (hasSpeed(p)) highest = std::max(highest, p.trackedCpm);
-    plot.speedMax = speedAxisMax(highest);
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        const int x = sessionX(i, sessions.size());
-        if (std::isfinite(sessions[i].percentRight))
-            plot.percent.push_back({x, plotY(sessions[i].percentRight, 100.0)});
-        if (hasSpeed(sessions[i])) plot.speed.push_back({x, plotY(sessions[i].trackedCpm, plot.speedMax)});
+    return layOutPlot(sessions, plotTop, plotBottom);
+}
+
+ProgressPlots layOutProgressPlots(const ProgressData& data) {
+    ProgressPlots plots;
+    if (!data.sessions.empty() && !data.copied.empty()) {
+        plots.sent = layOutPlot(data.sessions, plotTop, upperPlotBottom);
+        plots.copied = layOutPlot(data.copied, lowerPlotTop, lowerPlotBottom);
+    } else if (!data.sessions.empty()) {
+        plots.sent = layOutProgressPlot(data.sessions);
+    } else if (!data.copied.empty()) {
+        plots.copied = layOutProgressPlot(data.copied);
     }
-    return plot;
+    return plots;
 }
 
 void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
@@ -503,17 +553,32 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
         drawMessage(_(words::historyOff), large);
         return;
     }
-    if (data.sessions.empty()) {
+    const ProgressPlots plots = layOutProgressPlots(data);
+    if (!plots.sent && !plots.copied) {
         drawMessage(_(words::noSessions), large);
         return;
     }
     drawLegend(little);
-    const ProgressPlot plot = layOutProgressPlot(data.sessions);
-    drawAxes(plot, little);
-    drawDates(data.sessions, plot, little);
-    drawSeries(plot.speed, speedColour, drawDiamond);
-    drawSeries(plot.percent, percentColour, drawSquare);
+    if (plots.sent) drawPlot(*plots.sent, data.sessions, words::sending, little);
+    if (plots.copied) drawPlot(*plots.copied, data.copied, words::copying, little);
 
+    if (plots.sent && plots.copied) {
+        write(pageMargin, charsHeadingBelowTwo, _(words::charsHeading), ink, large);
+        const int copiedX = pageMargin + charColumnWidth;
+        write(pageMargin, charCaptionsBelowTwo, _(words::sending), ink, little);
+        write(copiedX, charCaptionsBelowTwo, _(words::copying), ink, little);
+        drawCharRows(data.chars, pageMargin, charsTopBelowTwo, 1, charColumnWidth, words::noRecentChars,
+                     large, little);
+        drawCharRows(data.copiedChars, copiedX, charsTopBelowTwo, 1, charColumnWidth, words::noRecentCopied,
+                     large, little);
+        return;
+    }
     write(pageMargin, charsHeadingY, _(words::charsHeading), ink, large);
-    drawCharRows(data.chars, large, little);
+    if (plots.sent) {
+        drawCharRows(data.chars, pageMargin, charsTop, charColumns, charColumnWidth, words::noRecentChars,
+                     large, little);
+    } else {
+        drawCharRows(data.copiedChars, pageMargin, charsTop, charColumns, charColumnWidth,
+                     words::noRecentCopied, large, little);
+    }
 }

@@ -3,6 +3,7 @@
 // the practice area with the sessions' figures and the characters' accuracy.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,13 @@ inline constexpr kit::Colour speedColour = 0xC8641E;
 // speed the text was sent at, shown beside the title (none when not positive).
 void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small);
 
+// What the progress page shows of sending (random send's keyed texts) and of copying.
 struct ProgressData {
     bool historyOn = true;
-    std::vector<ProgressPoint> sessions;  // oldest first, up to 50
-    std::vector<CharAccuracy> chars;      // weakest first, the last 30 days, as shown
+    std::vector<ProgressPoint> sessions;    // sent texts, oldest first, up to 50
+    std::vector<CharAccuracy> chars;        // ... their characters, weakest first, the last 30 days, as shown
+    std::vector<ProgressPoint> copied;      // copied texts, oldest first, up to 50
+    std::vector<CharAccuracy> copiedChars;  // ... their characters, likewise
 };
 
 // The history keeps the characters plain; the page shows them as the rest of the screen
@@ -41,10 +45,21 @@ struct ProgressPlot {
     int left = 0, top = 0, right = 0, bottom = 0;  // the axes: 0 % on `bottom`, 100 % on `top`
     int speedMax = 0;                              // 字/分 at the top of the right axis
     std::vector<PlotPoint> percent;                // one per session with a share, oldest first
-    std::vector<PlotPoint> speed;                  // one per session with a tracked speed
+    std::vector<PlotPoint> speed;                  // one per session with a speed
+    bool operator==(const ProgressPlot&) const = default;
 };
+// One plot with the room of the whole page.
 ProgressPlot layOutProgressPlot(const std::vector<ProgressPoint>& sessions);
 
-// The whole practice area: the plot of the sessions and the characters weakest first, or
-// why there is nothing to show.
+// The page's plots: one for each of sending and copying that has texts. One alone has the
+// room of both; two share it, sending's above, each half as tall, so the characters' rows
+// below them keep their room.
+struct ProgressPlots {
+    std::optional<ProgressPlot> sent;
+    std::optional<ProgressPlot> copied;
+};
+ProgressPlots layOutProgressPlots(const ProgressData& data);
+
+// The whole practice area: the plots of the texts and the characters weakest first, sending
+// and copying each under its own caption, or why there is nothing to show.
 void drawProgressPage(const ProgressData& data, FontId font, FontId small);

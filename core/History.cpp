@@ -22,14 +22,28 @@
 
 namespace {
 
+// The rows of char_results a session's score gives: its characters, with a copied text's
+// response times beside them (a character without one has none measured).
+std::vector<CharRow> charRowsOf(const SessionRecord& record) {
+    std::vector<CharRow> rows;
+    if (!record.score) return rows;
+    const std::vector<double> none;
+    const std::vector<double>& times = record.copied ? record.copied->responseMs : none;
+    for (std::size_t i = 0; i < record.score->chars.size(); ++i) {
+        const CharResult& result = record.score->chars[i];
+        rows.push_back({result.ch, result.verdict, i < times.size() ? times[i] : NAN});
+    }
+    return rows;
+}
+
 // Why a record cannot be kept as it is; nullptr when it can.
 const char* unsavable(const SessionRecord& record) {
-    if (!history::knowsValues(history::sessions, record)) return "unknown mode or alphabet";
+    if (!history::knowsValues(history::sessions, record)) return "unknown mode, alphabet or material";
     if (!record.score) return nullptr;
     const TextScore& score = *record.score;
     if (score.charsRight < 0 || score.charsRight > score.charsTotal) return "its score does not add up";
-    for (const CharResult& result : score.chars)
-        if (!history::knowsValues(history::charResults, result)) return "unknown verdict in its score";
+    for (const CharRow& row : charRowsOf(record))
+        if (!history::knowsValues(history::charResults, row)) return "unknown verdict in its score";
     return nullptr;
 }
 
@@ -53,7 +67,7 @@ ErrorOr<std::int64_t> insertSession(sqlite3* db, const SessionRecord& record) {
     TRY(session.run());
     const std::int64_t id = sqlite3_last_insert_rowid(db);
     TRY(insertEach(db, history::keyEvents, record.events, id));
-    if (record.score) TRY(insertEach(db, history::charResults, record.score->chars, id));
+    TRY(insertEach(db, history::charResults, charRowsOf(record), id));
     return id;
 }
 
@@ -350,24 +364,32 @@ std::vector<SessionEvent> HistoryStore::sessionEvents(std::int64_t sessionId) co
 }
 
 std::vector<CharResult> HistoryStore::charResults(std::int64_t sessionId) const {
+    std::vector<CharResult> results;
+    for (CharRow& row : charRows(sessionId)) results.push_back({std::move(row.ch), row.verdict});
+    return results;
+}
+
+std::vector<CharRow> HistoryStore::charRows(std::int64_t sessionId) const {
     if (!on()) return {};
     return rowsOfSession(db_, history::charResults, sessionId);
 }
 
-std::vector<ProgressPoint> HistoryStore::progress(int count) const {
+std::vector<ProgressPoint> HistoryStore::progress(int count, Mode mode) const {
     std::vector<ProgressPoint> points;
     if (!on() || count <= 0) return points;
     namespace n = history::name;
-    // The latest `count` scored sessions of random send, oldest first.
+    // The latest `count` scored sessions of the mode, oldest first. A keyed text's speed is
+    // the keying's as the decoder followed it; a copied one's, how fast it was copied right.
+    const char* speed = mode == Mode::copy ? n::effectiveCpm : n::trackedCpm;
     const std::string text = std::string("SELECT ") + n::startedAt + ", " + n::charsRight + ", " +
-                             n::charsTotal + ", " + n::trackedCpm + " FROM (SELECT * FROM " + n::sessions +
+                             n::charsTotal + ", " + speed + " FROM (SELECT * FROM " + n::sessions +
                              " WHERE " + n::mode + " = ?2 AND " + n::charsTotal + " > 0 ORDER BY " + n::id +
                              " DESC LIMIT ?1) ORDER BY " + n::id;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return points;
     sql::Statement& rows = query.value();
     rows.bind(1, std::int64_t{count});
-    rows.bind(2, std::int64_t{static_cast<int>(Mode::randomSend)});
+    rows.bind(2, std::int64_t{static_cast<int>(mode)});
     while (rows.stepToRow()) {
         const double right = static_cast<double>(rows.integer(1)),
                      total = static_cast<double>(rows.integer(2));
@@ -376,7 +398,7 @@ std::vector<ProgressPoint> HistoryStore::progress(int count) const {
     return points;
 }
 
-std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) const {
+std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs, Mode mode) const {
     std::vector<CharAccuracy> accuracy;
     if (!on()) return accuracy;
     // started_at carries its offset, which julianday() takes into account; rounded to the
@@ -387,8 +409,8 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) c
     const std::string c = "c.", s = "s.";
     const std::string text = "SELECT " + c + n::ch + ", sum(" + c + n::result + " = ?2), count(*) FROM " +
                              n::charResults + " AS c JOIN " + n::sessions + " AS s ON " + s + n::id + " = " +
-                             c + n::sessionId + " WHERE " + c + n::result +
-                             " IN (?2, ?3, ?4) AND round((julianday(" + s + n::startedAt +
+                             c + n::sessionId + " WHERE " + c + n::result + " IN (?2, ?3, ?4) AND " + s +
+                             n::mode + " = ?5 AND round((julianday(" + s + n::startedAt +
                              ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return accuracy;
@@ -397,6 +419,7 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs) c
     rows.bind(2, std::string(verdictName(CharVerdict::right)));
     rows.bind(3, std::string(verdictName(CharVerdict::wrong)));
     rows.bind(4, std::string(verdictName(CharVerdict::missed)));
+    rows.bind(5, std::int64_t{static_cast<int>(mode)});
     while (rows.stepToRow())
         accuracy.push_back(
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});

@@ -20,6 +20,7 @@
 // The tables and their columns: core/HistorySchema.h. The CSV: core/HistoryCsv.h.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,26 @@
 #include "core/Score.h"
 
 struct sqlite3;
+
+// What a copied text adds to its session: the answer and the drill it came from.
+struct CopiedText {
+    std::string typedText;      // the answer as typed; read back plain
+    int effectiveCpm = 0;       // characters right per minute of the text's time
+    std::optional<int> lesson;  // the Koch lesson; none outside the lessons
+    std::string material;       // koch, groups, words, callsigns, abbreviations or file
+    // How soon each of the score's chars was typed after its sound ended, in order; NaN
+    // where it was not measured (a missed or extra character, one typed after the text).
+    // Kept in char_results; empty in recentSessions().
+    std::vector<double> responseMs;
+};
+
+// One row of char_results: a judged character, and for a copied one how soon it was typed
+// (NaN where not measured, kept as NULL).
+struct CharRow {
+    std::string ch;  // plain
+    CharVerdict verdict = CharVerdict::right;
+    double responseMs = NAN;
+};
 
 // One edge of the straight key, in ms from its session's start.
 struct SessionEvent {
@@ -50,19 +71,22 @@ struct SessionRecord {
     double trackedCpm = 0.0;   // the decoder's estimate at the end
     int marks = 0;             // presses of the key
     std::vector<SessionEvent> events;  // oldest first; empty in recentSessions()
-    // A random-send text's score against the sent text; none for other sessions (and for
-    // rows saved before scoring). Its chars go to char_results.
+    // A random-send or copied text's score against the sent text; none for other sessions
+    // (and for rows saved before scoring). Its chars go to char_results.
     std::optional<TextScore> score;
+    // A copied text's answer and figures; none for other sessions.
+    std::optional<CopiedText> copied;
 };
 
-// One scored random-send session, for the progress page.
+// One scored text, keyed (random send) or copied, for the progress page.
 struct ProgressPoint {
     std::string startedAt;     // as stored: 2026-12-13T20:01:02+09:00
     double percentRight = 0.0; // chars_right / chars_total
-    double trackedCpm = 0.0;   // the decoder's estimate at the end (NaN when none)
+    // Keyed: the decoder's estimate at the end; copied: the effective speed. NaN when none.
+    double speedCpm = 0.0;
 };
 
-// How often one sent character was keyed right.
+// How often one sent character was keyed (or copied) right.
 struct CharAccuracy {
     std::string ch;  // plain
     int right = 0;
@@ -107,12 +131,16 @@ public:
     std::vector<SessionEvent> sessionEvents(std::int64_t sessionId) const;
     // A session's char_results in the order saved; none for an unknown id.
     std::vector<CharResult> charResults(std::int64_t sessionId) const;
+    // The same with each character's response time.
+    std::vector<CharRow> charRows(std::int64_t sessionId) const;
 
-    // The newest `count` random-send sessions that have a score (chars_total > 0), oldest first.
-    std::vector<ProgressPoint> progress(int count) const;
-    // Per sent character over the sessions started at or after `sinceUnixMs`: right against
-    // right + wrong + missed; weakest first (lowest share right, then most keyed, then label).
-    std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs) const;
+    // The newest `count` sessions of `mode` (random send or copy) that have a score
+    // (chars_total > 0), oldest first.
+    std::vector<ProgressPoint> progress(int count, Mode mode = Mode::randomSend) const;
+    // Per sent character over the sessions of `mode` started at or after `sinceUnixMs`: right
+    // against right + wrong + missed; weakest first (lowest share right, then most keyed,
+    // then label).
+    std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs, Mode mode = Mode::randomSend) const;
 
 private:
     void open();

@@ -43,7 +43,8 @@ std::string csvValue(const sql::Value& value, history::CsvForm form) {
     char buffer[64];
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         // A mode another program wrote keeps its number.
-        if (form == history::CsvForm::modeName && *integer >= 0 && *integer < modeCount)
+        if (form == history::CsvForm::modeName && *integer >= 0 &&
+            *integer < static_cast<std::int64_t>(std::size(history::modeNames)))
             return history::modeNames[*integer];
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *integer).ptr);
     }

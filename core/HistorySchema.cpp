@@ -25,10 +25,18 @@ struct MemberOf<Type Class::*> {
     using Field = Type;
 };
 
-// A field as the file holds it: text, an integer (a flag as 1 or 0), or a real (NaN as NULL).
+template <typename Field>
+struct IsOptional : std::false_type {};
+template <typename Value>
+struct IsOptional<std::optional<Value>> : std::true_type {};
+
+// A field as the file holds it: text, an integer (a flag as 1 or 0), or a real (NaN as NULL);
+// an optional one without a value as NULL.
 template <typename Field>
 sql::Value valueOf(const Field& field) {
-    if constexpr (std::is_same_v<Field, std::string>) {
+    if constexpr (IsOptional<Field>::value) {
+        return field ? valueOf(*field) : sql::Value();
+    } else if constexpr (std::is_same_v<Field, std::string>) {
         return field;
     } else if constexpr (std::is_same_v<Field, double>) {
         return std::isnan(field) ? sql::Value() : sql::Value(field);
@@ -39,7 +47,13 @@ sql::Value valueOf(const Field& field) {
 
 template <typename Field>
 void take(Field& field, const sql::Statement& row, int column) {
-    if constexpr (std::is_same_v<Field, std::string>) {
+    if constexpr (IsOptional<Field>::value) {
+        if (row.isNull(column)) {
+            field.reset();
+        } else {
+            take(field.emplace(), row, column);
+        }
+    } else if constexpr (std::is_same_v<Field, std::string>) {
         field = row.text(column);
     } else if constexpr (std::is_same_v<Field, double>) {
         field = row.real(column);
@@ -68,27 +82,39 @@ constexpr auto field(const char* name, const char* type, bool first, Form form =
     };
 }
 
-// A column holding one figure of the session's score: NULL for a session without one. A
-// session is read as scored when any of them holds a value, as chars_total does for every
-// scored session; a NULL figure of a score reads as NaN.
-template <auto member>
-constexpr Column<SessionRecord> scoreField(const char* name, const char* type, Form form = Form::asGiven) {
+// A column holding one field of a part of the session that only some sessions have (a
+// score, a copied text's answer): NULL for a session without it. A session is read as
+// having the part when any of its columns holds a value, as chars_total does for every
+// scored session and material for every copied text; a NULL real of it reads as NaN.
+template <auto part, auto member>
+constexpr Column<SessionRecord> partField(const char* name, const char* type, Form form) {
     return {
         name,
         type,
         false,
         Source::field,
         [](const SessionRecord& record) {
-            return record.score ? valueOf((*record.score).*member) : sql::Value();
+            const auto& value = record.*part;
+            return value ? valueOf((*value).*member) : sql::Value();
         },
         [](SessionRecord& record, const sql::Statement& row, int column) {
             if (row.isNull(column)) return true;
-            TextScore& score = record.score ? *record.score : record.score.emplace();
-            take(score.*member, row, column);
+            auto& value = record.*part;
+            take((value ? *value : value.emplace()).*member, row, column);
             return true;
         },
         form,
     };
+}
+
+template <auto member>
+constexpr Column<SessionRecord> scoreField(const char* name, const char* type, Form form = Form::asGiven) {
+    return partField<&SessionRecord::score, member>(name, type, form);
+}
+
+template <auto member>
+constexpr Column<SessionRecord> copiedField(const char* name, const char* type, Form form = Form::asGiven) {
+    return partField<&SessionRecord::copied, member>(name, type, form);
 }
 
 // A column holding one of `values` by its name (nameOf). A name we do not know is another
@@ -128,7 +154,37 @@ constexpr const char* alphabetName(Alphabet alphabet) {
 constexpr CharVerdict verdicts[] = {CharVerdict::right, CharVerdict::wrong, CharVerdict::missed,
                                     CharVerdict::extra};
 
-constexpr bool knownMode(std::int64_t mode) { return mode >= 0 && mode < modeCount; }
+constexpr bool knownMode(std::int64_t mode) {
+    return mode >= 0 && mode < static_cast<std::int64_t>(std::size(modeNames));
+}
+
+bool knownMaterial(std::string_view material) {
+    for (const char* name : materialNames)
+        if (material == name) return true;
+    return false;
+}
+
+// A copied text's material, by its name; NULL for other sessions. A name we do not know is
+// another program's: its row is not ours to show.
+constexpr Column<SessionRecord> materialColumn{
+    "material",
+    "TEXT",
+    false,
+    Source::field,
+    [](const SessionRecord& record) {
+        return record.copied ? sql::Value(record.copied->material) : sql::Value();
+    },
+    [](SessionRecord& record, const sql::Statement& row, int column) {
+        if (row.isNull(column)) return true;
+        const std::string material = row.text(column);
+        if (!knownMaterial(material)) return false;
+        (record.copied ? *record.copied : record.copied.emplace()).material = material;
+        return true;
+    },
+    Form::asGiven,
+    CsvForm::asStored,
+    [](const SessionRecord& record) { return !record.copied || knownMaterial(record.copied->material); },
+};
 
 constexpr Column<SessionRecord> modeColumn{
     name::mode,
@@ -173,6 +229,11 @@ constinit const Column<SessionRecord> sessionColumns[] = {
     scoreField<&TextScore::dashDotRatio>("dash_dot_ratio", "REAL"),
     scoreField<&TextScore::charGapDots>("char_gap_dots", "REAL"),
     scoreField<&TextScore::wordGapDots>("word_gap_dots", "REAL"),
+    // A copied text's; NULL for other sessions.
+    copiedField<&CopiedText::typedText>("typed_text", "TEXT", Form::plain),
+    copiedField<&CopiedText::effectiveCpm>(name::effectiveCpm, "INTEGER"),
+    copiedField<&CopiedText::lesson>("lesson", "INTEGER"),  // NULL outside the Koch lessons too
+    materialColumn,
 };
 
 constinit const Column<SessionEvent> eventColumns[] = {
@@ -181,10 +242,11 @@ constinit const Column<SessionEvent> eventColumns[] = {
     field<&SessionEvent::down>("down", "INTEGER", true),
 };
 
-constinit const Column<CharResult> charColumns[] = {
+constinit const Column<CharRow> charColumns[] = {
     {name::sessionId, sessionReference, true, Source::session},
-    field<&CharResult::ch>(name::ch, "TEXT", true, Form::plain),
-    namedField<&CharResult::verdict, verdicts, verdictName>(name::result),  // right, wrong, missed or extra
+    field<&CharRow::ch>(name::ch, "TEXT", true, Form::plain),
+    namedField<&CharRow::verdict, verdicts, verdictName>(name::result),  // right, wrong, missed or extra
+    field<&CharRow::responseMs>("response_ms", "REAL", false),           // copying; NULL where not measured
 };
 
 // Calls `f` on each table, in the order they are made, until it fails.
@@ -293,7 +355,7 @@ ErrorOr<void> update(sqlite3* db) {
 
 constinit const Table<SessionRecord> sessions{name::sessions, true, sessionColumns};
 constinit const Table<SessionEvent> keyEvents{name::keyEvents, true, eventColumns};
-constinit const Table<CharResult> charResults{name::charResults, false, charColumns};
+constinit const Table<CharRow> charResults{name::charResults, false, charColumns};
 
 ErrorOr<bool> hasTable(sqlite3* db, const char* table) {
     return findsRow(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type = ?2", table, "table");

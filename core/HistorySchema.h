@@ -24,9 +24,13 @@ namespace history {
 // From this layout on the texts are kept in their plain form (core/PlainText.h); the
 // program wrote them full-width before.
 constexpr int plainTextVersion = 2;
+// From this layout on sessions may be copied texts (mode 4), with their answer, speed,
+// lesson and material, and char_results their response times. An older file gets the
+// columns as it is opened; its rows keep NULL in them.
+constexpr int copyVersion = 3;
 // The layout this program writes. Raised whenever the tables change in a way a reader must
 // know about.
-constexpr int version = plainTextVersion;
+constexpr int version = copyVersion;
 
 // Where a column's value comes from as a row is written.
 enum class Source {
@@ -42,9 +46,13 @@ enum class Form { asGiven, plain };
 // How a column is written in the CSV: as the file holds it, or a mode by its name.
 enum class CsvForm { asStored, modeName };
 
-// The CSV's names for the modes, by their number in the file.
-inline constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send"};
-static_assert(std::size(modeNames) == modeCount);
+// The CSV's names for the modes, by their number in the file; the modes a row may hold.
+inline constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send", "copy"};
+static_assert(std::size(modeNames) >= modeCount && std::size(modeNames) == static_cast<int>(Mode::copy) + 1);
+
+// The materials a copied text comes from, by the names the file keeps.
+inline constexpr const char* materialNames[] = {"koch",      "groups",        "words",
+                                                "callsigns", "abbreviations", "file"};
 
 // The names of the tables and of the columns the store's own queries name; the tables below
 // are made with these.
@@ -56,6 +64,7 @@ inline constexpr const char* id = "id";
 inline constexpr const char* startedAt = "started_at";
 inline constexpr const char* mode = "mode";
 inline constexpr const char* trackedCpm = "tracked_cpm";
+inline constexpr const char* effectiveCpm = "effective_cpm";
 inline constexpr const char* charsTotal = "chars_total";
 inline constexpr const char* charsRight = "chars_right";
 inline constexpr const char* sessionId = "session_id";
@@ -93,7 +102,7 @@ struct Table {
 // One row a finished session; its key's edges; its score's characters. Made in this order.
 extern const Table<SessionRecord> sessions;
 extern const Table<SessionEvent> keyEvents;
-extern const Table<CharResult> charResults;
+extern const Table<CharRow> charResults;
 
 // The record's value for `column` as the file holds it.
 template <typename Record>

@@ -1,4 +1,4 @@
-// The four practice modes, in the order the mode row steps through them.
+// The practice modes. The mode row steps through the first modeCount, in this order.
 #pragma once
 
 enum class Mode { oscillator = 0, note = 1, tape = 2, randomSend = 3, copy = 4 };

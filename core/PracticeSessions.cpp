@@ -6,6 +6,13 @@
 
 #include "core/Millis.h"
 
+namespace {
+
+// The modes whose sessions are texts: keying outside one practises nothing.
+bool practisesTexts(Mode mode) { return mode == Mode::randomSend || mode == Mode::copy; }
+
+}  // namespace
+
 PracticeSessions::PracticeSessions(SessionHost& host, const PracticeSettings& settings)
     : host_(host), settings_(settings) {}
 
@@ -19,7 +26,7 @@ void PracticeSessions::keyEdge(bool down, std::int32_t timeMs) {
         return;
     }
     // A release here belongs to a press that no session took: before a text, or in the mode before.
-    if (!down || settings_.mode == Mode::randomSend) return;
+    if (!down || practisesTexts(settings_.mode)) return;
     begin(timeMs, settings_, false);
     add(true, timeMs);
 }
@@ -34,13 +41,13 @@ void PracticeSessions::textStarted(std::int32_t nowMs, const PracticeSettings& s
     endIfIdle(nowMs);
     if (open_) finish(nowMs, nowMs);
     settings_ = settings;
-    settings_.mode = Mode::randomSend;
     begin(nowMs, settings_, true);
     if (keyDown_) add(true, nowMs);
 }
 
-void PracticeSessions::textEnded(std::int32_t nowMs, std::optional<TextScore> score) {
-    if (open_ && open_->text) finish(nowMs, nowMs, std::move(score));
+void PracticeSessions::textEnded(std::int32_t nowMs, std::optional<TextScore> score,
+                                 std::optional<CopiedText> copied) {
+    if (open_ && open_->text) finish(nowMs, nowMs, std::move(score), std::move(copied));
 }
 
 void PracticeSessions::close(std::int32_t nowMs) {
@@ -69,7 +76,8 @@ void PracticeSessions::endIfIdle(std::int32_t nowMs) {
     if (millis::between(nowMs, open_->lastEdgeMs) >= idleMs) finish(open_->lastEdgeMs, nowMs);
 }
 
-void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score) {
+void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score,
+                              std::optional<CopiedText> copied) {
     if (!open_->events.empty() && open_->events.back().down) add(false, endMs);
     Open session = std::move(*open_);
     open_.reset();
@@ -86,7 +94,10 @@ void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optio
     record.decodedText = reading.decodedText;
     record.trackedCpm = reading.trackedCpm;
     record.marks = session.marks;
-    if (session.text) record.score = std::move(score);
+    if (session.text) {
+        record.score = std::move(score);
+        record.copied = std::move(copied);
+    }
     record.events = std::move(session.events);
     host_.sessionFinished(record);
 }

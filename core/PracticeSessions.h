@@ -7,8 +7,10 @@
 // edge, so the wait is not counted. A key held down is keying: a long hold never splits.
 // In random send a session is one try at a text instead, from its start until it ends (run
 // out, stopped, restarted, ...), pauses included, with the try's score; it is kept even
-// when nothing was keyed. Presses in random send with no text are not recorded: there is
-// nothing they practise against, and they are usually a try of the key before play.
+// when nothing was keyed. In copy a session is one copied text the same way, with its
+// answer; the key pressed meanwhile is kept with it. Presses in random send or copy with no
+// text are not recorded: there is nothing they practise against, and they are usually a
+// try of the key before play.
 //
 // A session's events alternate from a press: a key already held when a text starts is a
 // press at 0, and a key still held when a session ends is released at its end.
@@ -62,13 +64,14 @@ public:
     // Once a frame, with the mode and settings now: ends a session whose mode changed (at
     // nowMs) or whose keying stopped 30 s ago.
     void update(std::int32_t nowMs, const PracticeSettings& settings);
-    // A random-send try starts (a new text, or a text back at its start; not a resume); its
-    // settings are random send's, whatever `settings.mode` says. A session still open is
+    // A text starts in `settings.mode`, random send or copy: a random-send try (a new text,
+    // or a text back at its start; not a resume) or a text to copy. A session still open is
     // ended first, with no score.
     void textStarted(std::int32_t nowMs, const PracticeSettings& settings);
-    // The try ended, however it did: its session ends at nowMs and keeps `score`. Outside a
-    // text it changes nothing.
-    void textEnded(std::int32_t nowMs, std::optional<TextScore> score);
+    // The text ended, however it did: its session ends at nowMs and keeps `score`, and a
+    // copied text's `copied`. Outside a text it changes nothing.
+    void textEnded(std::int32_t nowMs, std::optional<TextScore> score,
+                   std::optional<CopiedText> copied = std::nullopt);
     // The program is closing: a session in progress ends now.
     void close(std::int32_t nowMs);
 
@@ -88,7 +91,8 @@ private:
     void add(bool down, std::int32_t timeMs);
     // Ends a free session whose keying stopped 30 s before nowMs, at its last edge.
     void endIfIdle(std::int32_t nowMs);
-    void finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score = std::nullopt);
+    void finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score = std::nullopt,
+                std::optional<CopiedText> copied = std::nullopt);
 
     SessionHost& host_;
     PracticeSettings settings_;

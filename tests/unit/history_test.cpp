@@ -32,6 +32,8 @@
 #include <tuple>
 #include <vector>
 
+#include "app/PracticeLog.h"
+#include "core/CopyRecord.h"
 #include "core/HistoryCsv.h"
 #include "core/HistorySchema.h"
 #include "core/PlainText.h"
@@ -77,28 +79,33 @@ std::string querySql(const fs::path& path, const std::string& sql) {
     return value;
 }
 
+// The tables as layouts 1 and 2 had them, before copied texts.
+const std::string tablesBeforeCopying =
+    "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
+    "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER, "
+    "sent_text TEXT, chars_total INTEGER, chars_right INTEGER, offset_rms_dots REAL, length_rms_dots REAL, "
+    "dash_dot_ratio REAL, char_gap_dots REAL, word_gap_dots REAL);"
+    "CREATE TABLE key_events (session_id INTEGER NOT NULL REFERENCES sessions (id), t_ms INTEGER, "
+    "down INTEGER);"
+    "CREATE TABLE char_results (session_id INTEGER NOT NULL REFERENCES sessions (id), ch TEXT, "
+    "result TEXT);";
+
 // A history as the program wrote it before the texts were kept plain (layout 1): the
 // letters, digits and punctuation full-width as the screen shows them. Two sessions, the
 // second scored with an extra character keyed as an unknown code.
 void writeFullWidthHistory(const fs::path& path) {
     runSql(path,
-           "CREATE TABLE sessions (id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, mode INTEGER, "
-           "alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL, marks INTEGER, "
-           "sent_text TEXT, chars_total INTEGER, chars_right INTEGER, offset_rms_dots REAL, length_rms_dots REAL, "
-           "dash_dot_ratio REAL, char_gap_dots REAL, word_gap_dots REAL);"
-           "CREATE TABLE key_events (session_id INTEGER NOT NULL REFERENCES sessions (id), t_ms INTEGER, "
-           "down INTEGER);"
-           "CREATE TABLE char_results (session_id INTEGER NOT NULL REFERENCES sessions (id), ch TEXT, "
-           "result TEXT);"
-           "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
-           "marks) VALUES ('2026-12-01T10:00:00+09:00', '2026-12-01T10:05:00+09:00', 0, 'latin', 60, "
-           "'ＣＱ ＤＥ ＪＡ１ＡＢＣ ？ イロハ、', 58.5, 1);"
-           "INSERT INTO sessions VALUES (2, '2026-12-02T10:00:00+09:00', '2026-12-02T10:01:00+09:00', 3, "
-           "'latin', 60, 'Ｑ５‐ [..--]', 61.0, 4, 'Ｑ５‐（ Ａ', 5, 3, 0.25, 0.5, 2.75, 3.5, NULL);"
-           "INSERT INTO key_events VALUES (1, 0, 1), (1, 60, 0);"
-           "INSERT INTO char_results VALUES (2, 'Ｑ', 'right'), (2, '５', 'right'), (2, '‐', 'wrong'), "
-           "(2, '（', 'missed'), (2, '[..--]', 'extra'), (2, 'Ａ', 'right');"
-           "PRAGMA user_version = 1;");
+           tablesBeforeCopying +
+               "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, "
+               "tracked_cpm, marks) VALUES ('2026-12-01T10:00:00+09:00', '2026-12-01T10:05:00+09:00', 0, "
+               "'latin', 60, "
+               "'ＣＱ ＤＥ ＪＡ１ＡＢＣ ？ イロハ、', 58.5, 1);"
+               "INSERT INTO sessions VALUES (2, '2026-12-02T10:00:00+09:00', '2026-12-02T10:01:00+09:00', 3, "
+               "'latin', 60, 'Ｑ５‐ [..--]', 61.0, 4, 'Ｑ５‐（ Ａ', 5, 3, 0.25, 0.5, 2.75, 3.5, NULL);"
+               "INSERT INTO key_events VALUES (1, 0, 1), (1, 60, 0);"
+               "INSERT INTO char_results VALUES (2, 'Ｑ', 'right'), (2, '５', 'right'), (2, '‐', 'wrong'), "
+               "(2, '（', 'missed'), (2, '[..--]', 'extra'), (2, 'Ａ', 'right');"
+               "PRAGMA user_version = 1;");
 }
 
 // What writeFullWidthHistory's texts are in their plain form.
@@ -109,7 +116,8 @@ const char* const plainChars = "Q:right 5:right -:wrong (:missed [..--]:extra A:
 // The sessions' columns as README documents them for other tools, in the file and the CSV.
 const char* const documentedSessionColumns =
     "id,started_at,ended_at,mode,alphabet,speed_cpm,decoded_text,tracked_cpm,marks,sent_text,chars_total,"
-    "chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,word_gap_dots";
+    "chars_right,offset_rms_dots,length_rms_dots,dash_dot_ratio,char_gap_dots,word_gap_dots,typed_text,"
+    "effective_cpm,lesson,material";
 
 // A session with `marks` presses, 60 ms down and 60 ms up each.
 SessionRecord session(Mode mode, int marks, std::string text = "E") {
@@ -177,6 +185,20 @@ SessionRecord scoredSession(const std::vector<std::string>& labels, const std::s
     score.wordGapDots = std::nan("");  // one group: no word gap
     score.effectiveCpm = 40;  // not stored
     score.weakest = {labels.front()};
+    return r;
+}
+
+// A copied text as scoredSession scores it, without the keying's figures: copied at
+// `effectiveCpm`, from groups outside the lessons, each character's response unmeasured.
+SessionRecord copiedSession(const std::vector<std::string>& labels, const std::string& verdicts,
+                            std::string startedAt, int effectiveCpm) {
+    SessionRecord r = scoredSession(labels, verdicts, std::move(startedAt));
+    r.mode = Mode::copy;
+    r.events.clear();
+    r.marks = 0;
+    TextScore& score = *r.score;
+    score.offsetRmsDots = score.lengthRmsDots = score.dashDotRatio = score.charGapDots = std::nan("");
+    r.copied = CopiedText{score.sentText, effectiveCpm, std::nullopt, "groups", {}};
     return r;
 }
 
@@ -384,7 +406,7 @@ TEST_F(HistoryTest, TextsTheScreenShowsFullWidthAreKeptPlain) {
 }
 
 // A file written full-width by the program before is made plain as it is opened, all of it
-// in one transaction, and its layout number raised to 2; nothing else in it changes.
+// in one transaction, and its layout number raised to ours; nothing else in it changes.
 TEST_F(HistoryTest, AFileWrittenFullWidthIsMadePlainOnceAsItOpens) {
     writeFullWidthHistory(path);
     {
@@ -400,7 +422,7 @@ TEST_F(HistoryTest, AFileWrittenFullWidthIsMadePlainOnceAsItOpens) {
         EXPECT_EQ(back[1].trackedCpm, 58.5);
         EXPECT_EQ(store.sessionEvents(1), (std::vector<SessionEvent>{{0, true}, {60, false}}));
     }
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
     EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
     EXPECT_EQ(querySql(path, "SELECT started_at || ' ' || alphabet || ' ' || typeof(sent_text) FROM sessions "
                              "WHERE id = 1"),
@@ -435,12 +457,12 @@ TEST_F(HistoryTest, AnUpgradeThatCannotFinishChangesNoRow) {
         HistoryStore store(path.string());
         ASSERT_TRUE(store.on()) << store.problem();
     }
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
     EXPECT_EQ(querySql(path, "SELECT sent_text FROM sessions WHERE id = 2"), plainSent);
     EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
 }
 
-TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
+TEST_F(HistoryTest, AModeOutsideTheKnownOnesIsNotSaved) {
     HistoryStore store(path.string());
     ASSERT_TRUE(store.on());
     SessionRecord r = session(Mode::tape, 1);
@@ -452,7 +474,7 @@ TEST_F(HistoryTest, AModeOutsideTheFourIsNotSaved) {
 // The file's layout is what README documents and what other tools may read.
 TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     makeHistory(1);
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
     EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
     struct Expected {
         const char* table;
@@ -462,9 +484,9 @@ TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     const Expected expected[] = {
         {"sessions", documentedSessionColumns,
          "INTEGER,TEXT,TEXT,INTEGER,TEXT,INTEGER,TEXT,REAL,INTEGER,TEXT,INTEGER,INTEGER,REAL,REAL,REAL,REAL,"
-         "REAL"},
+         "REAL,TEXT,INTEGER,INTEGER,TEXT"},
         {"key_events", "session_id,t_ms,down", "INTEGER,INTEGER,INTEGER"},
-        {"char_results", "session_id,ch,result", "INTEGER,TEXT,TEXT"},
+        {"char_results", "session_id,ch,result,response_ms", "INTEGER,TEXT,TEXT,REAL"},
     };
     for (const Expected& e : expected) {
         const std::string info = std::string(" FROM pragma_table_info('") + e.table + "')";
@@ -513,7 +535,8 @@ TEST_F(HistoryTest, AFileAnotherToolAddedToIsUsedAsItIs) {
         "CREATE TABLE goals (id INTEGER PRIMARY KEY, text TEXT);"
         "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm, "
         "marks) VALUES ('x', 'y', 9, 'latin', 60, 'ＣＱ', 0, 0), ('x', 'y', 1, 'cyrillic', 60, '', 0, 0);"
-        "INSERT INTO char_results VALUES (2, 'Ａ', 'right'), (1, 'B', 'maybe'), (1, 'C', 'right');");
+        "INSERT INTO char_results (session_id, ch, result) VALUES (2, 'Ａ', 'right'), (1, 'B', 'maybe'), (1, "
+        "'C', 'right');");
     {
         HistoryStore store(path.string());
         ASSERT_TRUE(store.on()) << store.problem();
@@ -526,7 +549,7 @@ TEST_F(HistoryTest, AFileAnotherToolAddedToIsUsedAsItIs) {
         EXPECT_EQ(store.charResults(1), (std::vector<CharResult>{{"C", CharVerdict::right}}));
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "2");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
     EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"), "ＣＱＡ");
 }
 
@@ -693,9 +716,9 @@ TEST_F(HistoryTest, ProgressIsTheNewestScoredRandomSendSessionsOldestFirst) {
         EXPECT_EQ(all[i].startedAt, want[i].first);
         EXPECT_DOUBLE_EQ(all[i].percentRight, want[i].second);
     }
-    EXPECT_EQ(all[0].trackedCpm, 58.5);
-    EXPECT_TRUE(std::isnan(all[1].trackedCpm));
-    EXPECT_EQ(all[2].trackedCpm, 75.25);
+    EXPECT_EQ(all[0].speedCpm, 58.5);
+    EXPECT_TRUE(std::isnan(all[1].speedCpm));
+    EXPECT_EQ(all[2].speedCpm, 75.25);
 
     const std::vector<ProgressPoint> lastTwo = store.progress(2);
     ASSERT_EQ(lastTwo.size(), 2u);
@@ -743,6 +766,252 @@ TEST_F(HistoryTest, CharAccuracyCountsTheWindowsSentCharactersWeakestFirst) {
         Counts got;
         for (const CharAccuracy& a : store.charAccuracy(c.since)) got.emplace_back(a.ch, a.right, a.total);
         EXPECT_EQ(got, c.want) << "since " << c.since;
+    }
+}
+
+// ---- copied texts ---------------------------------------------------------------------
+
+// A copied text goes in through the practice log as the copy drill hands it over, and
+// every figure of it reads back: from the store, and as other tools read the file.
+TEST_F(HistoryTest, ACopiedTextIsKeptWithItsAnswerFiguresAndResponseTimes) {
+    struct Case {
+        const char* name;
+        bool latin;
+        CopyRecord record;
+        const char* storedTyped;    // typed_text as the file holds it
+        const char* lessonType;     // typeof(lesson)
+        const char* responseTypes;  // typeof(response_ms), in order
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"a Koch lesson, some responses measured", true,
+         CopyRecord{"KM RK",
+                    "KN RKE",
+                    4,
+                    3,
+                    31,
+                    5,
+                    "koch",
+                    {{"K", CharVerdict::right},
+                     {"M", CharVerdict::wrong},
+                     {"R", CharVerdict::right},
+                     {"K", CharVerdict::right},
+                     {"E", CharVerdict::extra}},
+                    {412.5, none, 380.25, 1500.0, none}},
+         "KN RKE", "integer", "real null real real null"},
+        {"words outside the lessons, a kana answer given full-width, nothing measured", false,
+         CopyRecord{"イロハ",
+                    "イロ？",
+                    3,
+                    2,
+                    18,
+                    std::nullopt,
+                    "words",
+                    {{"イ", CharVerdict::right}, {"ロ", CharVerdict::right}, {"ハ", CharVerdict::wrong}},
+                    {}},
+         "イロ?", "null", "null null null"},
+    };
+    std::int32_t now = 1000;
+    {
+        Settings settings;
+        PracticeLog log(path.string(), settings, Mode::copy, false);
+        ASSERT_TRUE(log.history().on()) << log.history().problem();
+        log.copyEnded(cases[0].record, now);  // no text was started: nothing to end
+        for (const Case& c : cases) {
+            settings.latin = c.latin;
+            log.copyStarted(now, settings);
+            // The straight key pressed while copying is kept with the text.
+            log.frame({{true, now + 500}, {false, now + 560}}, now + 600, Mode::copy, settings);
+            log.copyEnded(c.record, now + 9000);
+            log.copyEnded(c.record, now + 9500);  // ended once only
+            now += 20000;
+        }
+        // Still open as the program closes: kept, unjudged.
+        log.copyStarted(now, settings);
+        EXPECT_TRUE(log.close(now + 3000));
+    }
+    std::vector<std::int64_t> ids;
+    std::optional<HistoryStore> store(std::in_place, path.string());
+    ASSERT_TRUE(store->on()) << store->problem();
+    const std::vector<SessionRecord> back = store->recentSessions(10);
+    ASSERT_EQ(back.size(), std::size(cases) + 1);
+    EXPECT_EQ(back[0].mode, Mode::copy);
+    EXPECT_FALSE(back[0].score.has_value()) << "the text open at the close";
+    EXPECT_FALSE(back[0].copied.has_value());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const SessionRecord& got = back[std::size(cases) - i];
+        EXPECT_EQ(got.mode, Mode::copy);
+        EXPECT_EQ(got.alphabet, c.latin ? Alphabet::latin : Alphabet::kana);
+        EXPECT_EQ(got.marks, 1);
+        EXPECT_EQ(store->sessionEvents(got.id), (std::vector<SessionEvent>{{500, true}, {560, false}}));
+        ASSERT_TRUE(got.score.has_value());
+        EXPECT_EQ(got.score->sentText, c.record.sentText);
+        EXPECT_EQ(got.score->charsTotal, c.record.charsTotal);
+        EXPECT_EQ(got.score->charsRight, c.record.charsRight);
+        EXPECT_TRUE(std::isnan(got.score->offsetRmsDots)) << "no keying figures";
+        ASSERT_TRUE(got.copied.has_value());
+        EXPECT_EQ(got.copied->typedText, c.storedTyped);
+        EXPECT_EQ(got.copied->effectiveCpm, c.record.effectiveCpm);
+        EXPECT_EQ(got.copied->lesson, c.record.lesson);
+        EXPECT_EQ(got.copied->material, c.record.material);
+
+        const std::vector<CharRow> rows = store->charRows(got.id);
+        ASSERT_EQ(rows.size(), c.record.chars.size());
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            EXPECT_EQ(rows[j].ch, c.record.chars[j].ch) << j;
+            EXPECT_EQ(rows[j].verdict, c.record.chars[j].verdict) << j;
+            const double want = j < c.record.responseMs.size() ? c.record.responseMs[j] : none;
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(rows[j].responseMs)) << j;
+            } else {
+                EXPECT_EQ(rows[j].responseMs, want) << j;
+            }
+        }
+        ids.push_back(got.id);
+    }
+    // As other tools read the file, once the program has let go of it.
+    store.reset();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(ids[i]);
+        EXPECT_EQ(querySql(path,
+                           "SELECT mode || ' ' || typed_text || ' ' || effective_cpm || ' ' || "
+                           "typeof(effective_cpm) || ' ' || typeof(lesson) || ' ' || material FROM "
+                           "sessions WHERE id = " +
+                               id),
+                  "4 " + std::string(c.storedTyped) + " " + std::to_string(c.record.effectiveCpm) +
+                      " integer " + c.lessonType + " " + c.record.material);
+        EXPECT_EQ(querySql(path,
+                           "SELECT group_concat(typeof(response_ms), ' ') FROM char_results WHERE "
+                           "session_id = " +
+                               id),
+                  c.responseTypes);
+    }
+}
+
+// A random-send try's session has none of a copied text's columns.
+TEST_F(HistoryTest, OnlyACopiedTextHasTheCopyColumns) {
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scoredSession(letters("AB"), "rw")), 0);
+        ASSERT_NE(store.save(copiedSession(letters("AB"), "rw", "2026-12-13T20:01:02+09:00", 12)), 0);
+    }
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(id) FROM sessions WHERE coalesce(typed_text, effective_cpm, "
+                       "lesson, material) IS NULL"),
+              "1");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results WHERE response_ms IS NOT NULL"), "0");
+}
+
+// The layout before copied texts (2): the new columns are added, NULL in every old row, in
+// the transaction that raises its layout; every row reads as it did, and copied texts can be
+// kept beside them.
+TEST_F(HistoryTest, AFileFromBeforeCopiedTextsGetsTheirColumnsAndKeepsItsRows) {
+    runSql(path,
+           tablesBeforeCopying +
+               "INSERT INTO sessions VALUES (1, '2026-12-01T10:00:00+09:00', '2026-12-01T10:05:00+09:00', 1, "
+               "'kana', 50, 'ホ', 49.0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+               "(2, '2026-12-02T10:00:00+09:00', '2026-12-02T10:01:00+09:00', 3, 'latin', 60, 'Q5', 61.0, 2, "
+               "'Q5 A', 3, 2, 0.25, 0.5, 2.75, 3.5, 7.25);"
+               "INSERT INTO key_events VALUES (1, 0, 1), (1, 300, 0);"
+               "INSERT INTO char_results VALUES (2, 'Q', 'right'), (2, '5', 'wrong'), (2, 'A', 'right');"
+               "PRAGMA user_version = 2;");
+    const SessionRecord copied = copiedSession(letters("AB"), "rr", "2026-12-03T10:00:00+09:00", 20);
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> old = store.recentSessions(5);
+        ASSERT_EQ(old.size(), 2u);
+        EXPECT_EQ(old[1].decodedText, "ホ");
+        EXPECT_EQ(old[1].alphabet, Alphabet::kana);
+        EXPECT_FALSE(old[1].score.has_value());
+        EXPECT_EQ(store.sessionEvents(1), (std::vector<SessionEvent>{{0, true}, {300, false}}));
+        ASSERT_TRUE(old[0].score.has_value());
+        EXPECT_EQ(old[0].score->sentText, "Q5 A");
+        EXPECT_EQ(old[0].score->wordGapDots, 7.25);
+        for (const SessionRecord& r : old) EXPECT_FALSE(r.copied.has_value());
+        EXPECT_EQ(store.charResults(2),
+                  (std::vector<CharResult>{
+                      {"Q", CharVerdict::right}, {"5", CharVerdict::wrong}, {"A", CharVerdict::right}}));
+        EXPECT_EQ(store.save(copied), 3);
+        ASSERT_EQ(store.progress(5, Mode::copy).size(), 1u);
+    }
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(name) FROM pragma_table_info('sessions') WHERE name IN "
+                       "('typed_text', 'effective_cpm', 'lesson', 'material')"),
+              "typed_text,effective_cpm,lesson,material");
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(id) FROM sessions WHERE coalesce(typed_text, effective_cpm, "
+                       "lesson, material) IS NULL"),
+              "1,2");
+    EXPECT_EQ(
+        querySql(path, "SELECT count(*) FROM char_results WHERE session_id = 2 AND response_ms IS NULL"),
+        "3");
+    EXPECT_EQ(querySql(path, "SELECT typed_text || ' ' || material FROM sessions WHERE id = 3"), "AB groups");
+}
+
+// A material another program (or a later Velkaro) names is not one this version can show:
+// such a text is not saved, and such a row is not read.
+TEST_F(HistoryTest, ACopiedTextOfAMaterialWeDoNotKnowIsNeitherSavedNorShown) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    SessionRecord poem = copiedSession(letters("AB"), "rr", "2026-12-03T10:00:00+09:00", 20);
+    poem.copied->material = "poems";
+    expectRefused(store, poem);
+    SessionRecord unnamed = poem;
+    unnamed.copied->material = "";
+    expectRefused(store, unnamed);
+    for (const char* material : {"koch", "groups", "words", "callsigns", "abbreviations", "file"}) {
+        SessionRecord r = poem;
+        r.copied->material = material;
+        ASSERT_NE(store.save(r), 0) << material;
+    }
+}
+
+// Sending and copying are practised apart and shown apart: each's progress holds its own
+// scored texts, a copied one's speed being how fast it was copied right, and each's
+// characters count only its own texts.
+TEST_F(HistoryTest, ProgressAndCharAccuracyKeepSendingAndCopyingApart) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    SessionRecord unjudged = session(Mode::copy, 0);  // closed with the program
+    std::vector<SessionRecord> saved = {
+        scoredSession(letters("ABCD"), "rrrw", "2026-12-01T10:00:00+09:00"),
+        copiedSession(letters("ABE"), "rwm", "2026-12-01T11:00:00+09:00", 24),
+        unjudged,
+        copiedSession(letters("BEQ"), "rrx", "2026-12-02T11:00:00+09:00", 0),
+        scoredSession(letters("AE"), "mr", "2026-12-03T10:00:00+09:00"),
+    };
+    saved[4].trackedCpm = 70.5;
+    for (const SessionRecord& r : saved) ASSERT_NE(store.save(r), 0);
+
+    struct Case {
+        Mode mode;
+        std::vector<std::tuple<std::string, double, double>> points;  // started, % right, speed
+        std::vector<std::tuple<std::string, int, int>> chars;
+    };
+    const Case cases[] = {
+        {Mode::randomSend,
+         {{"2026-12-01T10:00:00+09:00", 75.0, 58.5}, {"2026-12-03T10:00:00+09:00", 50.0, 70.5}},
+         {{"D", 0, 1}, {"A", 1, 2}, {"B", 1, 1}, {"C", 1, 1}, {"E", 1, 1}}},
+        {Mode::copy,
+         {{"2026-12-01T11:00:00+09:00", 100.0 / 3, 24.0}, {"2026-12-02T11:00:00+09:00", 100.0, 0.0}},
+         {{"B", 1, 2}, {"E", 1, 2}, {"A", 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        std::vector<std::tuple<std::string, double, double>> points;
+        for (const ProgressPoint& p : store.progress(10, c.mode))
+            points.emplace_back(p.startedAt, p.percentRight, p.speedCpm);
+        EXPECT_EQ(points, c.points);
+        std::vector<std::tuple<std::string, int, int>> chars;
+        for (const CharAccuracy& a : store.charAccuracy(std::numeric_limits<std::int64_t>::min(), c.mode))
+            chars.emplace_back(a.ch, a.right, a.total);
+        EXPECT_EQ(chars, c.chars);
     }
 }
 
@@ -1305,6 +1574,38 @@ TEST_F(HistoryCsv, NumbersReadBackToTheSameValuesAndNullIsEmpty) {
     EXPECT_EQ(std::strtod(rows[3][csvTracked].c_str(), nullptr), 60.0);
 }
 
+// A copied text's row carries its answer, speed, lesson and material, and its mode by name;
+// other sessions leave those fields empty.
+TEST_F(HistoryCsv, ACopiedTextsRowCarriesItsAnswerSpeedLessonAndMaterial) {
+    SessionRecord lesson = copiedSession(letters("KM"), "rw", "2026-12-01T11:00:00+09:00", 31);
+    lesson.copied->typedText = "K,\"N";
+    lesson.copied->lesson = 7;
+    lesson.copied->material = "koch";
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(scoredSession(letters("AB"), "rw")), 0);
+        ASSERT_NE(store.save(lesson), 0);
+        ASSERT_NE(store.save(copiedSession(letters("AB"), "rr", "2026-12-02T11:00:00+09:00", 12)), 0);
+    }
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 4u);
+    const std::size_t typed = csvPlace("typed_text"), speed = csvPlace("effective_cpm"),
+                      lessonAt = csvPlace("lesson"), material = csvPlace("material");
+    const std::vector<std::string> want[] = {
+        {"random_send", "", "", "", ""},
+        {"copy", "K,\"N", "31", "7", "koch"},
+        {"copy", "AB", "12", "", "groups"},
+    };
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        const std::vector<std::string>& row = rows[i + 1];
+        EXPECT_EQ(
+            (std::vector<std::string>{row[csvMode], row[typed], row[speed], row[lessonAt], row[material]}),
+            want[i])
+            << i;
+        EXPECT_EQ(row[csvTotal], "2") << i;
+    }
+}
+
 // The history is only read: a file that is not there is not made, and none of SQLite's
 // files is left beside it.
 TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
@@ -1339,8 +1640,9 @@ TEST_F(HistoryCsv, AnOlderHistoryHasItsLaterColumnsEmpty) {
            "INSERT INTO sessions VALUES (1, 'a', 'b', 1, 'kana', 50, 'ホ', 49.5, 1);");
     const auto rows = exportRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "a", "b", "note", "kana", "50", "ホ", "49.5", "1", "", "", "",
-                                                 "", "", "", "", ""}));
+    EXPECT_EQ(rows[1],
+              (std::vector<std::string>{"1", "a", "b", "note", "kana", "50", "ホ", "49.5", "1", "", "",
+                                        "",  "",  "",  "",     "",     "",   "",   "",     "",  ""}));
 }
 
 // The export only reads: a history written full-width that the program has not opened
@@ -1364,11 +1666,11 @@ TEST_F(HistoryCsv, ANewerVelkarosHistoryIsExportedInTheColumnsThisVersionKnows) 
     runSql(path,
            "ALTER TABLE sessions ADD COLUMN mood TEXT; UPDATE sessions SET mood = 'calm';"
            "INSERT INTO sessions (started_at, mode, alphabet, marks) VALUES ('x', 7, 'latin', 0);"
-           "PRAGMA user_version = 3;");
+           "PRAGMA user_version = 4;");
     auto before = snapshot();
     const auto rows =
         exportRows(path.string() +
-                   " was written by a newer Velkaro (version 3); the CSV holds the columns this "
+                   " was written by a newer Velkaro (version 4); the CSV holds the columns this "
                    "version knows");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][csvMode], "tape");

@@ -1,5 +1,5 @@
 // Where practice sessions begin and end: the mode changing, 30 s without keying, the
-// program closing, a random-send try from its start to its end; events timed from the
+// program closing, a random-send try or a copied text from its start to its end; events timed from the
 // session's start; the wall-clock times, the caller's reading and a try's score in the record.
 #include "core/PracticeSessions.h"
 
@@ -35,7 +35,7 @@ public:
     std::vector<SessionRecord> records;
 };
 
-enum class Op { press, release, frame, play, end, stop, close };
+enum class Op { press, release, frame, play, end, stop, copyPlay, copyEnd, close };
 struct Step {
     Op op;
     std::int32_t t;
@@ -49,8 +49,12 @@ Step play(std::int32_t t) { return {Op::play, t, Mode::randomSend}; }
 Step end(std::int32_t t) { return {Op::end, t, Mode::randomSend}; }
 Step stop(std::int32_t t) { return {Op::stop, t, Mode::randomSend}; }
 Step close(std::int32_t t) { return {Op::close, t}; }
+// A text to copy starts, and ends judged.
+Step copyPlay(std::int32_t t) { return {Op::copyPlay, t, Mode::copy}; }
+Step copyEnd(std::int32_t t) { return {Op::copyEnd, t, Mode::copy}; }
 
-constexpr Mode osc = Mode::oscillator, note = Mode::note, tape = Mode::tape, send = Mode::randomSend;
+constexpr Mode osc = Mode::oscillator, note = Mode::note, tape = Mode::tape, send = Mode::randomSend,
+               copy = Mode::copy;
 
 struct Expected {
     std::int32_t startMs;  // on the kit's clock, like the steps
@@ -58,6 +62,7 @@ struct Expected {
     Mode mode;
     std::vector<SessionEvent> events;
     bool scored = false;  // ended by its try's end, which handed on a score
+    bool copied = false;  // ... and a copied text's answer
 };
 
 struct Case {
@@ -73,65 +78,97 @@ SessionEvent up(std::int32_t t) { return {t, false}; }
 const std::int32_t nearWrap = INT32_MAX - 100;
 
 const Case cases[] = {
-    {"30 s without keying ends the session at its last edge", osc,
+    {"30 s without keying ends the session at its last edge",
+     osc,
      {press(2000), release(2300), press(2500), release(2600), frame(32599), frame(32600), frame(90000)},
      {{2000, 2600, osc, {down(0), up(300), down(500), up(600)}}}},
-    {"a press just inside 30 s goes on with the same session", osc,
+    {"a press just inside 30 s goes on with the same session",
+     osc,
      {press(0), release(100), frame(30099), press(30099), release(30200), frame(60199), close(60199)},
      {{0, 60199, osc, {down(0), up(100), down(30099), up(30200)}}}},
-    {"a press 30 s after the last edge starts a new one, frame or no frame", osc,
+    {"a press 30 s after the last edge starts a new one, frame or no frame",
+     osc,
      {press(0), release(100), press(30100), release(30200), close(31000)},
      {{0, 100, osc, {down(0), up(100)}}, {30100, 31000, osc, {down(0), up(100)}}}},
-    {"a key held for longer than 30 s does not split", tape,
-     {press(0), frame(20000, tape), frame(40000, tape), frame(60000, tape), release(65000), frame(94999, tape),
-      frame(95000, tape), press(100000), release(100050), close(101000)},
+    {"a key held for longer than 30 s does not split",
+     tape,
+     {press(0), frame(20000, tape), frame(40000, tape), frame(60000, tape), release(65000),
+      frame(94999, tape), frame(95000, tape), press(100000), release(100050), close(101000)},
      {{0, 65000, tape, {down(0), up(65000)}}, {100000, 101000, tape, {down(0), up(50)}}}},
-    {"a mode change ends the session at the change", osc,
+    {"a mode change ends the session at the change",
+     osc,
      {press(1000), release(1100), frame(5000, note), press(6000), release(6100), close(7000)},
      {{1000, 5000, osc, {down(0), up(100)}}, {6000, 7000, note, {down(0), up(100)}}}},
-    {"a key held over a mode change is released there and starts nothing after", osc,
+    {"a key held over a mode change is released there and starts nothing after",
+     osc,
      {press(1000), frame(2000, tape), release(3000), frame(4000, tape), close(5000)},
      {{1000, 2000, osc, {down(0), up(1000)}}}},
-    {"closing ends the session in progress", note,
+    {"closing ends the session in progress",
+     note,
      {press(1000), release(1100), frame(20000, note), close(20000)},
      {{1000, 20000, note, {down(0), up(100)}}}},
     {"nothing keyed, nothing recorded", osc, {frame(0), frame(100000), close(200000)}, {}},
-    {"a random-send text with no keying is kept", send,
+    {"a random-send text with no keying is kept",
+     send,
      {frame(0, send), play(1000), frame(40000, send), end(61000), frame(100000, send)},
      {{1000, 61000, send, {}, true}}},
-    {"stop ends the text; its events count from play", send,
+    {"stop ends the text; its events count from play",
+     send,
      {play(1000), press(1300), release(1400), press(1500), release(1700), stop(3000)},
      {{1000, 3000, send, {down(300), up(400), down(500), up(700)}, true}}},
-    {"30 s without keying does not end a text", send,
+    {"30 s without keying does not end a text",
+     send,
      {play(0), press(100), release(200), frame(40000, send), press(50000), release(50100), end(60000)},
      {{0, 60000, send, {down(100), up(200), down(50000), up(50100)}, true}}},
-    {"presses in random send without a text are not recorded", send,
+    {"presses in random send without a text are not recorded",
+     send,
      {frame(0, send), press(1000), release(1100), frame(40000, send), stop(41000), press(42000),
       release(42100), close(80000)},
      {}},
-    {"a key held as a text starts and as it ends", send,
+    {"a key held as a text starts and as it ends",
+     send,
      {press(500), play(1000), release(1200), press(2000), end(3000), release(3500), play(4000), close(5000)},
      {{1000, 3000, send, {down(0), up(200), down(1000), up(2000)}, true}, {4000, 5000, send, {}}}},
-    {"closing during a text with the key held", send,
+    {"closing during a text with the key held",
+     send,
      {play(1000), press(1500), close(2000)},
      {{1000, 2000, send, {down(500), up(1000)}}}},
-    {"leaving random send ends the text at the change", send,
+    {"leaving random send ends the text at the change",
+     send,
      {play(1000), press(1200), release(1300), frame(4000, osc), end(4500)},
      {{1000, 4000, send, {down(200), up(300)}}}},
-    {"play in the frame random send is chosen ends the session of the mode before", osc,
+    {"play in the frame random send is chosen ends the session of the mode before",
+     osc,
      {press(1000), release(1100), play(2000), frame(2000, send), end(5000)},
      {{1000, 2000, osc, {down(0), up(100)}}, {2000, 5000, send, {}, true}}},
-    {"a new text without a stop ends the one before", send,
+    {"a new text without a stop ends the one before",
+     send,
      {play(0), press(100), release(200), play(1000), end(2000)},
      {{0, 1000, send, {down(100), up(200)}}, {1000, 2000, send, {}, true}}},
-    {"a try's end in a free session neither ends it nor leaves a score", osc,
+    {"a try's end in a free session neither ends it nor leaves a score",
+     osc,
      {press(1000), release(1100), end(2000), press(3000), release(3100), close(4000)},
      {{1000, 4000, osc, {down(0), up(100), down(2000), up(2100)}}}},
-    {"the kit's clock wrapping inside a session", osc,
+    {"a copied text is one session with the key pressed during it",
+     copy,
+     {frame(0, copy), press(100), release(160), copyPlay(1000), press(1500), release(1560),
+      frame(40000, copy), copyEnd(45000), press(46000), release(46100), close(50000)},
+     {{1000, 45000, copy, {down(500), up(560)}, true, true}}},
+    {"leaving copy ends the text unjudged at the change",
+     copy,
+     {copyPlay(1000), press(1200), release(1300), frame(4000, osc), copyEnd(4500)},
+     {{1000, 4000, copy, {down(200), up(300)}}}},
+    {"a random-send try after a copied text ends it unjudged",
+     copy,
+     {copyPlay(0), play(1000), frame(1000, send), end(2000)},
+     {{0, 1000, copy, {}}, {1000, 2000, send, {}, true}}},
+    {"the kit's clock wrapping inside a session",
+     osc,
      {press(nearWrap), release(millis::add(nearWrap, 200)), frame(millis::add(nearWrap, 300)),
       close(millis::add(nearWrap, 1200))},
      {{nearWrap, millis::add(nearWrap, 1200), osc, {down(0), up(200)}}}},
-    {"repeated edges and an edge stamped before the one it follows", osc,
+    {"repeated edges and an edge stamped before the one it follows",
+     osc,
      {press(1000), press(1050), release(1100), release(1150), press(1090), release(1300), close(2000)},
      {{1000, 2000, osc, {down(0), up(100), down(100), up(300)}}}},
 };
@@ -184,6 +221,13 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
             case Op::play: sessions.textStarted(step.t, {send, Alphabet::latin, 60}); break;
             case Op::end:
             case Op::stop: sessions.textEnded(step.t, scoreOfSession(host.records.size())); break;
+            case Op::copyPlay:
+                sessions.textStarted(step.t, {copy, Alphabet::latin, 60});
+                break;
+            case Op::copyEnd:
+                sessions.textEnded(step.t, scoreOfSession(host.records.size()),
+                                   CopiedText{"AB", 30, 3, "koch", {}});
+                break;
             case Op::close: sessions.close(step.t); break;
         }
     }
@@ -203,6 +247,7 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
         EXPECT_EQ(got.decodedText, "TEXT" + std::to_string(i));
         EXPECT_EQ(got.trackedCpm, 42.5);
         EXPECT_EQ(got.score.has_value(), want.scored);
+        EXPECT_EQ(got.copied.has_value(), want.copied);
         if (got.score) {
             EXPECT_EQ(got.score->charsTotal, static_cast<int>(i)) << "the score of another session";
         }

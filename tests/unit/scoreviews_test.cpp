@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ProgressMessageTest,
     ::testing::Values(
         MessageCase{"noSessions", ProgressData{},
-                    "まだ記録がありません。ランダム送信で練習すると、ここに上達が表示されます。"},
+                    "まだ記録がありません。ランダム送信か受信で練習すると、ここに上達が表示されます。"},
         MessageCase{"historyOff", historyOff(), "履歴が使えないため表示できません"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
@@ -510,6 +510,122 @@ TEST_F(ViewTest, ACharacterRowReadsItsShareAndCounts) {
     for (const char* row : {"Ａ 62% (8/13)", "Ｂ 0% (0/4)", "Ｃ 100% (7/7)"})
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), row), drawn.end()) << row << "\n" << joined(drawn);
     expectPaperAndHint(log(), drawn);
+}
+
+// Labels k00, k01 ... for copying's characters, told apart from sending's.
+std::vector<CharAccuracy> numberedCopied(int count) {
+    std::vector<CharAccuracy> chars = numberedChars(count);
+    for (CharAccuracy& c : chars) c.ch[0] = 'k';
+    return chars;
+}
+
+bool overlap(const Drawn& a, const Drawn& b) {
+    return a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
+}
+
+// The squares drawn in the share's colour, by their centres, below the legend.
+std::vector<PlotPoint> squaresBelow(const std::vector<DrawOp>& log, int top) {
+    std::vector<PlotPoint> squares;
+    for (const DrawOp& op : log)
+        if (op.op == Op::box && op.filled && op.colour == percentColour && op.x2 - op.x1 == op.y2 - op.y1 &&
+            op.y1 > top)
+            squares.push_back({(op.x1 + op.x2 - 1) / 2, (op.y1 + op.y2 - 1) / 2});
+    return squares;
+}
+
+// With texts of both, each has its plot under its caption, sending's above, and its column of
+// characters; nothing written runs into anything else, off the practice area or under the hint.
+TEST_F(ViewTest, SendingAndCopyingEachHaveAPlotAndAColumnOfCharacters) {
+    ProgressData data;
+    data.sessions = manySessions(12);
+    data.copied = manySessions(7);
+    data.chars = numberedChars(100);
+    data.copiedChars = numberedCopied(3);
+    drawProgressPage(data, font, small);
+    const ProgressPlots plots = layOutProgressPlots(data);
+    ASSERT_TRUE(plots.sent && plots.copied);
+    const ProgressPlot &sent = *plots.sent, &copied = *plots.copied;
+    EXPECT_LT(sent.bottom, copied.top);
+    EXPECT_EQ(sent.percent.size(), 12u);
+    EXPECT_EQ(copied.percent.size(), 7u);
+    EXPECT_GE(copied.bottom - copied.top, 60) << "tall enough to read";
+    EXPECT_GE(sent.bottom - sent.top, 60) << "tall enough to read";
+
+    const std::vector<Drawn> sending = textsNamed("送信"), copying = textsNamed("受信");
+    ASSERT_EQ(sending.size(), 2u) << "over its plot and its characters";
+    ASSERT_EQ(copying.size(), 2u);
+    EXPECT_LE(sending[0].bottom, sent.top);
+    EXPECT_GE(copying[0].y, sent.bottom);
+    EXPECT_LE(copying[0].bottom, copied.top);
+
+    std::vector<PlotPoint> want = sent.percent;
+    want.insert(want.end(), copied.percent.begin(), copied.percent.end());
+    EXPECT_EQ(squaresBelow(log(), sent.top - 1), want);
+
+    const std::vector<Drawn> heading = textsNamed("文字ごとの正解率 (30日)");
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_GT(heading[0].y, copied.bottom);
+    const Drawn hint = textsNamed("F3 または Escで閉じる").at(0);
+    std::vector<Drawn> sentRows, copiedRows;
+    for (const Drawn& t : texts()) {
+        if (t.text.size() == 3 && t.text[0] == 'c') sentRows.push_back(t);
+        if (t.text.size() == 3 && t.text[0] == 'k') copiedRows.push_back(t);
+    }
+    ASSERT_GT(sentRows.size(), 5u);
+    ASSERT_EQ(copiedRows.size(), 3u);
+    for (const auto* rows : {&sentRows, &copiedRows}) {
+        const std::vector<CharAccuracy>& given = rows == &sentRows ? data.chars : data.copiedChars;
+        const Drawn& caption = rows == &sentRows ? sending[1] : copying[1];
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const Drawn& row = (*rows)[i];
+            EXPECT_EQ(row.text, given[i].ch) << "in the given order";
+            EXPECT_EQ(row.x, (*rows)[0].x) << "one column";
+            EXPECT_GE(row.y, caption.bottom) << row.text;
+            EXPECT_LE(row.bottom, hint.y) << row.text;
+        }
+        EXPECT_GT(caption.y, heading[0].bottom);
+    }
+    EXPECT_LT(sending[1].x, copying[1].x);
+    EXPECT_GT(copiedRows[0].x, sentRows[0].x);
+
+    const std::vector<Drawn> all = texts();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_TRUE(all[i].x >= 0 && all[i].right <= areaWidth && all[i].bottom <= areaHeight) << all[i].text;
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+            EXPECT_FALSE(overlap(all[i], all[j])) << all[i].text << " and " << all[j].text;
+    }
+    // Each row's share and counts stay in its own column.
+    for (const Drawn& t : all)
+        if (t.y >= copiedRows[0].y && t.y < hint.y && t.x < copiedRows[0].x)
+            EXPECT_LE(t.right, copiedRows[0].x) << t.text;
+}
+
+// Texts of one kind alone have the whole page, under that kind's caption; none of its
+// characters in 30 days is said as that kind's.
+TEST_F(ViewTest, OneKindAloneHasTheWholePage) {
+    struct Case {
+        const char* caption;
+        bool copied;
+        const char* noChars;
+    };
+    for (const Case& c : {Case{"送信", false, "この30日に送った文字はありません"},
+                          Case{"受信", true, "この30日に受信した文字はありません"}}) {
+        SCOPED_TRACE(c.caption);
+        headless::clearDrawLog();
+        ProgressData data;
+        (c.copied ? data.copied : data.sessions) = manySessions(9);
+        drawProgressPage(data, font, small);
+        const ProgressPlots plots = layOutProgressPlots(data);
+        ASSERT_EQ(plots.copied.has_value(), c.copied);
+        ASSERT_EQ(plots.sent.has_value(), !c.copied);
+        const ProgressPlot& plot = c.copied ? *plots.copied : *plots.sent;
+        EXPECT_EQ(plot, layOutProgressPlot(c.copied ? data.copied : data.sessions));
+        EXPECT_EQ(squaresBelow(log(), plot.top - 1), plot.percent);
+        ASSERT_EQ(textsNamed(c.caption).size(), 1u);
+        EXPECT_LE(textsNamed(c.caption)[0].bottom, plot.top);
+        EXPECT_TRUE(textsNamed(c.copied ? "送信" : "受信").empty());
+        EXPECT_EQ(textsNamed(c.noChars).size(), 1u);
+    }
 }
 
 // The history keeps the characters plain; the page shows the labels the tape shows, in the
