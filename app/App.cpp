@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/FileReplace.h"
+#include "core/PlainText.h"
+#include "core/Text.h"
 #include "core/Millis.h"
 #include "core/SettingsFile.h"
 
@@ -127,6 +129,7 @@ bool App::sendRunning() const {
 }
 
 bool App::sendEditable() const {
+    if (const CopyMode* copy = modeAs<CopyMode>()) return !copy->playing();
     const RandomSendMode* send = modeAs<RandomSendMode>();
     return !send || !send->hasText();
 }
@@ -142,11 +145,17 @@ bool App::busy() const {
     // The tape and note pen run a second after keying, and the decoder tells the last
     // character two dots after it: a while longer than both.
     const double settleMs = 1000.0 + 3.0 * log_->decoder().dotMs();
-    return sendRunning() || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
+    const CopyMode* copy = modeAs<CopyMode>();
+    return sendRunning() || (copy && copy->playing()) || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
 }
 
 bool App::closeLog() {
     if (RandomSendMode* send = currentAs<RandomSendMode>()) send->endTry(TryEnd::programClosed);
+    // A text being copied as the program closes is judged as far as it was sent.
+    if (CopyMode* copy = currentAs<CopyMode>()) {
+        copy->judge(kit::millis());
+        if (copy->takeJudged()) recordCopy(*copy);
+    }
     return log_->close(kit::millis());
 }
 
@@ -249,9 +258,23 @@ void App::update() {
                           key_.edges(),
                           demoOn_,
                           tone_};
-    std::visit(Overloaded{[](OscillatorMode&) {}, [&frame](auto& mode) { mode.update(frame); }}, modeState_);
+    std::visit(Overloaded{[](OscillatorMode&) {}, [](CopyMode&) {}, [&frame](auto& mode) { mode.update(frame); }},
+               modeState_);
+    if (CopyMode* copy = currentAs<CopyMode>()) {
+        // Typing and Return are the page's while one is open, and the Escape that closed one
+        // does not also stop the text.
+        const bool covered = choosing || overlayClosed || page_ != Page::none;
+        const ModeFrame copyFrame{covered ? noInput : input_, frame.settings, frame.drawSpeed, frame.nowMs,
+                                  frame.keyHeld, frame.keyPressed, frame.keyReleased, frame.keyDownMs,
+                                  frame.keyUpMs, frame.keyEdges, frame.demoOn, frame.tone};
+        const CopyMode::Request request = copy->update(copyFrame);
+        if (request != CopyMode::Request::none) startCopyText(request == CopyMode::Request::nextLesson);
+        if (!covered) updateCopy(*copy);
+        if (copy->takeJudged()) recordCopy(*copy);
+    }
 
-    tone_.keepAwake(demoOn_ && !sendEditable());  // a text with the demo on
+    // A text with the demo on, or copy practice: its first mark starts on a settled clock.
+    tone_.keepAwake((demoOn_ && !sendEditable()) || mode_ == Mode::copy);
     if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send);
 
     // After the mode: a tape it just cleared counts in this frame.
@@ -288,6 +311,8 @@ void App::drawDecoded() const {
         case Mode::randomSend:
             decoded_.drawBesideKeyed(modeAs<RandomSendMode>()->keyedMarks());
             break;
+        case Mode::copy:
+            return;  // the page is the answer's
     }
     decoded_.drawReadout(decoder, smallFont_);
 }
@@ -296,7 +321,11 @@ void App::draw() {
     kit::drawImage(0, 0, assets_.background.handle, true);
     std::visit(Overloaded{[](OscillatorMode&) {}, [this](NoteMode& note) { note.draw(key_.held()); },
                           [](TapeMode& tape) { tape.draw(); },
-                          [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); }},
+                          [this](RandomSendMode& send) { send.draw(settings_.blind, assets_.labelFont); },
+                          [this](CopyMode& copy) {
+                              drawCopy(copy, copyHeading(), kit::millis(), Pen{scoreFont_, scoreFontSize},
+                                       Pen{smallFont_, scoreSmallFontSize});
+                          }},
                modeState_);
     drawDecoded();
     if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_);
@@ -305,7 +334,8 @@ void App::draw() {
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
-    drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
+    // Copy's board has its material where the note would be; its page tells the keys.
+    if (mode_ != Mode::copy) drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
     chooser_.draw();
 }
 
@@ -313,9 +343,17 @@ void App::setMode(Mode target) {
     if (target == mode_) return;
     const bool leavingSend = mode_ == Mode::randomSend;
     if (RandomSendMode* send = currentAs<RandomSendMode>()) send->endTry(TryEnd::modeLeft);
+    if (CopyMode* copy = currentAs<CopyMode>()) {
+        // A text left half copied is judged as far as it was sent, and kept.
+        copy->judge(kit::millis());
+        if (copy->takeJudged()) recordCopy(*copy);
+        copy->leave(tone_);
+    }
     card_.reset();
     mode_ = target;
     const std::int32_t now = kit::millis();
+    // In copy practice the printing keys type: only the straight key's other keys and buttons key.
+    key_.setTyping(target == Mode::copy);
     switch (target) {
         case Mode::oscillator:
             modeState_.emplace<OscillatorMode>();
@@ -330,6 +368,11 @@ void App::setMode(Mode target) {
             // Its tries number on from the last visit's: an id is one try's in the whole run.
             modeState_.emplace<RandomSendMode>(static_cast<TryListener*>(this), lastTry_);
             break;
+        case Mode::copy:
+            modeState_.emplace<CopyMode>();
+            copyMessage_.clear();
+            if (copyMaterial() == Material::file) static_cast<void>(loadUserText());
+            break;
     }
     // Wheel turns made in another mode are not the new tape's to scroll.
     input_.dropWheel();
@@ -338,11 +381,10 @@ void App::setMode(Mode target) {
         // A fresh transmission: nothing running, the demo off, the tone silent.
         demoOn_ = false;
         tone_.silence();
-        panel_->addRandomSendMembers(*this);
-    } else {
-        if (leavingSend) tone_.silence();
-        panel_->removeRandomSendMembers();
+    } else if (leavingSend) {
+        tone_.silence();
     }
+    panel_->fitMembers(*this);
 }
 
 void App::setDrawSpeed(double speed) {
@@ -412,5 +454,192 @@ void App::apply(const Action& action) {
         case ActionKind::toggleBlind:
             s.blind = !s.blind;
             break;
+        case ActionKind::copyStart:
+            if (currentAs<CopyMode>()) copyEnter();
+            break;
+        case ActionKind::copyStop:
+            if (CopyMode* copy = currentAs<CopyMode>()) copy->stop(kit::millis(), tone_);
+            break;
+        case ActionKind::materialStep:
+            if (sendEditable()) stepMaterial(action.step);
+            break;
+        case ActionKind::lessonStep:
+            if (sendEditable())
+                preferences_.copy.lesson = clampKochLesson(copyAlphabet(), copyChoice().lesson + action.step);
+            break;
+        case ActionKind::effectiveSpeedStep:
+            if (sendEditable())
+                preferences_.copy.effectiveCpm =
+                    std::clamp(copyChoice().effectiveCpm + action.step, Settings::minSpeedCpm, s.speedCpm);
+            break;
     }
+    // A material or alphabet brings its own rows and buttons.
+    if (action.kind == ActionKind::materialStep) panel_->fitMembers(*this);
+}
+
+// ---- copy practice ----------------------------------------------------------------
+
+Material App::copyMaterial() const {
+    return materialFromName(preferences_.copy.material).value_or(Material::koch);
+}
+
+CopyChoice App::copyChoice() const {
+    const Alphabet alphabet = copyAlphabet();
+    const int lesson = clampKochLesson(alphabet, preferences_.copy.lesson);
+    return CopyChoice{copyMaterial(), lesson, std::clamp(preferences_.copy.effectiveCpm, Settings::minSpeedCpm, settings_.speedCpm)};
+}
+
+bool App::loadUserText() {
+    const std::string& path = preferences_.copy.textFile;
+    if (path.empty()) {
+        copyMessage_ = _("No text file is set: give text_file in [copy] of preferences.ini");
+        return false;
+    }
+    ErrorOr<UserText> read = readUserText(path);
+    if (read.isError()) {
+        char line[512];
+        std::snprintf(line, sizeof line, _("Your text cannot be used: %s"), read.error().message.c_str());
+        copyMessage_ = line;
+        return false;
+    }
+    UserText text = std::move(read).value();
+    if (!text.leftOut.empty()) {
+        std::string chars;
+        for (const std::string& c : text.leftOut) chars += (chars.empty() ? "" : " ") + c;
+        std::fprintf(stderr, "velkaro: %s: left out what Morse cannot send: %s\n", path.c_str(), chars.c_str());
+    }
+    // The same file read again goes on where it was; another starts at its top.
+    if (!userText_ || userText_->lines.size() != text.lines.size()) filePlace_ = {};
+    userText_ = std::move(text);
+    return true;
+}
+
+void App::stepMaterial(int step) {
+    const auto count = static_cast<int>(std::size(allMaterials));
+    const int next = ((static_cast<int>(copyMaterial()) + step) % count + count) % count;
+    const Material material = allMaterials[next];
+    copyMessage_.clear();
+    // A text that cannot be read leaves the material as it was, and says why.
+    if (material == Material::file && !loadUserText()) return;
+    preferences_.copy.material = std::string(materialName(material));
+}
+
+void App::copyEnter() {
+    CopyMode* copy = currentAs<CopyMode>();
+    if (!copy) return;
+    switch (copy->phase()) {
+        case CopyMode::Phase::playing:
+            break;
+        case CopyMode::Phase::answering:
+            copy->judge(kit::millis());
+            break;
+        case CopyMode::Phase::idle:
+            startCopyText(false);
+            break;
+        case CopyMode::Phase::judged:
+            startCopyText(copy->offersNextLesson());
+            break;
+    }
+}
+
+void App::startCopyText(bool nextLesson) {
+    CopyMode* copy = currentAs<CopyMode>();
+    if (!copy) return;
+    const Alphabet alphabet = copyAlphabet();
+    if (nextLesson) preferences_.copy.lesson = clampKochLesson(alphabet, copyChoice().lesson + 1);
+    Material material = copyMaterial();
+    if (material == Material::file && !loadUserText()) {
+        // The file went away or broke since it was chosen: the lessons instead, and why.
+        material = Material::koch;
+        preferences_.copy.material = std::string(materialName(material));
+        panel_->fitMembers(*this);
+    } else {
+        copyMessage_.clear();
+    }
+    const CopyChoice choice = copyChoice();
+    MaterialChoice drawn{material, alphabet, choice.lesson, {}, nullptr};
+    if (material == Material::groups) drawn.groupPool = RandomSendMode::poolIndices(settings_);
+    if (material == Material::file) drawn.userText = &*userText_;
+    const int characters = choice.effectiveCpm * settings_.playMinutes;
+    DrillText text = composeText(drawn, characters, random_, &filePlace_);
+    copy->setKochLesson(material == Material::koch ? std::optional<int>(choice.lesson) : std::nullopt);
+    const std::int32_t now = kit::millis();
+    copy->start(std::move(text), farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm), choice.effectiveCpm,
+                now, tone_);
+    log_->copyStarted(now, settings_);
+}
+
+void App::updateCopy(CopyMode& copy) {
+    if (copy.phase() != CopyMode::Phase::judged || !copy.score()) return;
+    if (const int notches = input_.wheelNotches()) {
+        int rows = 0;
+        layOutResult(*copy.score(), copy, 0, &rows);
+        copy.scrollResult(-notches, rows - 1);
+    }
+    // A click on a sent character sounds it again, unless the left button is the straight key.
+    const bool leftKeys = std::ranges::any_of(key_.sources(), [](const KeySource& s) {
+        return s.kind == KeySource::Kind::mouseButton && s.code == kit::mouseLeft;
+    });
+    if (leftKeys || !input_.buttonPressed(kit::mouseLeft) || !overPracticeArea(input_.mouseX())) return;
+    if (const std::optional<std::size_t> sent = sentCharacterAt(copy, input_.mouseX(), input_.mouseY()))
+        copy.soundAgain(*sent, kit::millis(), tone_);
+}
+
+void App::recordCopy(const CopyMode& copy) {
+    if (!copy.score()) return;
+    const CopyScore& score = *copy.score();
+    CopyRecord record;
+    // What was sent: the characters judged, an item's together.
+    const auto& played = copy.schedule().characters;
+    std::size_t item = 0;
+    for (const CopyCharResult& c : score.chars) {
+        if (c.sentIndex < 0) continue;
+        const PlayedCharacter& p = played[static_cast<std::size_t>(c.sentIndex)];
+        if (!record.sentText.empty() && p.item != item) record.sentText += ' ';
+        item = p.item;
+        record.sentText += plainText(characterLabel(p.charIndex));
+    }
+    record.typedText = copy.answer().text();
+    record.charsTotal = score.charsTotal;
+    record.charsRight = score.charsRight;
+    record.effectiveCpm = copy.effectiveCpm();
+    record.lesson = copy.kochLesson();
+    record.material = std::string(materialName(copyMaterial()));
+    for (const CopyCharResult& c : score.chars) {
+        record.chars.push_back(c.result);
+        record.responseMs.push_back(c.responseMs);
+    }
+    log_->copyEnded(std::move(record), kit::millis());
+}
+
+CopyHeading App::copyHeading() const {
+    CopyHeading heading;
+    const CopyMode* copy = modeAs<CopyMode>();
+    const CopyChoice choice = copyChoice();
+    // While a text exists the heading is the text's, whatever the board says now.
+    const bool ownText = copy && copy->phase() != CopyMode::Phase::idle;
+    const Material material = copyMaterial();
+    char line[512];
+    if (ownText ? copy->kochLesson().has_value() : material == Material::koch) {
+        const int lesson = ownText ? *copy->kochLesson() : choice.lesson;
+        std::string chars;
+        for (int c : kochCharacters(ownText ? copy->text().alphabet : copyAlphabet(), lesson))
+            chars += (chars.empty() ? "" : " ") + characterLabel(c);
+        std::snprintf(line, sizeof line, _("Koch lesson %d: %s"), lesson, chars.c_str());
+        heading.title = line;
+    } else {
+        static constexpr const char* titles[] = {N_("Koch lessons"), N_("Random groups"), N_("Common words"),
+                                                 N_("Callsigns"), N_("Abbreviations and Q codes"),
+                                                 N_("Your own text")};
+        heading.title = _(titles[static_cast<std::size_t>(material)]);
+        if (material == Material::file && !preferences_.copy.textFile.empty())
+            heading.title += ": " + std::filesystem::path(preferences_.copy.textFile).filename().string();
+    }
+    std::snprintf(line, sizeof line, _("%d chars/min, effective %d chars/min, %d min"), settings_.speedCpm,
+                  choice.effectiveCpm, settings_.playMinutes);
+    heading.detail = line;
+    heading.message = copyMessage_;
+    heading.kana = copyAlphabet() == Alphabet::kana &&
+                   (material == Material::koch || material == Material::groups);
+    return heading;
 }

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/CopyView.h"
 #include "app/DecoderView.h"
 #include "app/FilePlaces.h"
 #include "app/HelpPage.h"
@@ -26,6 +27,7 @@
 #include "input/FrameInput.h"
 #include "input/KeyBindings.h"
 #include "input/StraightKey.h"
+#include "modes/CopyMode.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -41,7 +43,7 @@ inline constexpr const char* historyFile = "config/history.db";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
 
-using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode>;
+using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode, CopyMode>;
 
 class App final : public BoardModel, private TryListener {
 public:
@@ -83,6 +85,7 @@ public:
     bool sendRunning() const override;
     bool sendEditable() const override;
     bool demoOn() const override { return demoOn_; }
+    CopyChoice copyChoice() const override;
     void apply(const Action& action) override;
 
     void setMode(Mode mode);
@@ -123,6 +126,8 @@ public:
     bool progressShown() const { return page_ == Page::progress; }
     // F1's page of the keys is over the practice area.
     bool helpShown() const { return page_ == Page::help; }
+    // What copy practice tells above its text: the material, the speeds, a problem.
+    CopyHeading copyHeading() const;
 
 private:
     template <class M>
@@ -152,6 +157,20 @@ private:
     bool closesCard(const kit::InputEvent& e) const;
     void drawDecoded() const;
 
+    // Copy practice.
+    Material copyMaterial() const;
+    Alphabet copyAlphabet() const { return settings_.latin ? Alphabet::latin : Alphabet::kana; }
+    // Return or ▶: judges the answer, or starts a new text (the next lesson when offered).
+    void copyEnter();
+    void startCopyText(bool nextLesson);
+    void stepMaterial(int step);
+    // Reads the user's text file named in the preferences; false (and the reason shown) when
+    // it cannot be used.
+    bool loadUserText();
+    // A text judged (or ended with the program or the mode) goes to the history.
+    void recordCopy(const CopyMode& copy);
+    void updateCopy(CopyMode& copy);
+
     KeptFiles files_;
     SaveStep keep_;
     Settings settings_;
@@ -180,4 +199,7 @@ private:
     enum class Page : std::uint8_t { none, help, progress };
     Page page_ = Page::none;  // over the practice area, one at a time
     ProgressData progress_;  // read from the history as the page opens
+    std::optional<UserText> userText_;  // the user's own copy material, as last read
+    FilePlace filePlace_;               // where the next text of it goes on from
+    std::string copyMessage_;           // a problem with the copy material, shown until the next text
 };

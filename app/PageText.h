@@ -24,6 +24,14 @@ inline constexpr kit::Colour paper = 0xF7F4EC;
 inline constexpr kit::Colour ink = 0x1E2130;
 inline constexpr kit::Colour muted = 0x5E6474;
 inline constexpr kit::Colour faint = 0xD8D4CA;
+// A judged character's colour, right or wrong (extra: what was keyed or typed without a
+// character sent for it), dark enough to read on white and on the paper.
+inline constexpr kit::Colour rightGreen = 0x008A2E;
+inline constexpr kit::Colour wrongRed = 0xC8102E;
+inline constexpr kit::Colour extraGrey = 0x8C909A;
+// A bar's empty track and its filled part.
+inline constexpr kit::Colour barTrack = 0xE6E2D8;
+inline constexpr kit::Colour barFill = 0x4A5A78;
 }  // namespace page
 
 // A font with its size, so its texts can be measured.

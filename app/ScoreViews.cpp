@@ -61,11 +61,11 @@ using page::faint;
 using page::ink;
 using page::muted;
 constexpr kit::Colour border = 0x3C4658;
-constexpr kit::Colour rightGreen = 0x008A2E;
-constexpr kit::Colour wrongRed = 0xC8102E;
-constexpr kit::Colour extraGrey = 0x8C909A;
-constexpr kit::Colour barTrack = 0xE6E2D8;
-constexpr kit::Colour barFill = 0x4A5A78;
+using page::barFill;
+using page::barTrack;
+using page::extraGrey;
+using page::rightGreen;
+using page::wrongRed;
 
 template <class... Args>
 std::string format(const char* pattern, Args... args) {

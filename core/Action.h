@@ -19,6 +19,11 @@ enum class ActionKind {
     toggleSigns,
     toggleWiWe,
     toggleBlind,
+    copyStart,          // copy: a new text (or the next lesson, when offered)
+    copyStop,           // copy: stop the text and judge what was sent
+    materialStep,       // copy: step: -1 or +1 through the materials, coming round
+    lessonStep,         // copy: step: lessons; ignored while a text sounds
+    effectiveSpeedStep, // copy: step: characters a minute; ignored while a text sounds
 };
 
 struct Action {

@@ -23,9 +23,33 @@ struct WidgetLayout {
     std::optional<KeyCommand> key;  // read from the keymap's random-send table
 };
 
-WidgetLayout layoutOf(ButtonWidget::Which which) {
+// Copy's board: start and stop side by side, and the character choices under the material row.
+constexpr double copyAlphabetY = 190;
+constexpr double copySetsY = 224;
+
+WidgetLayout layoutOf(ButtonWidget::Which which, bool copyBoard) {
     using W = ButtonWidget::Which;
+    if (copyBoard) {
+        switch (which) {
+            case W::english:
+                return {666, copyAlphabetY, wideImageWidth, ActionKind::chooseLatin, {}};
+            case W::japanese:
+                return {734, copyAlphabetY, wideImageWidth, ActionKind::chooseKana, {}};
+            case W::number:
+                return {634, copySetsY, wideImageWidth, ActionKind::toggleNumbers, {}};
+            case W::sign:
+                return {700, copySetsY, wideImageWidth, ActionKind::toggleSigns, {}};
+            case W::ie:
+                return {766, copySetsY, wideImageWidth, ActionKind::toggleWiWe, {}};
+            default:
+                break;
+        }
+    }
     switch (which) {
+        case W::copyStart:
+            return {715, 100, narrowImageWidth, ActionKind::copyStart, {}};
+        case W::copyStop:
+            return {685, 100, narrowImageWidth, ActionKind::copyStop, {}};
         case W::playPause:
             return {730, 100, narrowImageWidth, ActionKind::playPause, KeyCommand::playPause};
         case W::stop:
@@ -80,7 +104,10 @@ const ImageTriple& imagesOf(ButtonWidget::Which which, const Assets& a, const Bo
         case W::playPause:
             return model.sendRunning() ? a.pause : a.play;
         case W::stop:
+        case W::copyStop:
             return a.stop;
+        case W::copyStart:
+            return a.play;
         case W::restart:
             return a.replay;
         default:
@@ -141,13 +168,15 @@ LabelStyle styleOf(Look look) {
 
 }  // namespace
 
-ButtonWidget::ButtonWidget(Which which)
+ButtonWidget::ButtonWidget(Which which, bool copyBoard)
     : which_(which),
-      button_(layoutOf(which).x, layoutOf(which).y, layoutOf(which).width / 2, imageHalfHeight),
+      copyBoard_(copyBoard),
+      button_(layoutOf(which, copyBoard).x, layoutOf(which, copyBoard).y, layoutOf(which, copyBoard).width / 2,
+              imageHalfHeight),
       label_(labelOf(which) ? _(labelOf(which)) : "") {}
 
 void ButtonWidget::update(const FrameInput& input, BoardModel& model) {
-    const WidgetLayout layout = layoutOf(which_);
+    const WidgetLayout layout = layoutOf(which_, copyBoard_);
     if (button_.track(input)) model.apply({layout.action});
     // Read after the action, so a toggle shows its new state in this frame.
     if (selected(which_, model)) button_.setLook(Look::dark);

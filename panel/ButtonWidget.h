@@ -13,14 +13,16 @@
 
 class ButtonWidget {
 public:
-    enum class Which { playPause, stop, restart, demo, english, japanese, number, sign, ie, blind };
+    enum class Which { playPause, stop, restart, demo, english, japanese, number, sign, ie, blind, copyStart, copyStop };
 
-    explicit ButtonWidget(Which which);
+    // Copy has the alphabet and character-set buttons lower, under its material row.
+    explicit ButtonWidget(Which which, bool copyBoard = false);
 
     void update(const FrameInput& input, BoardModel& model);
     void draw(const Assets& assets, const BoardModel& model) const;
 
     Which which() const { return which_; }
+    bool copyBoard() const { return copyBoard_; }
     const PanelButton& button() const { return button_; }
     // The label in the interface language; empty for a button with a picture only.
     const std::string& label() const { return label_; }
@@ -33,6 +35,7 @@ private:
     };
 
     Which which_;
+    bool copyBoard_;
     PanelButton button_;
     std::string label_;
     mutable std::optional<LabelFit> fit_;  // chosen at the first drawing, with the fonts at hand

@@ -1,4 +1,4 @@
-// ControlPanel: its sixteen slots, their order, and the random-send members.
+// ControlPanel: its slots, their order, and the members each mode wants.
 #include "panel/ControlPanel.h"
 
 namespace {
@@ -12,9 +12,9 @@ constexpr std::size_t slot(E which) {
 
 ControlPanel::ControlPanel(const BoardModel& model) {
     using W = SettingRow::Which;
-    for (W which : {W::waveform, W::tone, W::speed, W::mode, W::drawSpeed})
+    for (W which : {W::waveform, W::tone, W::speed, W::mode})
         rows_[slot(which)] = std::make_unique<SettingRow>(which, model);
-    if (model.mode() == Mode::randomSend) addRandomSendMembers(model);
+    fitMembers(model);
 }
 
 ControlPanel::~ControlPanel() {
@@ -36,16 +36,46 @@ void ControlPanel::draw(const Assets& assets, const BoardModel& model) const {
         if (widget) widget->draw(assets, model);
 }
 
-void ControlPanel::addRandomSendMembers(const BoardModel& model) {
-    auto& playTime = rows_[slot(SettingRow::Which::playTime)];
-    if (!playTime) playTime = std::make_unique<SettingRow>(SettingRow::Which::playTime, model);
-    for (std::size_t i = 0; i < widgetCount; ++i)
-        if (!widgets_[i]) widgets_[i] = std::make_unique<ButtonWidget>(static_cast<ButtonWidget::Which>(i));
+void ControlPanel::fitRow(SettingRow::Which which, bool wanted, const BoardModel& model) {
+    auto& row = rows_[slot(which)];
+    if (!wanted) {
+        row.reset();
+    } else if (!row) {
+        row = std::make_unique<SettingRow>(which, model);
+    }
 }
 
-void ControlPanel::removeRandomSendMembers() {
-    rows_[slot(SettingRow::Which::playTime)].reset();
-    for (auto& widget : widgets_) widget.reset();
+void ControlPanel::fitWidget(ButtonWidget::Which which, bool wanted, bool copyBoard) {
+    auto& widget = widgets_[slot(which)];
+    if (!wanted) {
+        widget.reset();
+    } else if (!widget) {
+        widget = std::make_unique<ButtonWidget>(which, copyBoard);
+    }
+}
+
+void ControlPanel::fitMembers(const BoardModel& model) {
+    using R = SettingRow::Which;
+    using B = ButtonWidget::Which;
+    const bool send = model.mode() == Mode::randomSend;
+    const bool copy = model.mode() == Mode::copy;
+    const Material material = model.copyChoice().material;
+    const bool koch = copy && material == Material::koch;
+    const bool groups = copy && material == Material::groups;
+
+    // Leaving or entering copy moves the character buttons: they start afresh where they go.
+    if (auto& english = widgets_[slot(B::english)]; english && (copy != english->copyBoard()))
+        for (B which : {B::english, B::japanese, B::number, B::sign, B::ie}) widgets_[slot(which)].reset();
+
+    fitRow(R::drawSpeed, !copy, model);
+    fitRow(R::playTime, send || copy, model);
+    fitRow(R::effectiveSpeed, copy, model);
+    fitRow(R::material, copy, model);
+    fitRow(R::lesson, koch, model);
+    for (B which : {B::playPause, B::stop, B::restart, B::demo, B::blind}) fitWidget(which, send, false);
+    for (B which : {B::english, B::japanese}) fitWidget(which, send || koch || groups, copy);
+    for (B which : {B::number, B::sign, B::ie}) fitWidget(which, send || groups, copy);
+    for (B which : {B::copyStart, B::copyStop}) fitWidget(which, copy, true);
 }
 
 const SettingRow* ControlPanel::row(SettingRow::Which which) const { return rows_[slot(which)].get(); }

@@ -1,6 +1,8 @@
-// The board on the right of the window: the setting rows that are always there and,
-// in random send, the playback-time row and ten picture buttons. Slots are updated,
-// drawn and destroyed in their fixed order.
+// The board on the right of the window: the setting rows that are always there and the
+// members of the mode: in random send the playback-time row and ten picture buttons; in
+// copy the play buttons, the material and what belongs to it (the lesson, the alphabet and
+// character sets), the playback time and the effective speed in the drawing speed's place.
+// Slots are updated, drawn and destroyed in their fixed order.
 #pragma once
 
 #include <array>
@@ -21,16 +23,19 @@ public:
     void update(const FrameInput& input, BoardModel& model);
     void draw(const Assets& assets, const BoardModel& model) const;
 
-    // The random-send members: added on entering random send, removed on leaving it.
-    void addRandomSendMembers(const BoardModel& model);
-    void removeRandomSendMembers();
+    // The members the model's mode (and copy's material) wants: a member it keeps stays as it
+    // is, one it no longer wants goes, a new one starts fresh.
+    void fitMembers(const BoardModel& model);
 
     const SettingRow* row(SettingRow::Which which) const;
     const ButtonWidget* widget(ButtonWidget::Which which) const;
 
 private:
-    static constexpr std::size_t rowCount = 6;
-    static constexpr std::size_t widgetCount = 10;
+    void fitRow(SettingRow::Which which, bool wanted, const BoardModel& model);
+    void fitWidget(ButtonWidget::Which which, bool wanted, bool copyBoard);
+
+    static constexpr std::size_t rowCount = 9;
+    static constexpr std::size_t widgetCount = 12;
     std::array<std::unique_ptr<SettingRow>, rowCount> rows_;
     std::array<std::unique_ptr<ButtonWidget>, widgetCount> widgets_;
 };

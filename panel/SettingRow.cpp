@@ -25,7 +25,7 @@ constexpr int valueRoom = static_cast<int>(increaseX - decreaseX) - 2 * stepHalf
 enum class Arrows { cursors, minusPlus };
 
 struct RowLayout {
-    const char* label;
+    const char* label;  // empty: a row of its value alone, drawn where the label would be
     int labelY;
     ActionKind action;
     int step;  // the increase button's and key's step; the decrease one's is its negative
@@ -51,17 +51,30 @@ RowLayout layoutOf(SettingRow::Which which) {
             return {N_("Play time"), 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, {}, {}};
         case W::drawSpeed:
             return {N_("Draw speed"), 330, ActionKind::drawSpeedStep, 1, Arrows::minusPlus, {}, {}};
+        // Copy's rows: the effective speed where the drawing speed is (copy draws no tape), the
+        // material and its lesson between the play buttons and the play time.
+        case W::effectiveSpeed:
+            return {N_("Effective speed"), 330, ActionKind::effectiveSpeedStep, 5, Arrows::minusPlus, {}, {}};
+        case W::material:
+            return {N_("Material"), 118, ActionKind::materialStep, 1, Arrows::cursors, {}, {}};
+        case W::lesson:
+            return {"", 212, ActionKind::lessonStep, 1, Arrows::minusPlus, {}, {}};
     }
     return {"", 0, ActionKind::modeStep, 0, Arrows::cursors, {}, {}};
 }
 
-// Speed and playback time are locked while a random text exists.
+// Speed and playback time are locked while a random text exists, and copy's choices while
+// its text sounds.
 bool lockedWhileSending(SettingRow::Which which) {
-    return which == SettingRow::Which::speed || which == SettingRow::Which::playTime;
+    using W = SettingRow::Which;
+    return which == W::speed || which == W::playTime || which == W::effectiveSpeed || which == W::material ||
+           which == W::lesson;
 }
 
 constexpr std::array<const char*, modeCount> modeNames{N_("Oscillator"), N_("Note"), N_("Tape"),
-                                                       N_("Random send")};
+                                                       N_("Random send"), N_("Copy")};
+constexpr std::array<const char*, std::size(allMaterials)> materialNames{
+    N_("Koch lessons"), N_("Groups"), N_("Words"), N_("Callsigns"), N_("Q codes"), N_("Own text")};
 constexpr std::array<const char*, waveformCount> waveformNames{
     N_("Sine"), N_("Square"), N_("Triangle"), N_("Sawtooth"), N_("Pulse"), N_("Narrow pulse")};
 
@@ -89,9 +102,25 @@ std::string valueText(SettingRow::Which which, const BoardModel& model) {
             return withUnit(_("%d min"), s.playMinutes);
         case W::drawSpeed:
             return withUnit(_("%.1f×"), model.drawSpeed());
+        case W::effectiveSpeed:
+            return withUnit(_("%d chars/min"), model.copyChoice().effectiveCpm);
+        case W::material:
+            return _(materialNames[static_cast<std::size_t>(model.copyChoice().material)]);
+        case W::lesson: {
+            const CopyChoice copy = model.copyChoice();
+            char text[64];
+            std::snprintf(text, sizeof text, _("Lesson %d"), copy.lesson);
+            return text;
+        }
     }
     return "";
 }
+
+// A row of its value alone has its buttons beside the value.
+int buttonsBelow(SettingRow::Which which) {
+    return *layoutOf(which).label ? buttonsBelowLabel : buttonsBelowLabel - valueBelowLabel;
+}
+int valueBelow(SettingRow::Which which) { return *layoutOf(which).label ? valueBelowLabel : 0; }
 
 // Left edge that centres a text of this width on the board (truncating division,
 // so a text wider than the board is not cut but shifted only slightly).
@@ -101,9 +130,9 @@ int centredX(int width) { return boardLeft + (boardWidth - width) / 2; }
 
 SettingRow::SettingRow(Which which, const BoardModel& model)
     : which_(which),
-      label_(_(layoutOf(which).label)),
-      decrease_(decreaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize),
-      increase_(increaseX, layoutOf(which).labelY + buttonsBelowLabel, stepHalfSize, stepHalfSize) {
+      label_(*layoutOf(which).label ? _(layoutOf(which).label) : ""),
+      decrease_(decreaseX, layoutOf(which).labelY + buttonsBelow(which), stepHalfSize, stepHalfSize),
+      increase_(increaseX, layoutOf(which).labelY + buttonsBelow(which), stepHalfSize, stepHalfSize) {
     labelWidth_ = kit::measureTextWidth(label_);
     refreshValue(model);
 }
@@ -136,15 +165,15 @@ void SettingRow::draw(const Assets& assets) const {
     const bool cursors = layout.arrows == Arrows::cursors;
     decrease_.draw(cursors ? assets.leftCursor : assets.minus);
     increase_.draw(cursors ? assets.rightCursor : assets.plus);
-    kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle);
+    if (!label_.empty())
+        kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle);
+    const int valueY = layout.labelY + valueBelow(which_);
     if (valueWidth_ <= valueRoom) {
-        kit::drawText(centredX(valueWidth_), layout.labelY + valueBelowLabel, value_, black,
-                      assets.labelFont.handle);
+        kit::drawText(centredX(valueWidth_), valueY, value_, black, assets.labelFont.handle);
         return;
     }
     // Its middle where the rows' font would have it.
     const int narrowWidth = valueWidth_ * narrowLabelFontSize / labelFontSize;
-    kit::drawText(centredX(narrowWidth),
-                  layout.labelY + valueBelowLabel + (labelFontSize - narrowLabelFontSize) / 2, value_, black,
+    kit::drawText(centredX(narrowWidth), valueY + (labelFontSize - narrowLabelFontSize) / 2, value_, black,
                   assets.narrowLabelFont.handle);
 }

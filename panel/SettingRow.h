@@ -11,7 +11,7 @@
 
 class SettingRow {
 public:
-    enum class Which { waveform, tone, speed, mode, playTime, drawSpeed };
+    enum class Which { waveform, tone, speed, mode, playTime, drawSpeed, effectiveSpeed, material, lesson };
 
     SettingRow(Which which, const BoardModel& model);
 

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](AppHarness& h) { h.app().apply({ActionKind::toggleDemo}); }},
         SilencingCase{"EnteringRandomSend", Mode::oscillator,
                       [](AppHarness& h) {
-                          h.app().apply({ActionKind::modeStep, -1});
+                          h.app().apply({ActionKind::modeStep, +3});
                       }},
         SilencingCase{"LeavingRandomSend", Mode::randomSend,
                       [](AppHarness& h) { h.app().setMode(Mode::tape); }},

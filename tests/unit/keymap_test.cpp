@@ -62,7 +62,9 @@ TEST(KeymapTables, WhereTheUserTypesNoPrintingKeyHasAJob) {
     std::vector<int> all;
     for (const Binding& b : bindingsOf(KeyContext::everywhere)) all.push_back(b.key);
     for (KeyContext mode : modeContexts) {
-        if (mode != KeyContext::copy) EXPECT_EQ(keysIn(mode), all) << nameOf(mode);
+        if (mode != KeyContext::copy) {
+            EXPECT_EQ(keysIn(mode), all) << nameOf(mode);
+        }
     }
     const std::vector<int> inCopy = keysIn(KeyContext::copy);
     std::vector<int> dropped;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/CopyMode.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -13,14 +14,15 @@
 
 namespace {
 
-// Which mode objects exist, as "oscillator,note,tape,randomSend" flags.
+// Which mode objects exist, as "oscillator,note,tape,randomSend,copy" flags.
 std::string filledSlots(const App& app) {
     return std::string(app.modeAs<OscillatorMode>() ? "O" : "-") + (app.modeAs<NoteMode>() ? "N" : "-") +
-           (app.modeAs<TapeMode>() ? "T" : "-") + (app.modeAs<RandomSendMode>() ? "R" : "-");
+           (app.modeAs<TapeMode>() ? "T" : "-") + (app.modeAs<RandomSendMode>() ? "R" : "-") +
+           (app.modeAs<CopyMode>() ? "C" : "-");
 }
 
 std::string expectedSlots(Mode mode) {
-    const std::vector<std::string> slots = {"O---", "-N--", "--T-", "---R"};
+    const std::vector<std::string> slots = {"O----", "-N---", "--T--", "---R-", "----C"};
     return slots[static_cast<std::size_t>(mode)];
 }
 
@@ -35,6 +37,16 @@ int randomSendMembers(const App& app) {
     return count == 11 ? 1 : count == 0 ? 0 : -1;
 }
 
+// Copy's own members: its play buttons, material row and effective speed, all or none.
+int copyMembers(const App& app) {
+    using W = ButtonWidget::Which;
+    const ControlPanel& p = app.panel();
+    const int count = (p.widget(W::copyStart) ? 1 : 0) + (p.widget(W::copyStop) ? 1 : 0) +
+                      (p.row(SettingRow::Which::material) ? 1 : 0) +
+                      (p.row(SettingRow::Which::effectiveSpeed) ? 1 : 0);
+    return count == 4 ? 1 : count == 0 ? 0 : -1;
+}
+
 bool drewText(const std::vector<headless::DrawOp>& log, const std::string& text) {
     for (const headless::DrawOp& op : log)
         if (op.op == headless::Op::text && op.text == text) return true;
@@ -46,7 +58,7 @@ bool drewText(const std::vector<headless::DrawOp>& log, const std::string& text)
 TEST(ModeSet, StartsInTheOscillatorWithoutRandomSendMembers) {
     AppHarness h;
     EXPECT_EQ(h.app().mode(), Mode::oscillator);
-    EXPECT_EQ(filledSlots(h.app()), "O---");
+    EXPECT_EQ(filledSlots(h.app()), "O----");
     EXPECT_EQ(randomSendMembers(h.app()), 0);
 }
 
@@ -56,11 +68,11 @@ TEST(ModeSet, ModeStepsWrapAndKeepTheRightObject) {
         Mode mode;
     };
     // Steps of more than one come round once, as a single step past either end does.
-    const std::vector<Step> walk = {{+1, Mode::note},       {+1, Mode::tape},       {+1, Mode::randomSend},
-                                    {+1, Mode::oscillator}, {-1, Mode::randomSend}, {-3, Mode::oscillator},
-                                    {-1, Mode::randomSend}, {-1, Mode::tape},       {+1, Mode::randomSend},
-                                    {-2, Mode::note},       {+8, Mode::oscillator}, {-5, Mode::randomSend},
-                                    {-3, Mode::oscillator}};
+    const std::vector<Step> walk = {
+        {+1, Mode::note}, {+1, Mode::tape},       {+1, Mode::randomSend}, {+1, Mode::copy}, {+1, Mode::oscillator},
+        {-1, Mode::copy}, {-4, Mode::oscillator}, {-1, Mode::copy},       {-1, Mode::randomSend},
+        {+1, Mode::copy}, {-2, Mode::tape},       {+8, Mode::oscillator}, {-5, Mode::copy},
+        {-4, Mode::oscillator}};
     AppHarness h;
     int i = 0;
     for (const Step& s : walk) {
@@ -68,18 +80,22 @@ TEST(ModeSet, ModeStepsWrapAndKeepTheRightObject) {
         h.app().apply({ActionKind::modeStep, s.step});
         EXPECT_EQ(h.app().mode(), s.mode);
         EXPECT_EQ(filledSlots(h.app()), expectedSlots(s.mode));
-        EXPECT_EQ(randomSendMembers(h.app()), s.mode == Mode::randomSend ? 1 : 0);
+        // Copy shares the alphabet buttons and the play time with random send, and nothing else.
+        EXPECT_EQ(randomSendMembers(h.app()), s.mode == Mode::randomSend ? 1 : s.mode == Mode::copy ? -1 : 0);
+        EXPECT_EQ(copyMembers(h.app()), s.mode == Mode::copy ? 1 : 0);
         h.frames(1);
     }
 }
 
 TEST(ModeSet, ModeRowArrowsStepAndWrap) {
     AppHarness h;
-    for (Mode expected : {Mode::note, Mode::tape, Mode::randomSend, Mode::oscillator}) {
+    for (Mode expected : {Mode::note, Mode::tape, Mode::randomSend, Mode::copy, Mode::oscillator}) {
         h.click(780, 46);
         EXPECT_EQ(h.app().mode(), expected);
         EXPECT_EQ(filledSlots(h.app()), expectedSlots(expected));
     }
+    h.click(620, 46);
+    EXPECT_EQ(h.app().mode(), Mode::copy);
     h.click(620, 46);
     EXPECT_EQ(h.app().mode(), Mode::randomSend);
     EXPECT_EQ(randomSendMembers(h.app()), 1);
@@ -108,8 +124,9 @@ TEST(ModeSet, AClickedModeIsShownWithItsMembersInTheSameFrame) {
     h.frames(1);
     headless::setMouseButtons(0);
     const auto& leaving = h.drawnFrame();
-    EXPECT_TRUE(drewText(leaving, "発振器"));
-    EXPECT_FALSE(drewText(leaving, "再生時間"));
+    EXPECT_TRUE(drewText(leaving, "聞き取り"));
+    EXPECT_TRUE(drewText(leaving, "実効速度"));
+    EXPECT_FALSE(drewText(leaving, "DEMO"));
 }
 
 // Edges come from the frame's input, not from the widget: a Space already held when

@@ -595,9 +595,11 @@ TEST_F(ViewTest, SendingAndCopyingEachHaveAPlotAndAColumnOfCharacters) {
             EXPECT_FALSE(overlap(all[i], all[j])) << all[i].text << " and " << all[j].text;
     }
     // Each row's share and counts stay in its own column.
-    for (const Drawn& t : all)
-        if (t.y >= copiedRows[0].y && t.y < hint.y && t.x < copiedRows[0].x)
+    for (const Drawn& t : all) {
+        if (t.y >= copiedRows[0].y && t.y < hint.y && t.x < copiedRows[0].x) {
             EXPECT_LE(t.right, copiedRows[0].x) << t.text;
+        }
+    }
 }
 
 // Texts of one kind alone have the whole page, under that kind's caption; none of its
