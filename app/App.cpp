@@ -354,6 +354,7 @@ void App::setMode(Mode target) {
     const std::int32_t now = kit::millis();
     // In copy practice the printing keys type: only the straight key's other keys and buttons key.
     key_.setTyping(target == Mode::copy);
+    kit::acceptText(target == Mode::copy);
     switch (target) {
         case Mode::oscillator:
             modeState_.emplace<OscillatorMode>();

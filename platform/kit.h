@@ -220,6 +220,10 @@ struct TextEvent {
 };
 // The typed texts that the last processMessages() gathered, oldest first.
 const std::vector<TextEvent>& textEvents();
+// Whether typed text is taken at all: off from start(). While it is off an input method
+// never takes a key press for its own (a Japanese input method switched on would otherwise
+// swallow the straight key's presses) and no TextEvent comes.
+void acceptText(bool on);
 
 // A function told of each key and button event once, as it arrives, before any frame sees
 // it: on the main thread, from inside presentFrame's wait (the headless kit: from the call

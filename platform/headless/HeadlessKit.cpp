@@ -19,6 +19,7 @@ namespace {
 struct State {
     bool soundAwake = false;
     bool frameRateKept = false;
+    bool textAccepted = false;
     std::set<int> keys;
     int mouseX = 0, mouseY = 0, mouseButtons = 0;
     int wheelUnits = 0;  // 120 per notch
@@ -137,6 +138,7 @@ int currentTarget() { return st().target; }
 int presentCount() { return st().presents; }
 bool soundKeptAwake() { return st().soundAwake; }
 bool frameRateKept() { return st().frameRateKept; }
+bool textAccepted() { return st().textAccepted; }
 bool SoundState::spanAt(double ms) const {
     for (const SoundSpan& span : spans) {
         const double in = clockBetween(ms, span.startMs);
@@ -180,6 +182,9 @@ int processMessages() {
 }
 const std::vector<InputEvent>& inputEvents() { return st().events; }
 const std::vector<TextEvent>& textEvents() { return st().texts; }
+
+// Typed text still comes while off: the tests type as they please, and ask textAccepted().
+void acceptText(bool on) { st().textAccepted = on; }
 
 void setInputWatch(std::function<void(const InputEvent&)> watch) { st().watch = std::move(watch); }
 void presentFrame() {

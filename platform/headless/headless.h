@@ -92,6 +92,8 @@ int presentCount();
 bool soundKeptAwake();
 // What keepFrameRate said last.
 bool frameRateKept();
+// Whether the program takes typed text (kit::acceptText).
+bool textAccepted();
 
 // Sounds.
 const SoundState& sound(int handle);

@@ -192,8 +192,9 @@ void openInput() {
     s.wheel = 0.0;
     s.events.clear();
     s.texts.clear();
-    // On by default in SDL 2, but said here: without it no typed text arrives at all.
-    SDL_StartTextInput();
+    // On by default in SDL 2, and then an input method may take any key press: off until a
+    // mode wants typing.
+    SDL_StopTextInput();
 }
 
 bool waitForInput(Uint32 ms) {
@@ -262,6 +263,11 @@ int processMessages() {
 const std::vector<InputEvent>& inputEvents() { return is().events; }
 
 const std::vector<TextEvent>& textEvents() { return is().texts; }
+
+void acceptText(bool on) {
+    if (on == static_cast<bool>(SDL_IsTextInputActive())) return;
+    on ? SDL_StartTextInput() : SDL_StopTextInput();
+}
 
 void setInputWatch(std::function<void(const InputEvent&)> watch) { is().watch = std::move(watch); }
 

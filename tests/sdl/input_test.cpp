@@ -274,7 +274,9 @@ SDL_Event textEvent(const char* text) {
 // Typing: the text as the layout or the input method made it, with its own time, beside
 // the key events (which still come), and only in the frame that gathered it.
 TEST_F(SdlKitTest, TypedTextComesWithItsOwnTimeBesideTheKeys) {
-    EXPECT_TRUE(SDL_IsTextInputActive()) << "the kit starts text input, or nothing is typed";
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "off until a mode types: an input method could take the key";
+    kit::acceptText(true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
     const Uint32 t0 = 0xFFFFFFF8u;  // through the tick count's wrap, as the keys
     queueAt(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q), t0);
     queueAt(textEvent("q"), t0);

@@ -180,6 +180,7 @@ TEST_F(CopyPractice, EscapeStopsTheSoundAndJudgesWhatWasSent) {
 
 TEST_F(CopyPractice, PrintingKeysTypeAndDoNotKey) {
     start();
+    EXPECT_TRUE(headless::textAccepted());
     tapKey(kit::key::enter);
     headless::pressKey(kit::key::z);
     headless::typeText("z");
@@ -197,6 +198,9 @@ TEST_F(CopyPractice, PrintingKeysTypeAndDoNotKey) {
     app().apply({ActionKind::lessonStep, 1});
     EXPECT_EQ(app().settings().speedCpm, cpm);
     EXPECT_EQ(app().copyChoice().lesson, 1);
+    // Elsewhere an input method may not take keys for text: the straight key's presses are whole.
+    app().setMode(Mode::oscillator);
+    EXPECT_FALSE(headless::textAccepted());
 }
 
 TEST_F(CopyPractice, APassedLessonLeadsOnToTheNextAndIsKept) {
