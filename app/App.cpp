@@ -547,7 +547,12 @@ void App::startCopyText(bool nextLesson) {
     CopyMode* copy = currentAs<CopyMode>();
     if (!copy) return;
     const Alphabet alphabet = copyAlphabet();
-    if (nextLesson) preferences_.copy.lesson = clampKochLesson(alphabet, copyChoice().lesson + 1);
+    if (nextLesson) {
+        preferences_.copy.lesson = clampKochLesson(alphabet, copyChoice().lesson + 1);
+        // A lesson earned is kept now, not only at the end: it survives a crash. A save that
+        // fails is tried again at the end, which tells the user.
+        static_cast<void>(savePreferences());
+    }
     Material material = copyMaterial();
     if (material == Material::file && !loadUserText()) {
         // The file went away or broke since it was chosen: the lessons instead, and why.

@@ -215,7 +215,7 @@ TEST_F(CopyPractice, APassedLessonLeadsOnToTheNextAndIsKept) {
     tapKey(kit::key::enter);  // takes lesson 4, and its text starts
     EXPECT_TRUE(copy().playing());
     EXPECT_EQ(copy().kochLesson(), 4);
-    harness->stop();
+    // Kept at once, before the program ends.
     EXPECT_NE(readPreferences().find("lesson = 4"), std::string::npos) << readPreferences();
 }
 
