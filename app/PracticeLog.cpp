@@ -48,7 +48,7 @@ void PracticeLog::tryStarted(int id, std::int32_t nowMs, const Settings& setting
     follow(settings);
     sessions_.textStarted(nowMs, practiceSettings(Mode::randomSend, settings));
     openTry_ = id;
-    copyOpen_ = false;
+    drillOpen_.reset();
 }
 
 void PracticeLog::tryEnded(int id, TextScore score, std::int32_t nowMs) {
@@ -59,15 +59,12 @@ void PracticeLog::tryEnded(int id, TextScore score, std::int32_t nowMs) {
 
 void PracticeLog::copyStarted(std::int32_t nowMs, const Settings& settings) {
     if (closed_) return;
-    follow(settings);
-    sessions_.textStarted(nowMs, practiceSettings(Mode::copy, settings));
-    openTry_ = 0;
-    copyOpen_ = true;
+    drillStarted(Mode::copy, nowMs, settings);
 }
 
 void PracticeLog::copyEnded(CopyRecord record, std::int32_t nowMs) {
-    if (closed_ || !copyOpen_) return;
-    copyOpen_ = false;
+    if (closed_ || drillOpen_ != Mode::copy) return;
+    drillOpen_.reset();
     TextScore score;
     score.sentText = std::move(record.sentText);
     score.charsTotal = record.charsTotal;
@@ -77,6 +74,25 @@ void PracticeLog::copyEnded(CopyRecord record, std::int32_t nowMs) {
     CopiedText copied{std::move(record.typedText), record.effectiveCpm, record.lesson,
                       std::move(record.material), std::move(record.responseMs)};
     sessions_.textEnded(nowMs, std::move(score), std::move(copied));
+}
+
+void PracticeLog::echoStarted(std::int32_t nowMs, const Settings& settings) {
+    if (closed_) return;
+    drillStarted(Mode::echo, nowMs, settings);
+}
+
+void PracticeLog::echoEnded(EchoRecord record, std::int32_t nowMs) {
+    if (closed_ || drillOpen_ != Mode::echo) return;
+    drillOpen_.reset();
+    CopiedText drill{std::nullopt, record.effectiveCpm, record.lesson, std::move(record.material), {}};
+    sessions_.textEnded(nowMs, std::move(record.score), std::move(drill), std::move(record.tries));
+}
+
+void PracticeLog::drillStarted(Mode mode, std::int32_t nowMs, const Settings& settings) {
+    follow(settings);
+    sessions_.textStarted(nowMs, practiceSettings(mode, settings));
+    openTry_ = 0;
+    drillOpen_ = mode;
 }
 
 bool PracticeLog::close(std::int32_t nowMs) {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/CopyRecord.h"
+#include "core/EchoRecord.h"
 #include "core/History.h"
 #include "core/PracticeSessions.h"
 #include "core/Settings.h"
@@ -37,6 +39,11 @@ public:
     // mode changes, as a mode left ends its session unjudged. The end of a text whose start
     // the log did not hear, or whose session has ended since, changes nothing.
     void copyEnded(CopyRecord record, std::int32_t nowMs);
+    // An echo run begins: its session (mode echo) begins now, with the settings as they
+    // stand, and keeps the straight key's presses until the run ends.
+    void echoStarted(std::int32_t nowMs, const Settings& settings);
+    // That run ended: its session ends now and keeps the record, as copyEnded does.
+    void echoEnded(EchoRecord record, std::int32_t nowMs);
     // The program closes: the session in progress is read and saved; a text still being
     // copied is kept unjudged (its caller ends it first when it has an answer to keep).
     // False when history is on and a session could not be written.
@@ -56,13 +63,16 @@ private:
 
     static PracticeSettings practiceSettings(Mode mode, const Settings& settings);
     void follow(const Settings& settings);
+    // A copied text or an echo run (`mode`) begins: its session begins now.
+    void drillStarted(Mode mode, std::int32_t nowMs, const Settings& settings);
 
     HistoryStore store_;
     Decoder decoder_;
     PracticeSessions sessions_;
     std::vector<DecodedItem> told_;
     int openTry_ = 0;  // the random-send try whose session is open, or 0
-    bool copyOpen_ = false;  // a copied text's session is open
+    // copy or echo: the mode of the drill whose text (or run) has its session open.
+    std::optional<Mode> drillOpen_;
     bool closed_ = false;
     bool saveFailed_ = false;
 };

@@ -44,9 +44,11 @@ constexpr const char* charsHeading = N_("Each character's share right (30 days)"
 constexpr const char* noRecentChars = N_("No characters sent in the last 30 days");
 constexpr const char* noRecentCopied = N_("No characters copied in the last 30 days");
 constexpr const char* sending = N_("Sending");
+// Over sending's plot, which holds both kinds of keyed texts.
+constexpr const char* sendingPlot = N_("Sending (random send and echo)");
 constexpr const char* copying = N_("Copying");
 constexpr const char* noSessions =
-    N_("No record yet. Practise with random send or copy and your progress shows here.");
+    N_("No record yet. Practise with random send, echo or copy and your progress shows here.");
 constexpr const char* historyOff = N_("History is off, so nothing can be shown");
 constexpr const char* monthDay = "%d/%d";
 constexpr const char* percentTick = "%d%%";
@@ -519,6 +521,14 @@ void drawPlot(const ProgressPlot& plot, const std::vector<ProgressPoint>& sessio
 
 }  // namespace
 
+ProgressData progressData(const HistoryStore& history, std::int64_t sinceUnixMs) {
+    constexpr int shown = 50;
+    return ProgressData{history.on(), history.progress(shown, sendingModes),
+                        charsAsShown(history.charAccuracy(sinceUnixMs, sendingModes)),
+                        history.progress(shown, Mode::copy),
+                        charsAsShown(history.charAccuracy(sinceUnixMs, Mode::copy))};
+}
+
 std::vector<CharAccuracy> charsAsShown(std::vector<CharAccuracy> chars) {
     for (CharAccuracy& c : chars) c.ch = shownLabel(c.ch);
     std::sort(chars.begin(), chars.end(), weakerFirst);
@@ -559,7 +569,7 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
         return;
     }
     drawLegend(little);
-    if (plots.sent) drawPlot(*plots.sent, data.sessions, words::sending, little);
+    if (plots.sent) drawPlot(*plots.sent, data.sessions, words::sendingPlot, little);
     if (plots.copied) drawPlot(*plots.copied, data.copied, words::copying, little);
 
     if (plots.sent && plots.copied) {

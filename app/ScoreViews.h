@@ -3,6 +3,7 @@
 // the practice area with the sessions' figures and the characters' accuracy.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,14 +22,23 @@ inline constexpr kit::Colour speedColour = 0xC8641E;
 // speed the text was sent at, shown beside the title (none when not positive).
 void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small);
 
-// What the progress page shows of sending (random send's keyed texts) and of copying.
+// The modes the progress page counts as sending: both are the straight key's, the text
+// played or shown and keyed back, so their shares and characters measure one skill.
+inline constexpr Mode sendingModes[] = {Mode::randomSend, Mode::echo};
+
+// What the progress page shows of sending (random send's tries and echo's runs, as one
+// series) and of copying.
 struct ProgressData {
     bool historyOn = true;
-    std::vector<ProgressPoint> sessions;    // sent texts, oldest first, up to 50
+    std::vector<ProgressPoint> sessions;    // keyed texts and runs, oldest first, up to 50
     std::vector<CharAccuracy> chars;        // ... their characters, weakest first, the last 30 days, as shown
     std::vector<ProgressPoint> copied;      // copied texts, oldest first, up to 50
     std::vector<CharAccuracy> copiedChars;  // ... their characters, likewise
 };
+
+// The page's figures from the history: sending's and copying's latest 50 scored sessions,
+// and their characters since `sinceUnixMs`, as shown.
+ProgressData progressData(const HistoryStore& history, std::int64_t sinceUnixMs);
 
 // The history keeps the characters plain; the page shows them as the rest of the screen
 // does, full-width, weakest first by those labels.

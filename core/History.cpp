@@ -52,9 +52,10 @@ template <typename Record>
 ErrorOr<void> insertEach(sqlite3* db, const history::Table<Record>& table, const std::vector<Record>& records,
                          std::int64_t sessionId) {
     sql::Statement insert = TRY(sql::Statement::prepare(db, history::insertSql(table)));
+    std::int64_t place = 0;
     for (const Record& record : records) {
         insert.reset();
-        history::bindRow(insert, table, record, sessionId);
+        history::bindRow(insert, table, record, sessionId, ++place);
         TRY(insert.run());
     }
     return {};
@@ -68,6 +69,7 @@ ErrorOr<std::int64_t> insertSession(sqlite3* db, const SessionRecord& record) {
     const std::int64_t id = sqlite3_last_insert_rowid(db);
     TRY(insertEach(db, history::keyEvents, record.events, id));
     TRY(insertEach(db, history::charResults, charRowsOf(record), id));
+    TRY(insertEach(db, history::echoTries, record.echoTries, id));
     return id;
 }
 
@@ -76,9 +78,9 @@ ErrorOr<std::int64_t> insertSession(sqlite3* db, const SessionRecord& record) {
 template <typename Record>
 std::vector<Record> rowsOfSession(sqlite3* db, const history::Table<Record>& table, std::int64_t sessionId) {
     std::vector<Record> records;
-    ErrorOr<sql::Statement> query =
-        sql::Statement::prepare(db, "SELECT " + history::selectList(table) + " FROM " + table.name +
-                                        " WHERE " + history::sessionKey(table) + " = ?1 ORDER BY rowid");
+    ErrorOr<sql::Statement> query = sql::Statement::prepare(
+        db, "SELECT " + history::selectList(table) + " FROM " + table.name + " WHERE " +
+                history::sessionKey(table) + " = ?1 ORDER BY " + history::rowOrder(table));
     if (query.isError()) return records;
     sql::Statement& rows = query.value();
     rows.bind(1, sessionId);
@@ -375,21 +377,62 @@ std::vector<CharRow> HistoryStore::charRows(std::int64_t sessionId) const {
 }
 
 std::vector<ProgressPoint> HistoryStore::progress(int count, Mode mode) const {
+    return progress(count, std::span<const Mode>(&mode, 1));
+}
+
+std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs, Mode mode) const {
+    return charAccuracy(sinceUnixMs, std::span<const Mode>(&mode, 1));
+}
+
+bool weakerFirst(const CharAccuracy& a, const CharAccuracy& b) {
+    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
+    const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
+    if (left != right) return left < right;
+    if (a.total != b.total) return a.total > b.total;
+    return a.ch < b.ch;
+}
+
+// ---- echo runs, and practice counted over several modes
+
+namespace {
+
+// "?first, ?first+1, ...": a place for each of the modes, for an IN list.
+std::string modePlaces(std::span<const Mode> modes, int first) {
+    std::string places;
+    for (std::size_t i = 0; i < modes.size(); ++i)
+        places += (i > 0 ? ", ?" : "?") + std::to_string(first + static_cast<int>(i));
+    return places;
+}
+
+void bindModes(sql::Statement& statement, std::span<const Mode> modes, int first) {
+    for (const Mode mode : modes) statement.bind(first++, std::int64_t{static_cast<int>(mode)});
+}
+
+}  // namespace
+
+std::vector<EchoTry> HistoryStore::echoTries(std::int64_t sessionId) const {
+    if (!on()) return {};
+    return rowsOfSession(db_, history::echoTries, sessionId);
+}
+
+std::vector<ProgressPoint> HistoryStore::progress(int count, std::span<const Mode> modes) const {
     std::vector<ProgressPoint> points;
-    if (!on() || count <= 0) return points;
+    if (!on() || count <= 0 || modes.empty()) return points;
     namespace n = history::name;
-    // The latest `count` scored sessions of the mode, oldest first. A keyed text's speed is
+    // The latest `count` scored sessions of the modes, oldest first. A keyed text's speed is
     // the keying's as the decoder followed it; a copied one's, how fast it was copied right.
-    const char* speed = mode == Mode::copy ? n::effectiveCpm : n::trackedCpm;
-    const std::string text = std::string("SELECT ") + n::startedAt + ", " + n::charsRight + ", " +
+    const std::string speed = std::string("CASE WHEN ") + n::mode + " = ?2 THEN " + n::effectiveCpm +
+                              " ELSE " + n::trackedCpm + " END";
+    const std::string text = "SELECT " + std::string(n::startedAt) + ", " + n::charsRight + ", " +
                              n::charsTotal + ", " + speed + " FROM (SELECT * FROM " + n::sessions +
-                             " WHERE " + n::mode + " = ?2 AND " + n::charsTotal + " > 0 ORDER BY " + n::id +
-                             " DESC LIMIT ?1) ORDER BY " + n::id;
+                             " WHERE " + n::mode + " IN (" + modePlaces(modes, 3) + ") AND " + n::charsTotal +
+                             " > 0 ORDER BY " + n::id + " DESC LIMIT ?1) ORDER BY " + n::id;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return points;
     sql::Statement& rows = query.value();
     rows.bind(1, std::int64_t{count});
-    rows.bind(2, std::int64_t{static_cast<int>(mode)});
+    rows.bind(2, std::int64_t{static_cast<int>(Mode::copy)});
+    bindModes(rows, modes, 3);
     while (rows.stepToRow()) {
         const double right = static_cast<double>(rows.integer(1)),
                      total = static_cast<double>(rows.integer(2));
@@ -398,9 +441,10 @@ std::vector<ProgressPoint> HistoryStore::progress(int count, Mode mode) const {
     return points;
 }
 
-std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs, Mode mode) const {
+std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs,
+                                                     std::span<const Mode> modes) const {
     std::vector<CharAccuracy> accuracy;
-    if (!on()) return accuracy;
+    if (!on() || modes.empty()) return accuracy;
     // started_at carries its offset, which julianday() takes into account; rounded to the
     // ms, so a start exactly at `sinceUnixMs` counts whatever the floating point does. A
     // start SQLite cannot read as a time (NULL) counts for no window.
@@ -410,8 +454,8 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs, M
     const std::string text = "SELECT " + c + n::ch + ", sum(" + c + n::result + " = ?2), count(*) FROM " +
                              n::charResults + " AS c JOIN " + n::sessions + " AS s ON " + s + n::id + " = " +
                              c + n::sessionId + " WHERE " + c + n::result + " IN (?2, ?3, ?4) AND " + s +
-                             n::mode + " = ?5 AND round((julianday(" + s + n::startedAt +
-                             ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
+                             n::mode + " IN (" + modePlaces(modes, 5) + ") AND round((julianday(" + s +
+                             n::startedAt + ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return accuracy;
     sql::Statement& rows = query.value();
@@ -419,18 +463,10 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs, M
     rows.bind(2, std::string(verdictName(CharVerdict::right)));
     rows.bind(3, std::string(verdictName(CharVerdict::wrong)));
     rows.bind(4, std::string(verdictName(CharVerdict::missed)));
-    rows.bind(5, std::int64_t{static_cast<int>(mode)});
+    bindModes(rows, modes, 5);
     while (rows.stepToRow())
         accuracy.push_back(
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});
     std::sort(accuracy.begin(), accuracy.end(), weakerFirst);
     return accuracy;
-}
-
-bool weakerFirst(const CharAccuracy& a, const CharAccuracy& b) {
-    // Shares compared by cross-multiplying, so 1 of 3 and 2 of 6 tie exactly.
-    const std::int64_t left = std::int64_t{a.right} * b.total, right = std::int64_t{b.right} * a.total;
-    if (left != right) return left < right;
-    if (a.total != b.total) return a.total > b.total;
-    return a.ch < b.ch;
 }

@@ -23,21 +23,24 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/Alphabet.h"
+#include "core/EchoRecord.h"
 #include "core/Mode.h"
 #include "core/Score.h"
 
 struct sqlite3;
 
-// What a copied text adds to its session: the answer and the drill it came from.
+// What a copied text adds to its session: the answer and the drill it came from. An echo
+// run has the drill's part too (its speed, lesson and material) but no answer typed.
 struct CopiedText {
-    std::string typedText;      // the answer as typed; read back plain
-    int effectiveCpm = 0;       // characters right per minute of the text's time
-    std::optional<int> lesson;  // the Koch lesson; none outside the lessons
-    std::string material;       // koch, groups, words, callsigns, abbreviations or file
+    std::optional<std::string> typedText;  // the answer as typed, read back plain; none in echo
+    int effectiveCpm = 0;                  // characters right per minute of the text's time
+    std::optional<int> lesson;             // the Koch lesson; none outside the lessons
+    std::string material;                  // koch, groups, words, callsigns, abbreviations or file
     // How soon each of the score's chars was typed after its sound ended, in order; NaN
     // where it was not measured (a missed or extra character, one typed after the text).
     // Kept in char_results; empty in recentSessions().
@@ -74,11 +77,15 @@ struct SessionRecord {
     // A random-send or copied text's score against the sent text; none for other sessions
     // (and for rows saved before scoring). Its chars go to char_results.
     std::optional<TextScore> score;
-    // A copied text's answer and figures; none for other sessions.
+    // A copied text's answer and figures, an echo run's material and speed; none for other
+    // sessions.
     std::optional<CopiedText> copied;
+    // An echo run's tries, in the order keyed, kept in echo_tries; empty for other sessions
+    // and in recentSessions().
+    std::vector<EchoTry> echoTries;
 };
 
-// One scored text, keyed (random send) or copied, for the progress page.
+// One scored text, keyed (random send, echo) or copied, for the progress page.
 struct ProgressPoint {
     std::string startedAt;     // as stored: 2026-12-13T20:01:02+09:00
     double percentRight = 0.0; // chars_right / chars_total
@@ -141,6 +148,15 @@ public:
     // against right + wrong + missed; weakest first (lowest share right, then most keyed,
     // then label).
     std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs, Mode mode = Mode::randomSend) const;
+
+    // ---- echo runs, and practice counted over several modes
+    // An echo session's tries in the order keyed; none for an unknown id or another mode.
+    std::vector<EchoTry> echoTries(std::int64_t sessionId) const;
+    // progress() and charAccuracy() over the sessions of any of `modes` together (keying:
+    // random send and echo). A keyed text's speed is the decoder's, a copied one's its
+    // effective speed.
+    std::vector<ProgressPoint> progress(int count, std::span<const Mode> modes) const;
+    std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs, std::span<const Mode> modes) const;
 
 private:
     void open();

@@ -16,7 +16,8 @@ struct CsvExport {
 // Writes every session of the history file at `historyPath` to `csvPath` as CSV: a header
 // line of the sessions' columns, then one row per session, oldest first (RFC 4180 quoting,
 // UTF-8, CRLF line ends), the texts plain. The history is only read, whoever wrote it. A
-// missing history file gives the header alone. The file is written beside its place and
+// missing history file gives the header alone. An echo run is one row like any session;
+// its tries stay in the history's echo_tries. The file is written beside its place and
 // moved there at the end, so a failure leaves no half file. On failure one line, naming
 // the path.
 ErrorOr<CsvExport> exportHistoryCsv(const std::string& historyPath, const std::string& csvPath);

@@ -242,6 +242,14 @@ constinit const Column<SessionEvent> eventColumns[] = {
     field<&SessionEvent::down>("down", "INTEGER", true),
 };
 
+constinit const Column<EchoTry> echoTryColumns[] = {
+    {name::sessionId, sessionReference, true, Source::session},
+    {"ordinal", "INTEGER", true, Source::place},  // the try's place in its run, from 1
+    field<&EchoTry::item>("item", "TEXT", true, Form::plain),
+    field<&EchoTry::keyedText>("keyed_text", "TEXT", true, Form::plain),
+    field<&EchoTry::right>("right", "INTEGER", true),  // 1 right, 0 not
+};
+
 constinit const Column<CharRow> charColumns[] = {
     {name::sessionId, sessionReference, true, Source::session},
     field<&CharRow::ch>(name::ch, "TEXT", true, Form::plain),
@@ -255,6 +263,7 @@ ErrorOr<void> forEachTable(F f) {
     TRY(f(sessions));
     TRY(f(keyEvents));
     TRY(f(charResults));
+    TRY(f(echoTries));
     return {};
 }
 
@@ -356,6 +365,7 @@ ErrorOr<void> update(sqlite3* db) {
 constinit const Table<SessionRecord> sessions{name::sessions, true, sessionColumns};
 constinit const Table<SessionEvent> keyEvents{name::keyEvents, true, eventColumns};
 constinit const Table<CharRow> charResults{name::charResults, false, charColumns};
+constinit const Table<EchoTry> echoTries{name::echoTries, false, echoTryColumns};
 
 ErrorOr<bool> hasTable(sqlite3* db, const char* table) {
     return findsRow(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1 AND type = ?2", table, "table");

@@ -28,15 +28,22 @@ constexpr int plainTextVersion = 2;
 // lesson and material, and char_results their response times. An older file gets the
 // columns as it is opened; its rows keep NULL in them.
 constexpr int copyVersion = 3;
+// From this layout on sessions may be echo runs (mode 5), their tries in echo_tries. An older
+// file gets the table as it is opened.
+constexpr int echoVersion = 4;
 // The layout this program writes. Raised whenever the tables change in a way a reader must
 // know about.
-constexpr int version = copyVersion;
+constexpr int version = echoVersion;
 
 // Where a column's value comes from as a row is written.
 enum class Source {
     field,    // the record: write() and read()
     rowId,    // the number SQLite gives the row (sessions.id): read back, never written
     session,  // the id of the session the row belongs to: written, not read back
+    // The row's place among its session's rows, from 1: written, and the order they are read
+    // back in, for a table whose order means something to other tools too (VACUUM may
+    // renumber rowids).
+    place,
 };
 
 // How a column keeps its text: as given, or in the plain form (the texts the screen shows
@@ -47,8 +54,8 @@ enum class Form { asGiven, plain };
 enum class CsvForm { asStored, modeName };
 
 // The CSV's names for the modes, by their number in the file; the modes a row may hold.
-inline constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send", "copy"};
-static_assert(std::size(modeNames) >= modeCount && std::size(modeNames) == static_cast<int>(Mode::copy) + 1);
+inline constexpr const char* modeNames[] = {"oscillator", "note", "tape", "random_send", "copy", "echo"};
+static_assert(std::size(modeNames) >= modeCount && std::size(modeNames) == static_cast<int>(Mode::echo) + 1);
 
 // The materials a copied text comes from, by the names the file keeps.
 inline constexpr const char* materialNames[] = {"koch",      "groups",        "words",
@@ -60,6 +67,7 @@ namespace name {
 inline constexpr const char* sessions = "sessions";
 inline constexpr const char* keyEvents = "key_events";
 inline constexpr const char* charResults = "char_results";
+inline constexpr const char* echoTries = "echo_tries";
 inline constexpr const char* id = "id";
 inline constexpr const char* startedAt = "started_at";
 inline constexpr const char* mode = "mode";
@@ -99,10 +107,12 @@ struct Table {
     std::span<const Column<Record>> columns;
 };
 
-// One row a finished session; its key's edges; its score's characters. Made in this order.
+// One row a finished session; its key's edges; its score's characters; an echo run's tries.
+// Made in this order.
 extern const Table<SessionRecord> sessions;
 extern const Table<SessionEvent> keyEvents;
 extern const Table<CharRow> charResults;
+extern const Table<EchoTry> echoTries;
 
 // The record's value for `column` as the file holds it.
 template <typename Record>
@@ -128,15 +138,22 @@ std::string insertSql(const Table<Record>& table) {
 }
 
 // Binds `record` to a statement of insertSql(table); `sessionId` is the session's the row
-// belongs to.
+// belongs to, `rowPlace` its place among that session's rows (from 1).
 template <typename Record>
 void bindRow(sql::Statement& insert, const Table<Record>& table, const Record& record,
-             std::int64_t sessionId = 0) {
+             std::int64_t sessionId = 0, std::int64_t rowPlace = 1) {
     int place = 0;
     for (const Column<Record>& column : table.columns) {
         if (column.source == Source::session) insert.bind(++place, sessionId);
+        if (column.source == Source::place) insert.bind(++place, rowPlace);
         if (column.source == Source::field) insert.bind(++place, stored(column, record));
     }
+}
+
+// Whether a row's column is read back into its record.
+template <typename Record>
+bool readBack(const Column<Record>& column) {
+    return column.source == Source::field || column.source == Source::rowId;
 }
 
 // "a, b": the columns a row reads back, in the order readRow takes them.
@@ -144,7 +161,7 @@ template <typename Record>
 std::string selectList(const Table<Record>& table) {
     std::string names;
     for (const Column<Record>& column : table.columns)
-        if (column.source != Source::session) names += (names.empty() ? "" : ", ") + std::string(column.name);
+        if (readBack(column)) names += (names.empty() ? "" : ", ") + std::string(column.name);
     return names;
 }
 
@@ -154,7 +171,7 @@ template <typename Record>
 bool readRow(const sql::Statement& row, const Table<Record>& table, Record& record) {
     int place = 0;
     for (const Column<Record>& column : table.columns) {
-        if (column.source == Source::session) continue;
+        if (!readBack(column)) continue;
         if (!column.read(record, row, place++)) return false;
     }
     return true;
@@ -166,6 +183,15 @@ const char* sessionKey(const Table<Record>& table) {
     for (const Column<Record>& column : table.columns)
         if (column.source == Source::session) return column.name;
     return nullptr;
+}
+
+// What a session's rows are read back in the order of: their place where the table keeps
+// one, else the order they were written in.
+template <typename Record>
+std::string rowOrder(const Table<Record>& table) {
+    for (const Column<Record>& column : table.columns)
+        if (column.source == Source::place) return std::string(column.name) + ", rowid";
+    return "rowid";
 }
 
 // Whether each of the record's values is one its column knows, so it reads back as written.

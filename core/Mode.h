@@ -1,7 +1,7 @@
 // The practice modes, in the order the mode row steps through them.
 #pragma once
 
-enum class Mode { oscillator = 0, note = 1, tape = 2, randomSend = 3, copy = 4 };
+enum class Mode { oscillator = 0, note = 1, tape = 2, randomSend = 3, copy = 4, echo = 5 };
 
 constexpr int modeCount = 5;
 

@@ -9,7 +9,9 @@
 namespace {
 
 // The modes whose sessions are texts: keying outside one practises nothing.
-bool practisesTexts(Mode mode) { return mode == Mode::randomSend || mode == Mode::copy; }
+bool practisesTexts(Mode mode) {
+    return mode == Mode::randomSend || mode == Mode::copy || mode == Mode::echo;
+}
 
 }  // namespace
 
@@ -46,8 +48,8 @@ void PracticeSessions::textStarted(std::int32_t nowMs, const PracticeSettings& s
 }
 
 void PracticeSessions::textEnded(std::int32_t nowMs, std::optional<TextScore> score,
-                                 std::optional<CopiedText> copied) {
-    if (open_ && open_->text) finish(nowMs, nowMs, std::move(score), std::move(copied));
+                                 std::optional<CopiedText> copied, std::vector<EchoTry> echoTries) {
+    if (open_ && open_->text) finish(nowMs, nowMs, std::move(score), std::move(copied), std::move(echoTries));
 }
 
 void PracticeSessions::close(std::int32_t nowMs) {
@@ -77,7 +79,7 @@ void PracticeSessions::endIfIdle(std::int32_t nowMs) {
 }
 
 void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score,
-                              std::optional<CopiedText> copied) {
+                              std::optional<CopiedText> copied, std::vector<EchoTry> echoTries) {
     if (!open_->events.empty() && open_->events.back().down) add(false, endMs);
     Open session = std::move(*open_);
     open_.reset();
@@ -97,6 +99,7 @@ void PracticeSessions::finish(std::int32_t endMs, std::int32_t nowMs, std::optio
     if (session.text) {
         record.score = std::move(score);
         record.copied = std::move(copied);
+        record.echoTries = std::move(echoTries);
     }
     record.events = std::move(session.events);
     host_.sessionFinished(record);

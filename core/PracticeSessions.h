@@ -8,9 +8,10 @@
 // In random send a session is one try at a text instead, from its start until it ends (run
 // out, stopped, restarted, ...), pauses included, with the try's score; it is kept even
 // when nothing was keyed. In copy a session is one copied text the same way, with its
-// answer; the key pressed meanwhile is kept with it. Presses in random send or copy with no
-// text are not recorded: there is nothing they practise against, and they are usually a
-// try of the key before play.
+// answer; the key pressed meanwhile is kept with it. In echo a session is one run of items,
+// keyed back, with its tries. Presses in random send, copy or echo with no text (or run)
+// are not recorded: there is nothing they practise against, and they are usually a try of
+// the key before play.
 //
 // A session's events alternate from a press: a key already held when a text starts is a
 // press at 0, and a key still held when a session ends is released at its end.
@@ -64,14 +65,15 @@ public:
     // Once a frame, with the mode and settings now: ends a session whose mode changed (at
     // nowMs) or whose keying stopped 30 s ago.
     void update(std::int32_t nowMs, const PracticeSettings& settings);
-    // A text starts in `settings.mode`, random send or copy: a random-send try (a new text,
-    // or a text back at its start; not a resume) or a text to copy. A session still open is
-    // ended first, with no score.
+    // A text starts in `settings.mode`, random send, copy or echo: a random-send try (a new
+    // text, or a text back at its start; not a resume), a text to copy or an echo run. A
+    // session still open is ended first, with no score.
     void textStarted(std::int32_t nowMs, const PracticeSettings& settings);
-    // The text ended, however it did: its session ends at nowMs and keeps `score`, and a
-    // copied text's `copied`. Outside a text it changes nothing.
+    // The text ended, however it did: its session ends at nowMs and keeps `score`, a copied
+    // text's or an echo run's `copied`, and an echo run's tries. Outside a text it changes
+    // nothing.
     void textEnded(std::int32_t nowMs, std::optional<TextScore> score,
-                   std::optional<CopiedText> copied = std::nullopt);
+                   std::optional<CopiedText> copied = std::nullopt, std::vector<EchoTry> echoTries = {});
     // The program is closing: a session in progress ends now.
     void close(std::int32_t nowMs);
 
@@ -92,7 +94,7 @@ private:
     // Ends a free session whose keying stopped 30 s before nowMs, at its last edge.
     void endIfIdle(std::int32_t nowMs);
     void finish(std::int32_t endMs, std::int32_t nowMs, std::optional<TextScore> score = std::nullopt,
-                std::optional<CopiedText> copied = std::nullopt);
+                std::optional<CopiedText> copied = std::nullopt, std::vector<EchoTry> echoTries = {});
 
     SessionHost& host_;
     PracticeSettings settings_;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -422,7 +423,7 @@ TEST_F(HistoryTest, AFileWrittenFullWidthIsMadePlainOnceAsItOpens) {
         EXPECT_EQ(back[1].trackedCpm, 58.5);
         EXPECT_EQ(store.sessionEvents(1), (std::vector<SessionEvent>{{0, true}, {60, false}}));
     }
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
     EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
     EXPECT_EQ(querySql(path, "SELECT started_at || ' ' || alphabet || ' ' || typeof(sent_text) FROM sessions "
                              "WHERE id = 1"),
@@ -451,13 +452,15 @@ TEST_F(HistoryTest, AnUpgradeThatCannotFinishChangesNoRow) {
     EXPECT_EQ(querySql(path, "SELECT group_concat(decoded_text, '|') FROM sessions"),
               "ＣＱ ＤＥ ＪＡ１ＡＢＣ ？ イロハ、|Ｑ５‐ [..--]");
     EXPECT_EQ(querySql(path, "SELECT group_concat(ch, ' ') FROM char_results"), "Ｑ ５ ‐ （ [..--] Ａ");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'echo_tries'"), "0")
+        << "the tables it made go with it";
 
     runSql(path, "DROP TRIGGER refuse;");
     {
         HistoryStore store(path.string());
         ASSERT_TRUE(store.on()) << store.problem();
     }
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
     EXPECT_EQ(querySql(path, "SELECT sent_text FROM sessions WHERE id = 2"), plainSent);
     EXPECT_EQ(querySql(path, "SELECT group_concat(ch || ':' || result, ' ') FROM char_results"), plainChars);
 }
@@ -474,7 +477,7 @@ TEST_F(HistoryTest, AModeOutsideTheKnownOnesIsNotSaved) {
 // The file's layout is what README documents and what other tools may read.
 TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
     makeHistory(1);
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
     EXPECT_EQ(querySql(path, "PRAGMA journal_mode"), "wal");
     struct Expected {
         const char* table;
@@ -487,6 +490,7 @@ TEST_F(HistoryTest, ANewFileHasTheDocumentedTablesOnAWriteAheadLog) {
          "REAL,TEXT,INTEGER,INTEGER,TEXT"},
         {"key_events", "session_id,t_ms,down", "INTEGER,INTEGER,INTEGER"},
         {"char_results", "session_id,ch,result,response_ms", "INTEGER,TEXT,TEXT,REAL"},
+        {"echo_tries", "session_id,ordinal,item,keyed_text,right", "INTEGER,INTEGER,TEXT,TEXT,INTEGER"},
     };
     for (const Expected& e : expected) {
         const std::string info = std::string(" FROM pragma_table_info('") + e.table + "')";
@@ -549,8 +553,9 @@ TEST_F(HistoryTest, AFileAnotherToolAddedToIsUsedAsItIs) {
         EXPECT_EQ(store.charResults(1), (std::vector<CharResult>{{"C", CharVerdict::right}}));
     }
     EXPECT_EQ(querySql(path, "SELECT count(*) FROM sessions"), "4");
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
-    EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"), "ＣＱＡ");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
+    EXPECT_EQ(querySql(path, "SELECT decoded_text || ch FROM sessions, char_results WHERE mode = 9"),
+              "ＣＱＡ");
 }
 
 // A file a newer Velkaro wrote may hold what this version cannot know the meaning of: it is
@@ -939,7 +944,7 @@ TEST_F(HistoryTest, AFileFromBeforeCopiedTextsGetsTheirColumnsAndKeepsItsRows) {
         EXPECT_EQ(store.save(copied), 3);
         ASSERT_EQ(store.progress(5, Mode::copy).size(), 1u);
     }
-    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
     EXPECT_EQ(querySql(path,
                        "SELECT group_concat(name) FROM pragma_table_info('sessions') WHERE name IN "
                        "('typed_text', 'effective_cpm', 'lesson', 'material')"),
@@ -1013,6 +1018,216 @@ TEST_F(HistoryTest, ProgressAndCharAccuracyKeepSendingAndCopyingApart) {
             chars.emplace_back(a.ch, a.right, a.total);
         EXPECT_EQ(chars, c.chars);
     }
+}
+
+// ---- echo runs ------------------------------------------------------------------------
+
+// An echo run as the drill hands it on: three items, the second keyed wrong once, an item
+// given full-width as the screen shows it.
+EchoRecord echoRun() {
+    EchoRecord run;
+    run.tries = {{"CQ", "CQ", true}, {"ＪＡ１", "JA5", false}, {"ＪＡ１", "ＪＡ１", true}, {"K", "", false}};
+    TextScore& score = run.score;
+    score.sentText = "CQ ＪＡ１ K";
+    score.charsTotal = 6;
+    score.charsRight = 5;
+    score.chars = {{"C", CharVerdict::right},  {"Q", CharVerdict::right},  {"Ｊ", CharVerdict::right},
+                   {"Ａ", CharVerdict::right}, {"１", CharVerdict::right}, {"K", CharVerdict::missed}};
+    score.offsetRmsDots = 0.375;
+    score.lengthRmsDots = 0.25;
+    score.dashDotRatio = 3.25;
+    score.charGapDots = 2.5;  // no word gap within an item: wordGapDots stays NaN
+    run.effectiveCpm = 27;
+    run.lesson = 9;
+    run.material = "koch";
+    return run;
+}
+
+// A run is one session of mode echo with the drill's columns, the score of each item's last
+// try, the key's presses during it, and every try in the order keyed, plain. An end without
+// a start, a second end, and a run left by the mode or open at the close keep no tries.
+TEST_F(HistoryTest, AnEchoRunIsKeptWithItsTriesInOrderAndItsCharacters) {
+    const EchoRecord run = echoRun();
+    std::int32_t now = 1000;
+    {
+        Settings settings;
+        PracticeLog log(path.string(), settings, Mode::echo, false);
+        ASSERT_TRUE(log.history().on()) << log.history().problem();
+        log.echoEnded(run, now);  // no run was started: nothing to end
+        log.echoStarted(now, settings);
+        log.frame({{true, now + 500}, {false, now + 560}}, now + 600, Mode::echo, settings);
+        log.copyEnded(CopyRecord{}, now + 8000);  // not a copied text's to end
+        log.echoEnded(run, now + 9000);
+        log.echoEnded(run, now + 9500);  // ended once only
+        // Left for another mode: ended there, unjudged; its end later changes nothing.
+        log.echoStarted(now + 20000, settings);
+        log.frame({}, now + 21000, Mode::note, settings);
+        log.echoEnded(run, now + 22000);
+        // Still open as the program closes: kept, unjudged.
+        log.frame({}, now + 30000, Mode::echo, settings);
+        log.echoStarted(now + 30000, settings);
+        EXPECT_TRUE(log.close(now + 33000));
+    }
+    std::int64_t id = 0;
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> back = store.recentSessions(10);
+        ASSERT_EQ(back.size(), 3u);
+        for (const SessionRecord& unjudged : {back[0], back[1]}) {
+            EXPECT_EQ(unjudged.mode, Mode::echo);
+            EXPECT_FALSE(unjudged.score.has_value());
+            EXPECT_FALSE(unjudged.copied.has_value());
+            EXPECT_TRUE(store.echoTries(unjudged.id).empty());
+        }
+        const SessionRecord& got = back[2];
+        id = got.id;
+        EXPECT_EQ(got.mode, Mode::echo);
+        EXPECT_EQ(got.marks, 1);
+        EXPECT_EQ(store.sessionEvents(id), (std::vector<SessionEvent>{{500, true}, {560, false}}));
+        ASSERT_TRUE(got.score.has_value());
+        EXPECT_EQ(got.score->sentText, "CQ JA1 K");
+        EXPECT_EQ(got.score->charsTotal, 6);
+        EXPECT_EQ(got.score->charsRight, 5);
+        EXPECT_EQ(got.score->offsetRmsDots, 0.375);
+        EXPECT_EQ(got.score->lengthRmsDots, 0.25);
+        EXPECT_EQ(got.score->dashDotRatio, 3.25);
+        EXPECT_EQ(got.score->charGapDots, 2.5);
+        EXPECT_TRUE(std::isnan(got.score->wordGapDots));
+        ASSERT_TRUE(got.copied.has_value());
+        EXPECT_FALSE(got.copied->typedText.has_value()) << "nothing typed in echo";
+        EXPECT_EQ(got.copied->effectiveCpm, 27);
+        EXPECT_EQ(got.copied->lesson, 9);
+        EXPECT_EQ(got.copied->material, "koch");
+        EXPECT_EQ(store.echoTries(id),
+                  (std::vector<EchoTry>{
+                      {"CQ", "CQ", true}, {"JA1", "JA5", false}, {"JA1", "JA1", true}, {"K", "", false}}));
+        EXPECT_EQ(store.charResults(id), (std::vector<CharResult>{{"C", CharVerdict::right},
+                                                                  {"Q", CharVerdict::right},
+                                                                  {"J", CharVerdict::right},
+                                                                  {"A", CharVerdict::right},
+                                                                  {"1", CharVerdict::right},
+                                                                  {"K", CharVerdict::missed}}));
+        EXPECT_TRUE(store.echoTries(id + 100).empty());
+    }
+    // As other tools read the file: the tries by their place, right as 1 or 0.
+    const std::string of = " WHERE session_id = " + std::to_string(id);
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(ordinal || ':' || item || ':' || keyed_text || ':' || "
+                       "\"right\", ' ') FROM (SELECT * FROM echo_tries" +
+                           of + " ORDER BY ordinal)"),
+              "1:CQ:CQ:1 2:JA1:JA5:0 3:JA1:JA1:1 4:K::0");
+    EXPECT_EQ(querySql(path,
+                       "SELECT mode || ' ' || typeof(typed_text) || ' ' || effective_cpm || ' ' || lesson || "
+                       "' ' || material || ' ' || typeof(word_gap_dots) FROM sessions WHERE id = " +
+                           std::to_string(id)),
+              "5 null 27 9 koch null");
+    EXPECT_EQ(querySql(path, "SELECT count(*) FROM char_results WHERE response_ms IS NOT NULL"), "0");
+}
+
+// The tries are read back by their place, whatever order the rows lie in.
+TEST_F(HistoryTest, EchoTriesAreReadInTheirPlaceOrder) {
+    SessionRecord r = session(Mode::echo, 1);
+    r.echoTries = {{"A", "A", true}, {"B", "N", false}, {"C", "C", true}};
+    std::int64_t id = 0;
+    {
+        HistoryStore store(path.string());
+        id = store.save(r);
+        ASSERT_NE(id, 0);
+    }
+    // As a tool that copies the table over might leave it: the rows in reverse.
+    runSql(path,
+           "CREATE TABLE t AS SELECT * FROM echo_tries ORDER BY ordinal DESC; DELETE FROM echo_tries; "
+           "INSERT INTO echo_tries SELECT * FROM t; DROP TABLE t;");
+    HistoryStore store(path.string());
+    EXPECT_EQ(store.echoTries(id), r.echoTries);
+}
+
+// The layout before echo runs (3): echo_tries is made in the transaction that raises the
+// layout, every row reads as it did, and runs can be kept beside them.
+TEST_F(HistoryTest, AFileFromBeforeEchoRunsGetsTheirTableAndKeepsItsRows) {
+    runSql(
+        path,
+        tablesBeforeCopying +
+            "ALTER TABLE sessions ADD COLUMN typed_text TEXT; ALTER TABLE sessions ADD COLUMN effective_cpm "
+            "INTEGER; ALTER TABLE sessions ADD COLUMN lesson INTEGER; ALTER TABLE sessions ADD COLUMN "
+            "material "
+            "TEXT; ALTER TABLE char_results ADD COLUMN response_ms REAL;"
+            "INSERT INTO sessions VALUES (1, '2026-12-01T10:00:00+09:00', '2026-12-01T10:05:00+09:00', 4, "
+            "'latin', 60, '', 0.0, 0, 'AB', 2, 1, NULL, NULL, NULL, NULL, NULL, 'AN', 12, 3, 'koch');"
+            "INSERT INTO char_results VALUES (1, 'A', 'right', 420.5), (1, 'B', 'wrong', NULL);"
+            "PRAGMA user_version = 3;");
+    SessionRecord echo = session(Mode::echo, 1);
+    echo.echoTries = {{"AB", "AN", false}, {"AB", "AB", true}};
+    {
+        HistoryStore store(path.string());
+        ASSERT_TRUE(store.on()) << store.problem();
+        const std::vector<SessionRecord> old = store.recentSessions(5);
+        ASSERT_EQ(old.size(), 1u);
+        ASSERT_TRUE(old[0].score && old[0].copied);
+        EXPECT_EQ(old[0].mode, Mode::copy);
+        EXPECT_EQ(old[0].score->sentText, "AB");
+        EXPECT_EQ(old[0].copied->typedText, "AN");
+        EXPECT_EQ(old[0].copied->lesson, 3);
+        const std::vector<CharRow> rows = store.charRows(1);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].responseMs, 420.5);
+        EXPECT_TRUE(store.echoTries(1).empty());
+        EXPECT_EQ(store.save(echo), 2);
+        EXPECT_EQ(store.echoTries(2), echo.echoTries);
+    }
+    EXPECT_EQ(querySql(path, "PRAGMA user_version"), "4");
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(session_id || ':' || ordinal || ':' || keyed_text, ' ') FROM "
+                       "echo_tries"),
+              "2:1:AN 2:2:AB");
+    EXPECT_EQ(querySql(path,
+                       "SELECT group_concat(name) FROM sqlite_schema WHERE type = 'index' AND tbl_name = "
+                       "'echo_tries'"),
+              "echo_tries_by_session");
+}
+
+// Keying is practised in random send and in echo: counted over both, their scored sessions
+// and characters are one series in the order practised, each with the decoder's speed, and
+// copying's stay apart.
+TEST_F(HistoryTest, ProgressAndCharAccuracyCountRandomSendAndEchoTogether) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    SessionRecord echoed = scoredSession(letters("AEQ"), "rwr", "2026-12-02T10:00:00+09:00");
+    echoed.mode = Mode::echo;
+    echoed.trackedCpm = 64.0;
+    echoed.copied = CopiedText{std::nullopt, 33, std::nullopt, "words", {}};
+    echoed.echoTries = {{"AEQ", "ANQ", false}};
+    const SessionRecord saved[] = {
+        scoredSession(letters("ABCD"), "rrrw", "2026-12-01T10:00:00+09:00"),
+        copiedSession(letters("ABE"), "rwm", "2026-12-01T11:00:00+09:00", 24),
+        echoed,
+        session(Mode::echo, 2),  // a run left unjudged
+        scoredSession(letters("AE"), "mr", "2026-12-03T10:00:00+09:00"),
+    };
+    for (const SessionRecord& r : saved) ASSERT_NE(store.save(r), 0);
+
+    const Mode keying[] = {Mode::randomSend, Mode::echo};
+    std::vector<std::tuple<std::string, double, double>> points;
+    for (const ProgressPoint& p : store.progress(10, keying))
+        points.emplace_back(p.startedAt, p.percentRight, p.speedCpm);
+    EXPECT_EQ(points, (std::vector<std::tuple<std::string, double, double>>{
+                          {"2026-12-01T10:00:00+09:00", 75.0, 58.5},
+                          {"2026-12-02T10:00:00+09:00", 200.0 / 3, 64.0},
+                          {"2026-12-03T10:00:00+09:00", 50.0, 58.5}}));
+    ASSERT_EQ(store.progress(2, keying).size(), 2u);
+    EXPECT_EQ(store.progress(2, keying)[0].startedAt, "2026-12-02T10:00:00+09:00") << "the latest two";
+    std::vector<std::tuple<std::string, int, int>> chars;
+    for (const CharAccuracy& a : store.charAccuracy(std::numeric_limits<std::int64_t>::min(), keying))
+        chars.emplace_back(a.ch, a.right, a.total);
+    EXPECT_EQ(chars, (std::vector<std::tuple<std::string, int, int>>{
+                         {"D", 0, 1}, {"E", 1, 2}, {"A", 2, 3}, {"B", 1, 1}, {"C", 1, 1}, {"Q", 1, 1}}));
+    // Echo alone, and copying untouched by it.
+    ASSERT_EQ(store.progress(10, Mode::echo).size(), 1u);
+    EXPECT_EQ(store.progress(10, Mode::echo)[0].speedCpm, 64.0);
+    ASSERT_EQ(store.progress(10, Mode::copy).size(), 1u);
+    EXPECT_EQ(store.progress(10, Mode::copy)[0].speedCpm, 24.0);
+    EXPECT_TRUE(store.progress(10, std::span<const Mode>()).empty());
 }
 
 // ---- files that cannot be used -------------------------------------------------------
@@ -1606,6 +1821,26 @@ TEST_F(HistoryCsv, ACopiedTextsRowCarriesItsAnswerSpeedLessonAndMaterial) {
     }
 }
 
+// An echo run is a row of mode echo with the drill's columns and no answer; its tries are in
+// the history's echo_tries, not in the CSV.
+TEST_F(HistoryCsv, AnEchoRunsRowCarriesItsSpeedLessonAndMaterial) {
+    SessionRecord run = scoredSession(letters("CQ"), "rw", "2026-12-02T10:00:00+09:00");
+    run.mode = Mode::echo;
+    run.copied = CopiedText{std::nullopt, 27, 9, "koch", {}};
+    run.echoTries = {{"CQ", "CA", false}};
+    {
+        HistoryStore store(path.string());
+        ASSERT_NE(store.save(run), 0);
+    }
+    const auto rows = exportRows();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::vector<std::string>& row = rows[1];
+    EXPECT_EQ((std::vector<std::string>{row[csvMode], row[csvSent], row[csvTotal], row[csvOffset],
+                                        row[csvPlace("typed_text")], row[csvPlace("effective_cpm")],
+                                        row[csvPlace("lesson")], row[csvPlace("material")]}),
+              (std::vector<std::string>{"echo", "CQ", "2", "0.25", "", "27", "9", "koch"}));
+}
+
 // The history is only read: a file that is not there is not made, and none of SQLite's
 // files is left beside it.
 TEST_F(HistoryCsv, AHistoryWithoutSessionsGivesTheHeaderAlone) {
@@ -1666,11 +1901,11 @@ TEST_F(HistoryCsv, ANewerVelkarosHistoryIsExportedInTheColumnsThisVersionKnows) 
     runSql(path,
            "ALTER TABLE sessions ADD COLUMN mood TEXT; UPDATE sessions SET mood = 'calm';"
            "INSERT INTO sessions (started_at, mode, alphabet, marks) VALUES ('x', 7, 'latin', 0);"
-           "PRAGMA user_version = 4;");
+           "PRAGMA user_version = 5;");
     auto before = snapshot();
     const auto rows =
         exportRows(path.string() +
-                   " was written by a newer Velkaro (version 4); the CSV holds the columns this "
+                   " was written by a newer Velkaro (version 5); the CSV holds the columns this "
                    "version knows");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][csvMode], "tape");

@@ -1,6 +1,6 @@
 // Where practice sessions begin and end: the mode changing, 30 s without keying, the
-// program closing, a random-send try or a copied text from its start to its end; events timed from the
-// session's start; the wall-clock times, the caller's reading and a try's score in the record.
+// program closing, a random-send try, a copied text or an echo run from its start to its end; events timed
+// from the session's start; the wall-clock times, the caller's reading and a try's score in the record.
 #include "core/PracticeSessions.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ public:
     std::vector<SessionRecord> records;
 };
 
-enum class Op { press, release, frame, play, end, stop, copyPlay, copyEnd, close };
+enum class Op { press, release, frame, play, end, stop, copyPlay, copyEnd, echoPlay, echoEnd, close };
 struct Step {
     Op op;
     std::int32_t t;
@@ -52,17 +52,21 @@ Step close(std::int32_t t) { return {Op::close, t}; }
 // A text to copy starts, and ends judged.
 Step copyPlay(std::int32_t t) { return {Op::copyPlay, t, Mode::copy}; }
 Step copyEnd(std::int32_t t) { return {Op::copyEnd, t, Mode::copy}; }
+// An echo run starts, and ends judged with two tries.
+Step echoPlay(std::int32_t t) { return {Op::echoPlay, t, Mode::echo}; }
+Step echoEnd(std::int32_t t) { return {Op::echoEnd, t, Mode::echo}; }
 
 constexpr Mode osc = Mode::oscillator, note = Mode::note, tape = Mode::tape, send = Mode::randomSend,
-               copy = Mode::copy;
+               copy = Mode::copy, echo = Mode::echo;
 
 struct Expected {
     std::int32_t startMs;  // on the kit's clock, like the steps
     std::int32_t endMs;
     Mode mode;
     std::vector<SessionEvent> events;
-    bool scored = false;  // ended by its try's end, which handed on a score
-    bool copied = false;  // ... and a copied text's answer
+    bool scored = false;    // ended by its try's end, which handed on a score
+    bool copied = false;    // ... and a copied text's answer (or an echo run's material)
+    std::size_t tries = 0;  // ... and an echo run's tries
 };
 
 struct Case {
@@ -162,6 +166,19 @@ const Case cases[] = {
      copy,
      {copyPlay(0), play(1000), frame(1000, send), end(2000)},
      {{0, 1000, copy, {}}, {1000, 2000, send, {}, true}}},
+    {"an echo run is one session with the key pressed during it and its tries",
+     echo,
+     {frame(0, echo), press(100), release(160), echoPlay(1000), press(1500), release(1560),
+      frame(40000, echo), echoEnd(45000), press(46000), release(46100), frame(80000, echo), close(80000)},
+     {{1000, 45000, echo, {down(500), up(560)}, true, true, 2}}},
+    {"leaving echo ends the run unjudged at the change, without its tries",
+     echo,
+     {echoPlay(1000), press(1200), release(1300), frame(4000, osc), echoEnd(4500)},
+     {{1000, 4000, echo, {down(200), up(300)}}}},
+    {"a copied text after an echo run ends it unjudged",
+     echo,
+     {echoPlay(0), press(100), copyPlay(1000), frame(1000, copy), release(1100), copyEnd(2000)},
+     {{0, 1000, echo, {down(100), up(1000)}}, {1000, 2000, copy, {down(0), up(100)}, true, true}}},
     {"the kit's clock wrapping inside a session",
      osc,
      {press(nearWrap), release(millis::add(nearWrap, 200)), frame(millis::add(nearWrap, 300)),
@@ -228,6 +245,14 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
                 sessions.textEnded(step.t, scoreOfSession(host.records.size()),
                                    CopiedText{"AB", 30, 3, "koch", {}});
                 break;
+            case Op::echoPlay:
+                sessions.textStarted(step.t, {echo, Alphabet::latin, 60});
+                break;
+            case Op::echoEnd:
+                sessions.textEnded(step.t, scoreOfSession(host.records.size()),
+                                   CopiedText{std::nullopt, 30, 3, "koch", {}},
+                                   {{"CQ", "CA", false}, {"CQ", "CQ", true}});
+                break;
             case Op::close: sessions.close(step.t); break;
         }
     }
@@ -248,6 +273,7 @@ TEST_P(Boundaries, GiveTheExpectedSessions) {
         EXPECT_EQ(got.trackedCpm, 42.5);
         EXPECT_EQ(got.score.has_value(), want.scored);
         EXPECT_EQ(got.copied.has_value(), want.copied);
+        EXPECT_EQ(got.echoTries.size(), want.tries);
         if (got.score) {
             EXPECT_EQ(got.score->charsTotal, static_cast<int>(i)) << "the score of another session";
         }

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -22,6 +25,8 @@ using headless::Op;
 constexpr int areaWidth = 600;
 constexpr int areaHeight = 600;
 constexpr kit::Colour paper = 0xFFFFFF;
+// Over sending's plot: it counts random send's tries and echo's runs.
+constexpr const char* sendingPlotCaption = "送信 (乱数送信と反復)";
 
 // A text as drawn, with the room it takes in its font.
 struct Drawn {
@@ -343,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ProgressMessageTest,
     ::testing::Values(
         MessageCase{"noSessions", ProgressData{},
-                    "まだ記録がありません。ランダム送信か受信で練習すると、ここに上達が表示されます。"},
+                    "まだ記録がありません。乱数送信・反復・受信で練習すると、ここに上達が表示されます。"},
         MessageCase{"historyOff", historyOff(), "履歴が使えないため表示できません"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
@@ -551,8 +556,11 @@ TEST_F(ViewTest, SendingAndCopyingEachHaveAPlotAndAColumnOfCharacters) {
     EXPECT_GE(copied.bottom - copied.top, 60) << "tall enough to read";
     EXPECT_GE(sent.bottom - sent.top, 60) << "tall enough to read";
 
-    const std::vector<Drawn> sending = textsNamed("送信"), copying = textsNamed("受信");
-    ASSERT_EQ(sending.size(), 2u) << "over its plot and its characters";
+    // Sending's plot says what it counts; its characters' column is captioned short.
+    ASSERT_EQ(textsNamed(sendingPlotCaption).size(), 1u);
+    ASSERT_EQ(textsNamed("送信").size(), 1u);
+    const std::vector<Drawn> sending = {textsNamed(sendingPlotCaption)[0], textsNamed("送信")[0]},
+                             copying = textsNamed("受信");
     ASSERT_EQ(copying.size(), 2u);
     EXPECT_LE(sending[0].bottom, sent.top);
     EXPECT_GE(copying[0].y, sent.bottom);
@@ -610,7 +618,7 @@ TEST_F(ViewTest, OneKindAloneHasTheWholePage) {
         bool copied;
         const char* noChars;
     };
-    for (const Case& c : {Case{"送信", false, "この30日に送った文字はありません"},
+    for (const Case& c : {Case{sendingPlotCaption, false, "この30日に送った文字はありません"},
                           Case{"受信", true, "この30日に受信した文字はありません"}}) {
         SCOPED_TRACE(c.caption);
         headless::clearDrawLog();
@@ -625,9 +633,55 @@ TEST_F(ViewTest, OneKindAloneHasTheWholePage) {
         EXPECT_EQ(squaresBelow(log(), plot.top - 1), plot.percent);
         ASSERT_EQ(textsNamed(c.caption).size(), 1u);
         EXPECT_LE(textsNamed(c.caption)[0].bottom, plot.top);
-        EXPECT_TRUE(textsNamed(c.copied ? "送信" : "受信").empty());
+        EXPECT_TRUE(textsNamed(c.copied ? sendingPlotCaption : "受信").empty());
+        EXPECT_TRUE(textsNamed("送信").empty()) << "the short caption is the characters' beside copying's";
         EXPECT_EQ(textsNamed(c.noChars).size(), 1u);
     }
+}
+
+// The page reads sending as random send's tries and echo's runs together, in the order
+// practised, and copying apart; the characters as the tape shows them.
+TEST(ProgressDataTest, SendingHoldsRandomSendAndEchoAndCopyingStaysApart) {
+    std::string folder = (std::filesystem::temp_directory_path() / "velkaro-progress-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    {
+        HistoryStore store(folder + "/history.db");
+        ASSERT_TRUE(store.on()) << store.problem();
+        const auto scored = [](Mode mode, const char* started, const char* ch, CharVerdict verdict,
+                               double cpm) {
+            SessionRecord r;
+            r.startedAt = r.endedAt = started;
+            r.mode = mode;
+            r.trackedCpm = cpm;
+            r.score = TextScore{};
+            r.score->sentText = ch;
+            r.score->charsTotal = 1;
+            r.score->charsRight = verdict == CharVerdict::right ? 1 : 0;
+            r.score->chars = {{ch, verdict}};
+            if (mode != Mode::randomSend) r.copied = CopiedText{std::nullopt, 20, std::nullopt, "groups", {}};
+            return r;
+        };
+        for (const SessionRecord& r :
+             {scored(Mode::randomSend, "2026-12-01T10:00:00+09:00", "A", CharVerdict::right, 50),
+              scored(Mode::copy, "2026-12-01T11:00:00+09:00", "B", CharVerdict::wrong, 0),
+              scored(Mode::echo, "2026-12-02T10:00:00+09:00", "Q", CharVerdict::wrong, 55),
+              scored(Mode::tape, "2026-12-02T11:00:00+09:00", "C", CharVerdict::wrong, 0)})
+            ASSERT_NE(store.save(r), 0);
+        const ProgressData data = progressData(store, 0);
+        EXPECT_TRUE(data.historyOn);
+        std::vector<std::pair<std::string, double>> sent;
+        for (const ProgressPoint& p : data.sessions) sent.emplace_back(p.startedAt, p.speedCpm);
+        EXPECT_EQ(sent, (std::vector<std::pair<std::string, double>>{{"2026-12-01T10:00:00+09:00", 50.0},
+                                                                     {"2026-12-02T10:00:00+09:00", 55.0}}));
+        ASSERT_EQ(data.chars.size(), 2u);
+        EXPECT_EQ(data.chars[0].ch, "Ｑ") << "the echoed character, missed, weakest first";
+        EXPECT_EQ(data.chars[1].ch, "Ａ");
+        ASSERT_EQ(data.copied.size(), 1u);
+        EXPECT_EQ(data.copied[0].speedCpm, 20.0);
+        ASSERT_EQ(data.copiedChars.size(), 1u);
+        EXPECT_EQ(data.copiedChars[0].ch, "Ｂ");
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The history keeps the characters plain; the page shows the labels the tape shows, in the
