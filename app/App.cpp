@@ -130,6 +130,7 @@ bool App::sendRunning() const {
 
 bool App::sendEditable() const {
     if (const CopyMode* copy = modeAs<CopyMode>()) return !copy->playing();
+    if (const EchoMode* echo = modeAs<EchoMode>()) return !echo->running();
     const RandomSendMode* send = modeAs<RandomSendMode>();
     return !send || !send->hasText();
 }
@@ -146,7 +147,8 @@ bool App::busy() const {
     // character two dots after it: a while longer than both.
     const double settleMs = 1000.0 + 3.0 * log_->decoder().dotMs();
     const CopyMode* copy = modeAs<CopyMode>();
-    return sendRunning() || (copy && copy->playing()) || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
+    const EchoMode* echo = modeAs<EchoMode>();
+    return sendRunning() || (copy && copy->playing()) || (echo && echo->running()) || tone_.wanted() || millis::between(kit::millis(), lastEdgeMs_) < settleMs;
 }
 
 bool App::closeLog() {
@@ -155,6 +157,10 @@ bool App::closeLog() {
     if (CopyMode* copy = currentAs<CopyMode>()) {
         copy->judge(kit::millis());
         if (copy->takeJudged()) recordCopy(*copy);
+    }
+    if (EchoMode* echo = currentAs<EchoMode>()) {
+        echo->leave(tone_);
+        if (echo->takeFinished()) recordEcho(*echo);
     }
     return log_->close(kit::millis());
 }
@@ -200,12 +206,7 @@ bool App::updateOverlays() {
     if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showHelp)) page_ = Page::help;
     if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showProgress)) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
-        const HistoryStore& history = log_->history();
-        const std::int64_t since = unixNowMs() - monthMs;
-        progress_ = ProgressData{history.on(), history.progress(50, Mode::randomSend),
-                                 charsAsShown(history.charAccuracy(since, Mode::randomSend)),
-                                 history.progress(50, Mode::copy),
-                                 charsAsShown(history.charAccuracy(since, Mode::copy))};
+        progress_ = progressData(log_->history(), unixNowMs() - monthMs);
         page_ = Page::progress;
     }
     return false;
@@ -243,7 +244,10 @@ void App::update() {
     const bool choosing = runKeyChooser();
     const bool overlayClosed = !choosing && updateOverlays();
 
-    if (!choosing && !overlayClosed) panel_->update(input_, *this);
+    // While an echo answer is being keyed the board takes nothing: a slip of the hand on the
+    // keyboard or the mouse cannot stop the run.
+    const EchoMode* echoing = modeAs<EchoMode>();
+    if (!choosing && !overlayClosed && !(echoing && echoing->keying())) panel_->update(input_, *this);
 
     // Read after the board: a mode it just entered runs in this same frame.
     const ModeFrame frame{choosing ? noInput : input_,
@@ -258,7 +262,8 @@ void App::update() {
                           key_.edges(),
                           demoOn_,
                           tone_};
-    std::visit(Overloaded{[](OscillatorMode&) {}, [](CopyMode&) {}, [&frame](auto& mode) { mode.update(frame); }},
+    std::visit(Overloaded{[](OscillatorMode&) {}, [](CopyMode&) {}, [](EchoMode&) {},
+                          [&frame](auto& mode) { mode.update(frame); }},
                modeState_);
     if (CopyMode* copy = currentAs<CopyMode>()) {
         // Typing and Return are the page's while one is open, and the Escape that closed one
@@ -272,9 +277,17 @@ void App::update() {
         if (!covered) updateCopy(*copy);
         if (copy->takeJudged()) recordCopy(*copy);
     }
+    if (EchoMode* echo = currentAs<EchoMode>()) {
+        const bool covered = choosing || overlayClosed || page_ != Page::none;
+        const ModeFrame echoFrame{covered ? noInput : input_, frame.settings, frame.drawSpeed, frame.nowMs,
+                                  frame.keyHeld, frame.keyPressed, frame.keyReleased, frame.keyDownMs,
+                                  frame.keyUpMs, frame.keyEdges, frame.demoOn, frame.tone};
+        if (echo->update(echoFrame) == EchoMode::Request::newRun) startEchoRun();
+        if (echo->takeFinished()) recordEcho(*echo);
+    }
 
-    // A text with the demo on, or copy practice: its first mark starts on a settled clock.
-    tone_.keepAwake((demoOn_ && !sendEditable()) || mode_ == Mode::copy);
+    // A text with the demo on, or copy or echo practice: its first mark starts on a settled clock.
+    tone_.keepAwake((demoOn_ && !sendEditable()) || mode_ == Mode::copy || mode_ == Mode::echo);
     if (RandomSendMode* send = currentAs<RandomSendMode>()) scorer_.follow(*send);
 
     // After the mode: a tape it just cleared counts in this frame.
@@ -312,6 +325,7 @@ void App::drawDecoded() const {
             decoded_.drawBesideKeyed(modeAs<RandomSendMode>()->keyedMarks());
             break;
         case Mode::copy:
+        case Mode::echo:
             return;  // the page is the answer's
     }
     decoded_.drawReadout(decoder, smallFont_);
@@ -325,6 +339,11 @@ void App::draw() {
                           [this](CopyMode& copy) {
                               drawCopy(copy, copyHeading(), kit::millis(), Pen{scoreFont_, scoreFontSize},
                                        Pen{smallFont_, scoreSmallFontSize});
+                          },
+                          [this](EchoMode& echo) {
+                              drawEcho(echo, copyHeading(), sourcesLabel(key_.sources()), settings_.speedCpm,
+                                       Pen{scoreFont_, scoreFontSize},
+                                       Pen{smallFont_, scoreSmallFontSize});
                           }},
                modeState_);
     drawDecoded();
@@ -334,8 +353,8 @@ void App::draw() {
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,
                    true);  // the board starts where the practice area ends
     panel_->draw(assets_, *this);
-    // Copy's board has its material where the note would be; its page tells the keys.
-    if (mode_ != Mode::copy) drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
+    // Copy's and echo's board has the material where the note would be; their pages tell the keys.
+    if (mode_ != Mode::copy && mode_ != Mode::echo) drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
     chooser_.draw();
 }
 
@@ -348,6 +367,11 @@ void App::setMode(Mode target) {
         copy->judge(kit::millis());
         if (copy->takeJudged()) recordCopy(*copy);
         copy->leave(tone_);
+    }
+    if (EchoMode* echo = currentAs<EchoMode>()) {
+        // A run left half way is scored as far as it went, and kept.
+        echo->leave(tone_);
+        if (echo->takeFinished()) recordEcho(*echo);
     }
     card_.reset();
     mode_ = target;
@@ -371,6 +395,11 @@ void App::setMode(Mode target) {
             break;
         case Mode::copy:
             modeState_.emplace<CopyMode>();
+            copyMessage_.clear();
+            if (copyMaterial() == Material::file) static_cast<void>(loadUserText());
+            break;
+        case Mode::echo:
+            modeState_.emplace<EchoMode>();
             copyMessage_.clear();
             if (copyMaterial() == Material::file) static_cast<void>(loadUserText());
             break;
@@ -457,9 +486,11 @@ void App::apply(const Action& action) {
             break;
         case ActionKind::copyStart:
             if (currentAs<CopyMode>()) copyEnter();
+            if (const EchoMode* echo = currentAs<EchoMode>(); echo && !echo->running()) startEchoRun();
             break;
         case ActionKind::copyStop:
             if (CopyMode* copy = currentAs<CopyMode>()) copy->stop(kit::millis(), tone_);
+            if (EchoMode* echo = currentAs<EchoMode>()) echo->finish(tone_);
             break;
         case ActionKind::materialStep:
             if (sendEditable()) stepMaterial(action.step);
@@ -553,19 +584,9 @@ void App::startCopyText(bool nextLesson) {
         // fails is tried again at the end, which tells the user.
         static_cast<void>(savePreferences());
     }
-    Material material = copyMaterial();
-    if (material == Material::file && !loadUserText()) {
-        // The file went away or broke since it was chosen: the lessons instead, and why.
-        material = Material::koch;
-        preferences_.copy.material = std::string(materialName(material));
-        panel_->fitMembers(*this);
-    } else {
-        copyMessage_.clear();
-    }
+    const Material material = materialToDraw();
     const CopyChoice choice = copyChoice();
-    MaterialChoice drawn{material, alphabet, choice.lesson, {}, nullptr};
-    if (material == Material::groups) drawn.groupPool = RandomSendMode::poolIndices(settings_);
-    if (material == Material::file) drawn.userText = &*userText_;
+    const MaterialChoice drawn = drawnMaterial(material);
     const int characters = choice.effectiveCpm * settings_.playMinutes;
     DrillText text = composeText(drawn, characters, random_, &filePlace_);
     copy->setKochLesson(material == Material::koch ? std::optional<int>(choice.lesson) : std::nullopt);
@@ -573,6 +594,57 @@ void App::startCopyText(bool nextLesson) {
     copy->start(std::move(text), farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm), choice.effectiveCpm,
                 now, tone_);
     log_->copyStarted(now, settings_);
+}
+
+Material App::materialToDraw() {
+    const Material material = copyMaterial();
+    if (material != Material::file || loadUserText()) {
+        copyMessage_.clear();
+        return material;
+    }
+    // The file went away or broke since it was chosen: the lessons instead, and why.
+    preferences_.copy.material = std::string(materialName(Material::koch));
+    panel_->fitMembers(*this);
+    return Material::koch;
+}
+
+MaterialChoice App::drawnMaterial(Material material) {
+    MaterialChoice drawn{material, copyAlphabet(), copyChoice().lesson, {}, nullptr};
+    if (material == Material::groups) drawn.groupPool = RandomSendMode::poolIndices(settings_);
+    if (material == Material::file) drawn.userText = &*userText_;
+    return drawn;
+}
+
+void App::startEchoRun() {
+    EchoMode* echo = currentAs<EchoMode>();
+    if (!echo) return;
+    const Material material = materialToDraw();
+    const CopyChoice choice = copyChoice();
+    // Enough characters for a run's items whatever their length.
+    constexpr int characters = static_cast<int>(EchoMode::itemsPerRun) * 8;
+    DrillText text = composeText(drawnMaterial(material), characters, random_, &filePlace_);
+    const std::int32_t now = kit::millis();
+    echo->start(std::move(text.items), text.alphabet, farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm),
+                settings_.speedCpm, choice.effectiveCpm,
+                DecoderOptions{settings_.speedCpm, text.alphabet, preferences_.adaptive}, now, tone_);
+    if (echo->running()) log_->echoStarted(now, settings_);
+}
+
+void App::recordEcho(const EchoMode& echo) {
+    if (!echo.score()) return;
+    EchoRecord record;
+    for (const EchoMode::Try& t : echo.tries()) {
+        std::string item, keyed;
+        for (const std::string& label : EchoMode::labelsOf(echo.items()[t.item])) item += plainText(label);
+        for (const std::string& label : t.read) keyed += plainText(label);
+        record.tries.push_back({std::move(item), std::move(keyed), t.right});
+    }
+    record.score = *echo.score();
+    record.effectiveCpm = echo.effectiveCpm();
+    const Material material = copyMaterial();
+    if (material == Material::koch) record.lesson = copyChoice().lesson;
+    record.material = std::string(materialName(material));
+    log_->echoEnded(std::move(record), kit::millis());
 }
 
 void App::updateCopy(CopyMode& copy) {

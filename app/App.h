@@ -13,6 +13,7 @@
 
 #include "app/CopyView.h"
 #include "app/DecoderView.h"
+#include "app/EchoView.h"
 #include "app/FilePlaces.h"
 #include "app/HelpPage.h"
 #include "app/KeyChooser.h"
@@ -28,6 +29,7 @@
 #include "input/KeyBindings.h"
 #include "input/StraightKey.h"
 #include "modes/CopyMode.h"
+#include "modes/EchoMode.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -43,7 +45,7 @@ inline constexpr const char* historyFile = "config/history.db";
 inline constexpr const char* iconFile = "resource/icon.png";
 }  // namespace paths
 
-using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode, CopyMode>;
+using ModeState = std::variant<OscillatorMode, NoteMode, TapeMode, RandomSendMode, CopyMode, EchoMode>;
 
 class App final : public BoardModel, private TryListener {
 public:
@@ -126,7 +128,7 @@ public:
     bool progressShown() const { return page_ == Page::progress; }
     // F1's page of the keys is over the practice area.
     bool helpShown() const { return page_ == Page::help; }
-    // What copy practice tells above its text: the material, the speeds, a problem.
+    // What copy and echo practice tell above their texts: the material, the speeds, a problem.
     CopyHeading copyHeading() const;
 
 private:
@@ -170,6 +172,14 @@ private:
     // A text judged (or ended with the program or the mode) goes to the history.
     void recordCopy(const CopyMode& copy);
     void updateCopy(CopyMode& copy);
+    // Echo practice: a run of items from copy's material.
+    void startEchoRun();
+    void recordEcho(const EchoMode& echo);
+    // The material to draw the next text or run from: the board's, or the lessons when the
+    // user's text can no longer be read (and the page says why).
+    Material materialToDraw();
+    // The material as chosen on the board, to draw texts or items from.
+    MaterialChoice drawnMaterial(Material material);
 
     KeptFiles files_;
     SaveStep keep_;

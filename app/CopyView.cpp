@@ -110,12 +110,6 @@ std::vector<std::string> wrapped(const std::string& text, const Pen& pen) {
     return lines;
 }
 
-void drawHeading(const CopyHeading& heading, const Pen& large, const Pen& little) {
-    write(left, page::titleY, heading.title, page::ink, large);
-    write(left, detailY, heading.detail, page::muted, little);
-    kit::drawLine(left, ruleY, right - 1, ruleY, page::faint, 1);
-}
-
 void drawIdle(bool kana, const Pen& large, const Pen& little) {
     const int centre = practiceAreaWidth / 2;
     writeCentred(centre, 230, printed(_(startHint), keyOf(KeyCommand::copyEnter)), page::ink, large);
@@ -228,6 +222,13 @@ void drawResult(const CopyMode& copy, const Pen& large, const Pen& little) {
 
 }  // namespace
 
+void drawDrillHeading(const CopyHeading& heading, const Pen& large, const Pen& little) {
+    write(left, page::titleY, heading.title, page::ink, large);
+    write(left, detailY, heading.detail, page::muted, little);
+    kit::drawLine(left, ruleY, right - 1, ruleY, page::faint, 1);
+    if (!heading.message.empty()) write(left, page::hintY - 26, heading.message, alert, little);
+}
+
 std::vector<ResultCell> layOutResult(const CopyScore& score, const CopyMode& copy, int firstRow, int* rows) {
     const Pen pen{FontId{}, scoreFontSize};
     std::vector<ResultCell> cells;
@@ -261,8 +262,7 @@ std::vector<ResultCell> layOutResult(const CopyScore& score, const CopyMode& cop
 
 void drawCopy(const CopyMode& copy, const CopyHeading& heading, std::int32_t nowMs, const Pen& large,
               const Pen& little) {
-    drawHeading(heading, large, little);
-    if (!heading.message.empty()) write(left, page::hintY - 26, heading.message, alert, little);
+    drawDrillHeading(heading, large, little);
     switch (copy.phase()) {
         case CopyMode::Phase::idle:
             drawIdle(heading.kana, large, little);

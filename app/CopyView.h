@@ -30,6 +30,9 @@ struct ResultCell {
 // `firstRow` on; cells below the result's area are left out. `rows` is set to the rows in all.
 std::vector<ResultCell> layOutResult(const CopyScore& score, const CopyMode& copy, int firstRow, int* rows = nullptr);
 
+// The material and the speeds above copy's and echo's pages.
+void drawDrillHeading(const CopyHeading& heading, const Pen& large, const Pen& little);
+
 void drawCopy(const CopyMode& copy, const CopyHeading& heading, std::int32_t nowMs, const Pen& large,
               const Pen& little);
 

@@ -207,7 +207,7 @@ void drawJudged(const std::vector<JudgedLine>& lines, bool cut, int y, const Pen
 
 }  // namespace
 
-void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small) {
+void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small, const std::string& title) {
     const Pen large{font, scoreFontSize};
     const Pen little{small, scoreSmallFontSize};
     const std::vector<FigureRow> rows = figureRows(score);
@@ -233,7 +233,7 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     kit::drawBox(cardLeft, top, cardRight, bottom, border, false);
 
     int y = top + cardPadding;
-    write(cardInnerLeft, y, _(words::cardTitle), ink, large);
+    write(cardInnerLeft, y, title.empty() ? std::string(_(words::cardTitle)) : title, ink, large);
     if (setCpm > 0)
         writeRight(cardInnerRight, y + smallDrop, format(_(words::setSpeed), setCpm), muted, little);
     y += cardRow;

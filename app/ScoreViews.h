@@ -20,7 +20,8 @@ inline constexpr kit::Colour speedColour = 0xC8641E;
 
 // The figures of one text, on a white card centred over the practice area. setCpm: the
 // speed the text was sent at, shown beside the title (none when not positive).
-void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small);
+// `title`: the card's own heading in place of "Result" (empty: "Result").
+void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small, const std::string& title = {});
 
 // The modes the progress page counts as sending: both are the straight key's, the text
 // played or shown and keyed back, so their shares and characters measure one skill.

@@ -67,6 +67,16 @@ void SideTone::cancelDemo() {
     demo_.clear();
 }
 
+void SideTone::tick(double atMs) {
+    // A waveform the tone is not using, a fifth above it (a sine, or a triangle when the
+    // tone is a sine): heard as a sign, not taken for a mark.
+    constexpr double tickMs = 40.0;
+    const SoundId voice = voiceOf(voice_.handle == voiceOf(Waveform::sine).handle ? Waveform::triangle
+                                                                                 : Waveform::sine);
+    kit::setSoundFrequency(voice.handle, playbackRate() * 3 / 2);
+    kit::playSoundSpan(voice.handle, atMs, tickMs);
+}
+
 bool SideTone::demoSoundingAt(double ms) const {
     for (const DemoSpan& s : demo_)
         if (const double in = millis::offset(ms, s.startMs); in >= 0.0 && in < s.lengthMs) return true;

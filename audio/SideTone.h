@@ -36,6 +36,9 @@ public:
     void scheduleDemo(double startMs, double lengthMs);
     // Drops every demo span; one sounding stops at once.
     void cancelDemo();
+    // A short tick at atMs (millis() clock) in a voice and pitch of its own, apart from both
+    // the user's tone and the demo's: a right answer's sign.
+    void tick(double atMs);
     // Closes the user's gate and cancels the demo: a held key sounds again only at its
     // next press.
     void silence() {

@@ -61,6 +61,12 @@ constexpr Binding copy[] = {
     {k::escape, C::stop, N_("Stop the text")},
     {k::backspace, C::eraseTyped, N_("Take back the last character typed")},
 };
+// Return starts a run, Escape ends it (not while an answer is being keyed).
+constexpr Binding echo[] = {
+    {k::enter, C::copyEnter, N_("Start a run")},
+    {k::keypadEnter, C::copyEnter, N_("Start a run")},
+    {k::escape, C::stop, N_("End the run")},
+};
 constexpr Binding keyPrompt[] = {
     {k::escape, C::cancel, N_("Cancel, keeping the straight key")},
     {inputKey::boardClick, C::cancel, N_("Cancel, keeping the straight key")},
@@ -132,6 +138,8 @@ std::span<const Binding> bindingsOf(KeyContext context) {
             return randomSend;
         case KeyContext::copy:
             return copy;
+        case KeyContext::echo:
+            return echo;
         case KeyContext::keyPrompt:
             return keyPrompt;
         case KeyContext::resultCard:
@@ -156,6 +164,8 @@ KeyContext modeContext(Mode mode) {
             return KeyContext::randomSend;
         case Mode::copy:
             return KeyContext::copy;
+        case Mode::echo:
+            return KeyContext::echo;
     }
     return KeyContext::oscillator;
 }
@@ -174,6 +184,8 @@ const char* contextName(KeyContext context) {
             return N_("Random send");
         case KeyContext::copy:
             return N_("Copy");
+        case KeyContext::echo:
+            return N_("Echo");
         case KeyContext::keyPrompt:
             return N_("Choosing the straight key (F2)");
         case KeyContext::resultCard:

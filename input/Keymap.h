@@ -23,6 +23,7 @@ enum class KeyContext : std::uint8_t {
     tape,
     randomSend,
     copy,          // the user types what they hear: the printing keys type and do nothing else
+    echo,          // the user keys back what they hear
     keyPrompt,     // F2's prompt: it takes every key and button
     resultCard,    // over random send when a text ends or is stopped
     progressPage,  // F3
@@ -30,8 +31,8 @@ enum class KeyContext : std::uint8_t {
 };
 inline constexpr KeyContext allKeyContexts[] = {
     KeyContext::everywhere,   KeyContext::oscillator, KeyContext::note,      KeyContext::tape,
-    KeyContext::randomSend,   KeyContext::copy,       KeyContext::keyPrompt, KeyContext::resultCard,
-    KeyContext::progressPage, KeyContext::helpPage,
+    KeyContext::randomSend, KeyContext::copy,         KeyContext::echo,     KeyContext::keyPrompt,
+    KeyContext::resultCard, KeyContext::progressPage, KeyContext::helpPage,
 };
 
 enum class KeyCommand : std::uint8_t {

@@ -9,14 +9,6 @@
 #include "core/Millis.h"
 #include "input/Keymap.h"
 
-namespace {
-
-// Marks starting sooner than this are given to the tone: a few frames, so a frame that comes
-// late still finds its marks given (the audio clock times them, not the frames).
-constexpr double giveAheadMs = 120.0;
-
-}  // namespace
-
 double CopyMode::sinceStart(std::int32_t nowMs) const { return millis::offset(nowMs, startMs_); }
 
 std::size_t CopyMode::sentCount(std::int32_t nowMs) const {
@@ -47,26 +39,15 @@ void CopyMode::start(DrillText text, const Spacing& spacing, int effectiveCpm, s
     startMs_ = static_cast<double>(nowMs) + leadMs;
     playedMs_ = 0.0;
     stoppedAtMs_ = 0.0;
-    nextSpan_ = 0;
+    feed_.restart(startMs_);
     phase_ = Phase::playing;
-    giveSpans(nowMs, tone);
-}
-
-void CopyMode::giveSpans(std::int32_t nowMs, SideTone& tone) {
-    const double now = sinceStart(nowMs);
-    for (; nextSpan_ < schedule_.marks.size(); ++nextSpan_) {
-        const ToneSpan& mark = schedule_.marks[nextSpan_];
-        if (mark.startMs >= now + giveAheadMs) break;
-        // A frame that came very late: what is left of a mark already begun still sounds.
-        const double from = std::max(mark.startMs, now);
-        if (mark.endMs() > from) tone.scheduleDemo(startMs_ + from, mark.endMs() - from);
-    }
+    feed_.give(schedule_.marks, nowMs, tone);
 }
 
 CopyMode::Request CopyMode::update(const ModeFrame& frame) {
     const FrameInput& in = frame.input;
     if (phase_ == Phase::playing) {
-        giveSpans(frame.nowMs, frame.tone);
+        feed_.give(schedule_.marks, frame.nowMs, frame.tone);
         if (sinceStart(frame.nowMs) >= schedule_.lengthMs) {
             phase_ = Phase::answering;
             stoppedAtMs_ = playedMs_ = schedule_.lengthMs;

@@ -14,6 +14,7 @@
 #include "drill/Farnsworth.h"
 #include "drill/Material.h"
 #include "modes/ModeFrame.h"
+#include "modes/ToneFeed.h"
 
 class CopyMode {
 public:
@@ -85,7 +86,6 @@ public:
 
 private:
     double sinceStart(std::int32_t nowMs) const;
-    void giveSpans(std::int32_t nowMs, SideTone& tone);
 
     Phase phase_ = Phase::idle;
     DrillText text_;
@@ -98,7 +98,7 @@ private:
     double startMs_ = 0.0;
     double playedMs_ = 0.0;
     double stoppedAtMs_ = 0.0;     // since the start, when the sound was stopped or ended
-    std::size_t nextSpan_ = 0;      // the first mark not yet given to the tone
+    ToneFeed feed_;
     bool judgedNow_ = false;
     int resultRow_ = 0;
 };

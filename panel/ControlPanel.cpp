@@ -58,7 +58,9 @@ void ControlPanel::fitMembers(const BoardModel& model) {
     using R = SettingRow::Which;
     using B = ButtonWidget::Which;
     const bool send = model.mode() == Mode::randomSend;
-    const bool copy = model.mode() == Mode::copy;
+    // Copy and echo draw on the same material, from the same board.
+    const bool drill = model.mode() == Mode::copy || model.mode() == Mode::echo;
+    const bool copy = drill;
     const Material material = model.copyChoice().material;
     const bool koch = copy && material == Material::koch;
     const bool groups = copy && material == Material::groups;
@@ -68,7 +70,7 @@ void ControlPanel::fitMembers(const BoardModel& model) {
         for (B which : {B::english, B::japanese, B::number, B::sign, B::ie}) widgets_[slot(which)].reset();
 
     fitRow(R::drawSpeed, !copy, model);
-    fitRow(R::playTime, send || copy, model);
+    fitRow(R::playTime, send || model.mode() == Mode::copy, model);  // an echo run is its items
     fitRow(R::effectiveSpeed, copy, model);
     fitRow(R::material, copy, model);
     fitRow(R::lesson, koch, model);

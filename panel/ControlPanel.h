@@ -1,7 +1,8 @@
 // The board on the right of the window: the setting rows that are always there and the
 // members of the mode: in random send the playback-time row and ten picture buttons; in
-// copy the play buttons, the material and what belongs to it (the lesson, the alphabet and
-// character sets), the playback time and the effective speed in the drawing speed's place.
+// copy and echo the play buttons, the material and what belongs to it (the lesson, the
+// alphabet and character sets), the effective speed in the drawing speed's place and, in
+// copy, the playback time.
 // Slots are updated, drawn and destroyed in their fixed order.
 #pragma once
 

@@ -72,7 +72,7 @@ bool lockedWhileSending(SettingRow::Which which) {
 }
 
 constexpr std::array<const char*, modeCount> modeNames{N_("Oscillator"), N_("Note"), N_("Tape"),
-                                                       N_("Random send"), N_("Copy")};
+                                                       N_("Random send"), N_("Copy"), N_("Echo")};
 constexpr std::array<const char*, std::size(allMaterials)> materialNames{
     N_("Koch lessons"), N_("Groups"), N_("Words"), N_("Callsigns"), N_("Q codes"), N_("Own text")};
 constexpr std::array<const char*, waveformCount> waveformNames{

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modes/CopyMode.h"
+#include "modes/EchoMode.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "modes/RandomSendMode.h"
@@ -14,15 +15,15 @@
 
 namespace {
 
-// Which mode objects exist, as "oscillator,note,tape,randomSend,copy" flags.
+// Which mode objects exist, as "oscillator,note,tape,randomSend,copy,echo" flags.
 std::string filledSlots(const App& app) {
     return std::string(app.modeAs<OscillatorMode>() ? "O" : "-") + (app.modeAs<NoteMode>() ? "N" : "-") +
            (app.modeAs<TapeMode>() ? "T" : "-") + (app.modeAs<RandomSendMode>() ? "R" : "-") +
-           (app.modeAs<CopyMode>() ? "C" : "-");
+           (app.modeAs<CopyMode>() ? "C" : "-") + (app.modeAs<EchoMode>() ? "E" : "-");
 }
 
 std::string expectedSlots(Mode mode) {
-    const std::vector<std::string> slots = {"O----", "-N---", "--T--", "---R-", "----C"};
+    const std::vector<std::string> slots = {"O-----", "-N----", "--T---", "---R--", "----C-", "-----E"};
     return slots[static_cast<std::size_t>(mode)];
 }
 
@@ -37,7 +38,8 @@ int randomSendMembers(const App& app) {
     return count == 11 ? 1 : count == 0 ? 0 : -1;
 }
 
-// Copy's own members: its play buttons, material row and effective speed, all or none.
+// Copy's and echo's own members: their play buttons, material row and effective speed, all
+// or none.
 int copyMembers(const App& app) {
     using W = ButtonWidget::Which;
     const ControlPanel& p = app.panel();
@@ -58,7 +60,7 @@ bool drewText(const std::vector<headless::DrawOp>& log, const std::string& text)
 TEST(ModeSet, StartsInTheOscillatorWithoutRandomSendMembers) {
     AppHarness h;
     EXPECT_EQ(h.app().mode(), Mode::oscillator);
-    EXPECT_EQ(filledSlots(h.app()), "O----");
+    EXPECT_EQ(filledSlots(h.app()), "O-----");
     EXPECT_EQ(randomSendMembers(h.app()), 0);
 }
 
@@ -69,10 +71,10 @@ TEST(ModeSet, ModeStepsWrapAndKeepTheRightObject) {
     };
     // Steps of more than one come round once, as a single step past either end does.
     const std::vector<Step> walk = {
-        {+1, Mode::note}, {+1, Mode::tape},       {+1, Mode::randomSend}, {+1, Mode::copy}, {+1, Mode::oscillator},
-        {-1, Mode::copy}, {-4, Mode::oscillator}, {-1, Mode::copy},       {-1, Mode::randomSend},
-        {+1, Mode::copy}, {-2, Mode::tape},       {+8, Mode::oscillator}, {-5, Mode::copy},
-        {-4, Mode::oscillator}};
+        {+1, Mode::note},       {+1, Mode::tape},       {+1, Mode::randomSend}, {+1, Mode::copy},
+        {+1, Mode::echo},       {+1, Mode::oscillator}, {-1, Mode::echo},       {-5, Mode::oscillator},
+        {-1, Mode::echo},       {-1, Mode::copy},       {+1, Mode::echo},       {-2, Mode::randomSend},
+        {+8, Mode::oscillator}, {-5, Mode::echo},       {-4, Mode::note}};
     AppHarness h;
     int i = 0;
     for (const Step& s : walk) {
@@ -80,20 +82,23 @@ TEST(ModeSet, ModeStepsWrapAndKeepTheRightObject) {
         h.app().apply({ActionKind::modeStep, s.step});
         EXPECT_EQ(h.app().mode(), s.mode);
         EXPECT_EQ(filledSlots(h.app()), expectedSlots(s.mode));
-        // Copy shares the alphabet buttons and the play time with random send, and nothing else.
-        EXPECT_EQ(randomSendMembers(h.app()), s.mode == Mode::randomSend ? 1 : s.mode == Mode::copy ? -1 : 0);
-        EXPECT_EQ(copyMembers(h.app()), s.mode == Mode::copy ? 1 : 0);
+        // Copy and echo share the alphabet buttons with random send (copy the play time too).
+        const bool drill = s.mode == Mode::copy || s.mode == Mode::echo;
+        EXPECT_EQ(randomSendMembers(h.app()), s.mode == Mode::randomSend ? 1 : drill ? -1 : 0);
+        EXPECT_EQ(copyMembers(h.app()), drill ? 1 : 0);
         h.frames(1);
     }
 }
 
 TEST(ModeSet, ModeRowArrowsStepAndWrap) {
     AppHarness h;
-    for (Mode expected : {Mode::note, Mode::tape, Mode::randomSend, Mode::copy, Mode::oscillator}) {
+    for (Mode expected : {Mode::note, Mode::tape, Mode::randomSend, Mode::copy, Mode::echo, Mode::oscillator}) {
         h.click(780, 46);
         EXPECT_EQ(h.app().mode(), expected);
         EXPECT_EQ(filledSlots(h.app()), expectedSlots(expected));
     }
+    h.click(620, 46);
+    EXPECT_EQ(h.app().mode(), Mode::echo);
     h.click(620, 46);
     EXPECT_EQ(h.app().mode(), Mode::copy);
     h.click(620, 46);

@@ -296,7 +296,7 @@ TEST(SettingRows, NamesOfEveryWaveformAndMode) {
         EXPECT_NE(findText(h.drawnFrame(), name), nullptr) << name;
         h.app().apply({ActionKind::waveformStep, +1});
     }
-    const std::vector<std::string> modes = {"発振器", "ノート", "テープ", "乱数送信", "聞き取り"};
+    const std::vector<std::string> modes = {"発振器", "ノート", "テープ", "乱数送信", "聞き取り", "反復"};
     for (int m = 0; m < modeCount; ++m) {
         h.app().setMode(static_cast<Mode>(m));
         EXPECT_NE(findText(h.drawnFrame(), modes[static_cast<std::size_t>(m)]), nullptr) << m;
@@ -427,7 +427,8 @@ TEST(WidgetKeys, HeldWhenTheButtonsAppearTheyWaitForTheNextPress) {
     headless::pressKey(b);
     headless::pressKey(space);
     h.frames(2);
-    h.click(620, 46);  // the mode row's left arrow: oscillator to copy, then to random send
+    h.click(620, 46);  // the mode row's left arrow: oscillator to echo, copy, then random send
+    h.click(620, 46);
     h.click(620, 46);
     ASSERT_EQ(h.app().mode(), Mode::randomSend);
     h.frames(2);
