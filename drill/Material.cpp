@@ -384,7 +384,7 @@ const std::vector<int>& kochOrder(Alphabet alphabet) {
     // The kana by how often Japanese text uses them (voiced kana counted as their kana and
     // ゛), with the first pair a long and a short code starting on a dot and on a dash (ン
     // .-.-. and タ -.), and no code within two lessons of one a single element away from it
-    // (ウ ..- far from イ .-, ゛ .. and ノ ..--). ゛ comes early: ガ ダ ジ are everywhere. The
+    // (ウ ..- far from イ .- and from ゛ ..). ゛ comes early: ガ ダ ジ are everywhere. The
     // one-element ヘ and ム, ゜ (only パ row) and the old ヰ ヱ come last, with ー and 、.
     // Digits are the Latin course's: Wabun sends them the same.
     static const std::vector<int> kana = kanaOrder(

@@ -1454,6 +1454,114 @@ def screenshots_in(exe, build, language, save):
         fill_history(os.path.join(program.folder, "config", "history.db"))
         with program as p:
             key_scored(p, letters, slips, dot, save)
+    copy_shots(exe, build, language, save)
+
+
+# Copy practice's shots: Koch lesson 5 sent from a seed, copied along with one character
+# typed wrong and one left out, so the result shows every colour but extra and offers the
+# next lesson (95 % over the whole text).
+COPY_SEED = 20261214
+COPY_CPM, COPY_EFFECTIVE_CPM, COPY_LESSON = 100, 40, 5
+# The first six characters of each Koch course, their codes and what is typed for them.
+COPY_COURSES = {
+    "latin": [(c, h.LATIN[c], c.lower()) for c in "KMURES"],
+    "kana": [("ン", ".-.-.", "nn"), ("タ", "-.", "ta"), ("ウ", "..-", "u"), ("ト", "..-..", "to"),
+             ("ル", "-.--.", "ru"), ("シ", "--.-.", "shi")],
+}
+COPY_WRONG, COPY_MISSED = 7, 12  # the eighth character typed as another, the thirteenth left out
+COPY_LEAD = 0.3  # the program's lead before a text sounds, and about a frame
+
+
+def pick_index(engine, count):
+    """core/Random.h's pickIndex: a 32-bit draw below the largest multiple of count, mod count."""
+    limit = 2**32 - 2**32 % count
+    while True:
+        x = engine()
+        if x < limit:
+            return x % count
+
+
+def koch_groups(seed, lesson_size, characters):
+    """The groups copy practice composes first after --seed for a Koch lesson of lesson_size
+    characters (indices into the course): 1 to 7 long, the newest with two shares."""
+    engine, groups, length = h.Mt19937(seed), [], 0
+    while length < characters:
+        size = 1 + pick_index(engine, 7)
+        groups.append([min(pick_index(engine, lesson_size + 1), lesson_size - 1) for _ in range(size)])
+        length += size
+    return groups
+
+
+def copy_schedule(groups, codes, cpm, effective_cpm):
+    """Each character's sound end in seconds from the text's start, with Farnsworth gaps."""
+    dot = 6.0 / cpm
+    c, s = cpm / 5.0, effective_cpm / 5.0
+    spread = (60 * c - 37.2 * s) / (s * c)
+    char_gap, word_gap = 3 * spread / 19, 7 * spread / 19
+    ends, t = [], 0.0
+    for g, group in enumerate(groups):
+        if g:
+            t += word_gap
+        for n, index in enumerate(group):
+            if n:
+                t += char_gap
+            code = codes[index]
+            t += sum(dot if e == "." else 3 * dot for e in code) + dot * (len(code) - 1)
+            ends.append(t)
+    return ends
+
+
+def type_text(p, text):
+    """Types the text key by key (X keysyms; a space as space)."""
+    for ch in text:
+        key = "space" if ch == " " else ch
+        p.key_down(key)
+        time.sleep(0.03)
+        p.key_up(key)
+        time.sleep(0.03)
+
+
+def copy_shots(exe, build, language, save):
+    alphabet = "kana" if language == "ja" else "latin"
+    course = COPY_COURSES[alphabet][:COPY_LESSON + 1]
+    groups = koch_groups(COPY_SEED, len(course), COPY_EFFECTIVE_CPM * 1)
+    ends = copy_schedule(groups, [code for _, code, _ in course], COPY_CPM, COPY_EFFECTIVE_CPM)
+    typed = []  # (seconds after the text's start, keys)
+    n = 0
+    for group in groups:
+        for index in group:
+            if n == COPY_WRONG:
+                index = (index + 1) % len(course)
+            if n != COPY_MISSED:
+                typed.append((ends[n] + 0.35, course[index][2]))
+            n += 1
+        typed[-1] = (typed[-1][0], typed[-1][1] + " ")
+    config = f"1\n1.000000\n0\n440\n{COPY_CPM}\n1.000000\n{int(alphabet == 'kana')}\n0\n0\n0\n0\n"
+    with h.Display() as display:
+        program = h.Program(exe, build, display, config=config, args=["--seed", COPY_SEED], language=language)
+        with open(os.path.join(program.folder, "config", "preferences.ini"), "a") as f:
+            f.write(f"[copy]\nmaterial = koch\nlesson = {COPY_LESSON}\neffective_cpm = {COPY_EFFECTIVE_CPM}\n")
+        with program as p:
+            next_mode(p, 4)
+            time.sleep(0.3)
+            save(p.screenshot(), "copy")
+            p.press("Return", hold=0.05)
+            t0 = time.monotonic() + COPY_LEAD
+            shot_at = 22.0
+            for at, keys in typed:
+                if shot_at is not None and at > shot_at:
+                    time.sleep(max(0.0, t0 + shot_at - time.monotonic()))
+                    save(p.screenshot(), "copy_typing")
+                    shot_at = None
+                time.sleep(max(0.0, t0 + at - time.monotonic()))
+                type_text(p, keys)
+            time.sleep(max(0.0, t0 + ends[-1] + 0.5 - time.monotonic()))
+            p.press("Return", hold=0.05)
+            time.sleep(0.5)
+            p.move(300, 40)  # off the characters, which a click sounds again
+            time.sleep(0.2)
+            save(p.screenshot(), "copy_result")
+            p.close()
 
 
 def key_scored(p, letters, slips, dot, save):
@@ -1485,7 +1593,7 @@ def key_scored(p, letters, slips, dot, save):
 
 
 def fill_history(path):
-    """Three weeks of earlier random-send practice in a history file, for the progress page."""
+    """Three weeks of earlier random-send and copy practice in a history file, for the progress page."""
     import random
     import sqlite3
     db = sqlite3.connect(path)
@@ -1494,9 +1602,9 @@ def fill_history(path):
             mode INTEGER, alphabet TEXT, speed_cpm INTEGER, decoded_text TEXT, tracked_cpm REAL,
             marks INTEGER, sent_text TEXT, chars_total INTEGER, chars_right INTEGER,
             offset_rms_dots REAL, length_rms_dots REAL, dash_dot_ratio REAL, char_gap_dots REAL,
-            word_gap_dots REAL);
+            word_gap_dots REAL, typed_text TEXT, effective_cpm INTEGER, lesson INTEGER, material TEXT);
         CREATE TABLE IF NOT EXISTS key_events (session_id INTEGER, t_ms INTEGER, down INTEGER);
-        CREATE TABLE IF NOT EXISTS char_results (session_id INTEGER, ch TEXT, result TEXT);""")
+        CREATE TABLE IF NOT EXISTS char_results (session_id INTEGER, ch TEXT, result TEXT, response_ms REAL);""")
     rng = random.Random(7)
     now = time.time()
     hard = "QYZJXHVBPC"
@@ -1515,7 +1623,27 @@ def fill_history(path):
             ch = chr(ord("A") + rng.randrange(26))
             weak = ch in hard
             result = "right" if rng.random() > (0.45 if weak else 0.08) * (1.2 - progress) else "wrong"
-            db.execute("INSERT INTO char_results VALUES (?, ?, ?)", (cursor.lastrowid, ch, result))
+            db.execute("INSERT INTO char_results (session_id, ch, result) VALUES (?, ?, ?)",
+                       (cursor.lastrowid, ch, result))
+    # Copying, a day in two over the same weeks: Koch lessons climbing, the newer characters weaker.
+    course = "KMURESNAPTLWI.JZ"
+    for n in range(12):
+        started = now - (20.5 - n * 1.7) * 86400
+        stamp = time.strftime("%Y-%m-%dT%H:%M:%S+00:00", time.gmtime(started))
+        lesson = 2 + n
+        total = 60
+        right = int(total * (0.8 + rng.uniform(0.0, 0.15)))
+        cursor = db.execute(
+            "INSERT INTO sessions (started_at, ended_at, mode, alphabet, speed_cpm, decoded_text, tracked_cpm,"
+            " marks, sent_text, chars_total, chars_right, typed_text, effective_cpm, lesson, material)"
+            " VALUES (?, ?, 4, 'latin', 100, '', NULL, 0, '', ?, ?, '', ?, ?, 'koch')",
+            (stamp, stamp, total, right, 30 + 2 * n, lesson))
+        for i in range(total):
+            ch = course[rng.randrange(lesson + 1)]
+            new = course.index(ch) >= lesson - 1
+            result = "right" if rng.random() > (0.3 if new else 0.05) else "wrong"
+            db.execute("INSERT INTO char_results VALUES (?, ?, ?, ?)",
+                       (cursor.lastrowid, ch, result, rng.uniform(300, 900) if result == "right" else None))
     db.commit()
     db.close()
 
