@@ -713,8 +713,13 @@ CopyHeading App::copyHeading() const {
         if (material == Material::file && !preferences_.copy.textFile.empty())
             heading.title += ": " + std::filesystem::path(preferences_.copy.textFile).filename().string();
     }
-    std::snprintf(line, sizeof line, _("%d chars/min, effective %d chars/min, %d min"), settings_.speedCpm,
-                  choice.effectiveCpm, settings_.playMinutes);
+    // An echo run is its items: no play time.
+    if (mode_ == Mode::echo)
+        std::snprintf(line, sizeof line, _("%d chars/min, effective %d chars/min"), settings_.speedCpm,
+                      choice.effectiveCpm);
+    else
+        std::snprintf(line, sizeof line, _("%d chars/min, effective %d chars/min, %d min"), settings_.speedCpm,
+                      choice.effectiveCpm, settings_.playMinutes);
     heading.detail = line;
     heading.message = copyMessage_;
     heading.kana = copyAlphabet() == Alphabet::kana &&
