@@ -206,6 +206,12 @@ bool App::updateOverlays() {
                                  charsAsShown(history.charAccuracy(since, Mode::randomSend)),
                                  history.progress(50, Mode::copy),
                                  charsAsShown(history.charAccuracy(since, Mode::copy))};
+        if (const std::optional<CharWeights> sending = drillWeights(false), copying = drillWeights(true);
+            sending) {
+            progress_.weightsOn = true;
+            progress_.sendWeights = sending->heavy();
+            progress_.copyWeights = copying->heavy();
+        }
         page_ = Page::progress;
     }
     return false;
@@ -425,7 +431,11 @@ void App::apply(const Action& action) {
             setDrawSpeed(drawSpeed() + drawSpeedStep * action.step);
             break;
         case ActionKind::playPause:
-            if (send) send->playPause(sendLayout(), random_, tone_);
+            if (send) {
+                const std::optional<CharWeights> weights =
+                    send->hasText() ? std::nullopt : drillWeights(false);
+                send->playPause(sendLayout(weights ? &*weights : nullptr), random_, tone_);
+            }
             break;
         case ActionKind::stop:
             if (send) send->stop(tone_);
@@ -472,6 +482,9 @@ void App::apply(const Action& action) {
             if (sendEditable())
                 preferences_.copy.effectiveCpm =
                     std::clamp(copyChoice().effectiveCpm + action.step, Settings::minSpeedCpm, s.speedCpm);
+            break;
+        case ActionKind::toggleAdaptive:
+            preferences_.drillAdaptive = !preferences_.drillAdaptive;
             break;
     }
     // A material or alphabet brings its own rows and buttons.
@@ -567,7 +580,8 @@ void App::startCopyText(bool nextLesson) {
     if (material == Material::groups) drawn.groupPool = RandomSendMode::poolIndices(settings_);
     if (material == Material::file) drawn.userText = &*userText_;
     const int characters = choice.effectiveCpm * settings_.playMinutes;
-    DrillText text = composeText(drawn, characters, random_, &filePlace_);
+    const std::optional<CharWeights> weights = drillWeights(true);
+    DrillText text = composeText(drawn, characters, random_, &filePlace_, weights ? &*weights : nullptr);
     copy->setKochLesson(material == Material::koch ? std::optional<int>(choice.lesson) : std::nullopt);
     const std::int32_t now = kit::millis();
     copy->start(std::move(text), farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm), choice.effectiveCpm,
@@ -648,4 +662,18 @@ CopyHeading App::copyHeading() const {
     heading.kana = copyAlphabet() == Alphabet::kana &&
                    (material == Material::koch || material == Material::groups);
     return heading;
+}
+
+// ---- drills that chase weak characters --------------------------------------------
+
+std::optional<CharWeights> App::drillWeights(bool copying) const {
+    if (!preferences_.drillAdaptive) return std::nullopt;
+    // Sending is keyed along with a text the program makes; copying, typed from one it plays.
+    static constexpr Mode sending[] = {Mode::randomSend};
+    static constexpr Mode copied[] = {Mode::copy};
+    constexpr std::int64_t dayMs = 24LL * 60 * 60 * 1000;
+    const std::int64_t since = unixNowMs() - weightWindowDays * dayMs;
+    const std::vector<CharMisses> record = log_->history().charMisses(
+        since, copying ? std::span<const Mode>(copied) : std::span<const Mode>(sending));
+    return CharWeights::fromRecords(record);
 }

@@ -1,7 +1,8 @@
 // The board on the right of the window: the setting rows that are always there and the
 // members of the mode: in random send the playback-time row and ten picture buttons; in
 // copy the play buttons, the material and what belongs to it (the lesson, the alphabet and
-// character sets), the playback time and the effective speed in the drawing speed's place.
+// character sets), the playback time and the effective speed in the drawing speed's place;
+// in both, the switch of the drills that chase weak characters.
 // Slots are updated, drawn and destroyed in their fixed order.
 #pragma once
 
@@ -35,7 +36,7 @@ private:
     void fitWidget(ButtonWidget::Which which, bool wanted, bool copyBoard);
 
     static constexpr std::size_t rowCount = 9;
-    static constexpr std::size_t widgetCount = 12;
+    static constexpr std::size_t widgetCount = 13;
     std::array<std::unique_ptr<SettingRow>, rowCount> rows_;
     std::array<std::unique_ptr<ButtonWidget>, widgetCount> widgets_;
 };
