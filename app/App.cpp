@@ -207,6 +207,12 @@ bool App::updateOverlays() {
     if (commandPressed(input_, KeyContext::everywhere, KeyCommand::showProgress)) {
         constexpr std::int64_t monthMs = 30LL * 24 * 60 * 60 * 1000;
         progress_ = progressData(log_->history(), unixNowMs() - monthMs);
+        if (const std::optional<CharWeights> sending = drillWeights(false), copying = drillWeights(true);
+            sending) {
+            progress_.weightsOn = true;
+            progress_.sendWeights = sending->heavy();
+            progress_.copyWeights = copying->heavy();
+        }
         page_ = Page::progress;
     }
     return false;
@@ -454,7 +460,11 @@ void App::apply(const Action& action) {
             setDrawSpeed(drawSpeed() + drawSpeedStep * action.step);
             break;
         case ActionKind::playPause:
-            if (send) send->playPause(sendLayout(), random_, tone_);
+            if (send) {
+                const std::optional<CharWeights> weights =
+                    send->hasText() ? std::nullopt : drillWeights(false);
+                send->playPause(sendLayout(weights ? &*weights : nullptr), random_, tone_);
+            }
             break;
         case ActionKind::stop:
             if (send) send->stop(tone_);
@@ -503,6 +513,9 @@ void App::apply(const Action& action) {
             if (sendEditable())
                 preferences_.copy.effectiveCpm =
                     std::clamp(copyChoice().effectiveCpm + action.step, Settings::minSpeedCpm, s.speedCpm);
+            break;
+        case ActionKind::toggleAdaptive:
+            preferences_.drillAdaptive = !preferences_.drillAdaptive;
             break;
     }
     // A material or alphabet brings its own rows and buttons.
@@ -588,7 +601,8 @@ void App::startCopyText(bool nextLesson) {
     const CopyChoice choice = copyChoice();
     const MaterialChoice drawn = drawnMaterial(material);
     const int characters = choice.effectiveCpm * settings_.playMinutes;
-    DrillText text = composeText(drawn, characters, random_, &filePlace_);
+    const std::optional<CharWeights> weights = drillWeights(true);
+    DrillText text = composeText(drawn, characters, random_, &filePlace_, weights ? &*weights : nullptr);
     copy->setKochLesson(material == Material::koch ? std::optional<int>(choice.lesson) : std::nullopt);
     const std::int32_t now = kit::millis();
     copy->start(std::move(text), farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm), choice.effectiveCpm,
@@ -622,7 +636,10 @@ void App::startEchoRun() {
     const CopyChoice choice = copyChoice();
     // Enough characters for a run's items whatever their length.
     constexpr int characters = static_cast<int>(EchoMode::itemsPerRun) * 8;
-    DrillText text = composeText(drawnMaterial(material), characters, random_, &filePlace_);
+    // An echo run is keyed: it chases what the hand gets wrong.
+    const std::optional<CharWeights> weights = drillWeights(false);
+    DrillText text =
+        composeText(drawnMaterial(material), characters, random_, &filePlace_, weights ? &*weights : nullptr);
     const std::int32_t now = kit::millis();
     echo->start(std::move(text.items), text.alphabet, farnsworthSpacing(settings_.speedCpm, choice.effectiveCpm),
                 settings_.speedCpm, choice.effectiveCpm,
@@ -725,4 +742,19 @@ CopyHeading App::copyHeading() const {
     heading.kana = copyAlphabet() == Alphabet::kana &&
                    (material == Material::koch || material == Material::groups);
     return heading;
+}
+
+// ---- drills that chase weak characters --------------------------------------------
+
+std::optional<CharWeights> App::drillWeights(bool copying) const {
+    if (!preferences_.drillAdaptive) return std::nullopt;
+    // Sending is keyed (along with a text the program makes, or back after it); copying,
+    // typed from a text it plays.
+    static constexpr std::span<const Mode> sending = sendingModes;
+    static constexpr Mode copied[] = {Mode::copy};
+    constexpr std::int64_t dayMs = 24LL * 60 * 60 * 1000;
+    const std::int64_t since = unixNowMs() - weightWindowDays * dayMs;
+    const std::vector<CharMisses> record = log_->history().charMisses(
+        since, copying ? std::span<const Mode>(copied) : sending);
+    return CharWeights::fromRecords(record);
 }

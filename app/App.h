@@ -25,6 +25,7 @@
 #include "core/Preferences.h"
 #include "core/SaveStep.h"
 #include "core/Settings.h"
+#include "drill/Weights.h"
 #include "input/FrameInput.h"
 #include "input/KeyBindings.h"
 #include "input/StraightKey.h"
@@ -87,6 +88,7 @@ public:
     bool sendRunning() const override;
     bool sendEditable() const override;
     bool demoOn() const override { return demoOn_; }
+    bool drillAdaptive() const override { return preferences_.drillAdaptive; }
     CopyChoice copyChoice() const override;
     void apply(const Action& action) override;
 
@@ -136,7 +138,12 @@ private:
     M* currentAs() {
         return std::get_if<M>(&modeState_);
     }
-    SendLayout sendLayout() const { return {settings_, dotMs(), dotPixels()}; }
+    SendLayout sendLayout(const CharWeights* weights = nullptr) const {
+        return {settings_, dotMs(), dotPixels(), weights};
+    }
+    // The weights a new text is drawn by, from copying's record or sending's over the last
+    // weightWindowDays; none while the drills do not chase weak characters.
+    std::optional<CharWeights> drillWeights(bool copying) const;
     void setDrawSpeed(double speed);
     void loadSettings();
     void loadPreferences();

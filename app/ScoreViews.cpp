@@ -54,6 +54,10 @@ constexpr const char* monthDay = "%d/%d";
 constexpr const char* percentTick = "%d%%";
 constexpr const char* charShare = "%d%%";
 constexpr const char* charCounts = "(%d/%d)";
+constexpr const char* weightsNow = N_("Weights now, sending: %s; copying: %s");
+constexpr const char* weightsOff = N_("Weights now: off (Weak on the board)");
+constexpr const char* allEven = N_("all even");
+constexpr const char* weightOf = "%s ×%.1f";
 }  // namespace words
 
 constexpr int areaHeight = page::height;
@@ -321,7 +325,8 @@ constexpr int charsTop = 336;
 constexpr int charsHeadingBelowTwo = 312;
 constexpr int charCaptionsBelowTwo = 342;
 constexpr int charsTopBelowTwo = 364;
-constexpr int charsBottom = 566;
+constexpr int charsBottom = 550;
+constexpr int weightsY = 552;  // the weights' line, between the characters and the hint
 constexpr int charRow = 25;
 constexpr int charColumns = 2;
 constexpr int charColumnWidth = (practiceAreaWidth - 2 * pageMargin) / charColumns;
@@ -581,8 +586,11 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
                      large, little);
         drawCharRows(data.copiedChars, copiedX, charsTopBelowTwo, 1, charColumnWidth, words::noRecentCopied,
                      large, little);
+        write(pageMargin, weightsY, weightsLine(data, little, practiceAreaWidth - 2 * pageMargin), muted,
+              little);
         return;
     }
+    write(pageMargin, weightsY, weightsLine(data, little, practiceAreaWidth - 2 * pageMargin), muted, little);
     write(pageMargin, charsHeadingY, _(words::charsHeading), ink, large);
     if (plots.sent) {
         drawCharRows(data.chars, pageMargin, charsTop, charColumns, charColumnWidth, words::noRecentChars,
@@ -590,5 +598,38 @@ void drawProgressPage(const ProgressData& data, FontId font, FontId small) {
     } else {
         drawCharRows(data.copiedChars, pageMargin, charsTop, charColumns, charColumnWidth,
                      words::noRecentCopied, large, little);
+    }
+}
+
+// ---- the weights ----------------------------------------------------------------
+
+namespace {
+
+// The first `shown` of the heavier characters, "…" for the rest.
+std::string weightsList(const std::vector<HeavyChar>& heavy, std::size_t shown) {
+    if (heavy.empty()) return _(words::allEven);
+    std::string list;
+    for (std::size_t i = 0; i < std::min(shown, heavy.size()); ++i)
+        list += (i ? ", " : "") + format(words::weightOf, shownLabel(heavy[i].ch).c_str(), heavy[i].weight);
+    if (shown < heavy.size()) list += shown ? " " + std::string(words::more) : words::more;
+    return list;
+}
+
+}  // namespace
+
+std::string weightsLine(const ProgressData& data, const Pen& pen, int room) {
+    if (!data.weightsOn) return _(words::weightsOff);
+    std::size_t sent = data.sendWeights.size(), copied = data.copyWeights.size();
+    for (;;) {
+        char line[512];
+        std::snprintf(line, sizeof line, _(words::weightsNow), weightsList(data.sendWeights, sent).c_str(),
+                      weightsList(data.copyWeights, copied).c_str());
+        if (widthOf(line, pen) <= room || sent + copied == 0) return line;
+        // The longer list gives way first.
+        if (sent >= copied) {
+            --sent;
+        } else {
+            --copied;
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include "core/Assets.h"
 #include "core/History.h"
 #include "core/Score.h"
+#include "drill/Weights.h"
 
 // The two series of the progress plot, told apart by colour and by their markers' shapes
 // (squares for the share right, diamonds for the speed).
@@ -35,11 +36,22 @@ struct ProgressData {
     std::vector<CharAccuracy> chars;        // ... their characters, weakest first, the last 30 days, as shown
     std::vector<ProgressPoint> copied;      // copied texts, oldest first, up to 50
     std::vector<CharAccuracy> copiedChars;  // ... their characters, likewise
+
+    // The weights new texts are drawn by now, heaviest first: sending's and copying's, as
+    // CharWeights::heavy() gives them; weightsOn false while the drills do not chase weak
+    // characters.
+    bool weightsOn = false;
+    std::vector<HeavyChar> sendWeights{};
+    std::vector<HeavyChar> copyWeights{};
 };
 
 // The page's figures from the history: sending's and copying's latest 50 scored sessions,
 // and their characters since `sinceUnixMs`, as shown.
 ProgressData progressData(const HistoryStore& history, std::int64_t sinceUnixMs);
+
+// The progress page's line of the weights: each kind's heavier characters as the screen
+// shows them, as many as fit in `room` pixels of `pen`, the rest as "…".
+std::string weightsLine(const ProgressData& data, const Pen& pen, int room);
 
 // The history keeps the characters plain; the page shows them as the rest of the screen
 // does, full-width, weakest first by those labels.
@@ -72,5 +84,6 @@ struct ProgressPlots {
 ProgressPlots layOutProgressPlots(const ProgressData& data);
 
 // The whole practice area: the plots of the texts and the characters weakest first, sending
-// and copying each under its own caption, or why there is nothing to show.
+// and copying each under its own caption, and the weights under them; or why there is
+// nothing to show.
 void drawProgressPage(const ProgressData& data, FontId font, FontId small);

@@ -24,6 +24,7 @@ enum class ActionKind {
     materialStep,       // copy: step: -1 or +1 through the materials, coming round
     lessonStep,         // copy: step: lessons; ignored while a text sounds
     effectiveSpeedStep, // copy: step: characters a minute; ignored while a text sounds
+    toggleAdaptive,     // random send and copy: new texts chase the characters missed lately, or not
 };
 
 struct Action {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -469,4 +470,25 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs,
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});
     std::sort(accuracy.begin(), accuracy.end(), weakerFirst);
     return accuracy;
+}
+
+// ---- weak characters ----
+
+std::vector<CharMisses> HistoryStore::charMisses(std::int64_t sinceUnixMs,
+                                                 std::span<const Mode> modes) const {
+    // Each mode's counts as the progress page reads them, added up; a mode named twice counts once.
+    std::map<std::string, CharMisses> byChar;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const std::span<const Mode> before = modes.first(i);
+        if (std::ranges::find(before, modes[i]) != before.end()) continue;
+        for (const CharAccuracy& a : charAccuracy(sinceUnixMs, modes[i])) {
+            CharMisses& sum = byChar[a.ch];
+            sum.ch = a.ch;
+            sum.total += a.total;
+            sum.missed += a.total - a.right;
+        }
+    }
+    std::vector<CharMisses> misses;
+    for (auto& [ch, counts] : byChar) misses.push_back(std::move(counts));
+    return misses;
 }

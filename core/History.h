@@ -108,6 +108,17 @@ bool weakerFirst(const CharAccuracy& a, const CharAccuracy& b);
 // to the second: 2026-12-13T20:01:02+09:00.
 std::string isoLocalTime(std::int64_t unixMs);
 
+// ---- weak characters, for the drills that chase them ----
+
+// How often one character was judged, and how often of those it was wrong or missed.
+struct CharMisses {
+    std::string ch;  // plain
+    int total = 0;   // right + wrong + missed
+    int missed = 0;  // wrong + missed
+
+    bool operator==(const CharMisses&) const = default;
+};
+
 class HistoryStore {
 public:
     enum class State { on, cannotOpen, locked, damaged, newer };
@@ -157,6 +168,12 @@ public:
     // effective speed.
     std::vector<ProgressPoint> progress(int count, std::span<const Mode> modes) const;
     std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs, std::span<const Mode> modes) const;
+
+    // ---- weak characters ----
+    // Per character over the sessions of any of `modes` started at or after `sinceUnixMs` (the
+    // window as charAccuracy's): how often it was judged and how often wrong or missed, in
+    // the order of the characters' texts. An extra character was never sent: it counts for none.
+    std::vector<CharMisses> charMisses(std::int64_t sinceUnixMs, std::span<const Mode> modes) const;
 
 private:
     void open();

@@ -96,6 +96,7 @@ constexpr const char* copyHeader = "[copy]";
 constexpr const char* copyHelp =
     "# Copy practice: material is koch, groups, words, callsigns, abbreviations or file\n"
     "# (the text_file's lines); effective_cpm is the pace of the whole text, 5 to 300.\n";
+constexpr const char* drillHeader = "[drill]";
 constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
 
 }  // namespace
@@ -192,6 +193,7 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         if (equalsNoCase(name, "decoder")) section = Section::decoder;
         if (equalsNoCase(name, "interface")) section = Section::interface;
         if (equalsNoCase(name, "copy")) section = Section::copy;
+        if (equalsNoCase(name, "drill")) section = Section::drill;
         line.section = section;
         return;
     }
@@ -250,6 +252,10 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         // Any text names a file, and an empty one none: nothing here is damage.
         values_.copy.textFile = std::string(value);
         take(textFile_, true);
+    } else if (section == Section::drill && equalsNoCase(name, "adaptive")) {
+        const std::optional<bool> adaptive = parseBool(value);
+        if (adaptive) values_.drillAdaptive = *adaptive;
+        take(drillAdaptive_, adaptive.has_value());
     }
 }
 
@@ -307,6 +313,9 @@ std::string PreferencesText::render(const Preferences& wanted, const Preferences
          wanted.copy.textFile != since.copy.textFile && wanted.copy.textFile != values_.copy.textFile &&
              readsBackAsIs(wanted.copy.textFile),
          wanted.copy.textFile},
+        {Section::drill, drillHeader, "adaptive", drillAdaptive_,
+         wanted.drillAdaptive != since.drillAdaptive && wanted.drillAdaptive != values_.drillAdaptive,
+         formatBool(wanted.drillAdaptive)},
     };
 
     bool anyChanged = false;

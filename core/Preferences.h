@@ -46,6 +46,9 @@ struct Preferences {
     // speak) lets the locale decide; the program never writes one.
     std::optional<text::Language> language;
     CopyPreferences copy;
+    // [drill] adaptive: drills draw the characters missed lately more often (drill/Weights.h);
+    // read as [decoder] adaptive is.
+    bool drillAdaptive = true;
 
     bool operator==(const Preferences&) const = default;
 };
@@ -79,7 +82,7 @@ public:
     std::string render(const Preferences& wanted) const { return render(wanted, values_); }
 
 private:
-    enum class Section : unsigned char { other, keying, decoder, interface, copy };
+    enum class Section : unsigned char { other, keying, decoder, interface, copy, drill };
     struct Line {
         std::size_t start;  // in text_
         std::size_t size;   // with the line break
@@ -111,6 +114,7 @@ private:
     Found lesson_;
     Found effectiveCpm_;
     Found textFile_;
+    Found drillAdaptive_;
 };
 
 class PreferencesFile {

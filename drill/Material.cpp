@@ -15,6 +15,7 @@
 #include "core/AsciiCase.h"
 #include "core/PlainText.h"
 #include "core/Random.h"
+#include "drill/Weights.h"
 #include "morse/MorseCode.h"
 
 namespace drilldata {
@@ -299,25 +300,74 @@ Error systemError(const std::string& path, const std::string& what, int error) {
 
 int itemLength(const DrillItem& item) { return static_cast<int>(item.size()); }
 
-DrillItem kochGroup(const std::vector<int>& lesson, std::mt19937& random) {
+// Each character's share of a Koch lesson's draws: its weight, the newest's doubled; none
+// when the lesson's weights are all even, for the draws without weights.
+std::vector<double> kochShares(const std::vector<int>& lesson, const CharWeights* weights) {
+    if (!weights || weights->evenOver(lesson)) return {};
+    std::vector<double> shares;
+    for (const int index : lesson) shares.push_back(weights->of(index));
+    shares.back() *= 2;
+    return shares;
+}
+
+DrillItem kochGroup(const std::vector<int>& lesson, const std::vector<double>& shares, std::mt19937& random) {
     constexpr std::size_t longestGroup = 7;
     const std::size_t length = 1 + pickIndex(random, longestGroup);
     DrillItem group;
     // The newest character has two of the lesson.size() + 1 shares.
     for (std::size_t i = 0; i < length; ++i)
-        group.push_back(lesson[std::min(pickIndex(random, lesson.size() + 1), lesson.size() - 1)]);
+        group.push_back(shares.empty()
+                            ? lesson[std::min(pickIndex(random, lesson.size() + 1), lesson.size() - 1)]
+                            : lesson[pickWeighted(random, shares)]);
     return group;
 }
 
-DrillItem poolGroup(const std::vector<int>& pool, std::mt19937& random) {
+DrillItem poolGroup(const std::vector<int>& pool, std::mt19937& random, const CharWeights* weights) {
     constexpr int groupLength = 5;
     DrillItem group;
-    for (int i = 0; i < groupLength; ++i) group.push_back(pool[pickIndex(random, pool.size())]);
+    for (int i = 0; i < groupLength; ++i) group.push_back(pool[pickCharacter(random, pool, weights)]);
     return group;
 }
 
-DrillItem listItem(const std::vector<std::string>& list, std::mt19937& random) {
-    return latinItem(list[pickIndex(random, list.size())]);
+// A list's items and their mean weights; no weights when they are all even.
+struct WeightedList {
+    std::vector<DrillItem> items;
+    std::vector<double> weights;
+};
+
+WeightedList weighList(const std::vector<std::string>& list, const CharWeights* weights) {
+    WeightedList weighed;
+    for (const std::string& entry : list) weighed.items.push_back(latinItem(entry));
+    if (!weights ||
+        std::ranges::all_of(weighed.items, [&](const DrillItem& item) { return weights->evenOver(item); }))
+        return weighed;
+    for (const DrillItem& item : weighed.items) weighed.weights.push_back(meanWeight(item, *weights));
+    return weighed;
+}
+
+DrillItem listItem(const WeightedList& list, std::mt19937& random) {
+    if (list.weights.empty()) return list.items[pickIndex(random, list.items.size())];
+    return list.items[pickWeighted(random, list.weights)];
+}
+
+// Every character a callsign may hold.
+const std::vector<int>& callsignCharacters() {
+    static const std::vector<int> characters = latinOrder("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    return characters;
+}
+
+// A callsign; with weights not all even over its characters, the choice by mean weight among
+// a few made, so the weak characters' calls come more often while every call stays real.
+DrillItem weighedCallsign(std::mt19937& random, const CharWeights* weights) {
+    constexpr int choices = 5;
+    if (!weights || weights->evenOver(callsignCharacters())) return latinItem(makeCallsign(random));
+    std::vector<DrillItem> calls;
+    std::vector<double> means;
+    for (int i = 0; i < choices; ++i) {
+        calls.push_back(latinItem(makeCallsign(random)));
+        means.push_back(meanWeight(calls.back(), *weights));
+    }
+    return calls[pickWeighted(random, means)];
 }
 
 // Items from `next` until the text is long enough (at least one item).
@@ -461,13 +511,15 @@ ErrorOr<UserText> readUserText(const std::string& path) {
 
 // ---- composing a text ----------------------------------------------------------------
 
-DrillText composeText(const MaterialChoice& choice, int characters, std::mt19937& random, FilePlace* place) {
+DrillText composeText(const MaterialChoice& choice, int characters, std::mt19937& random, FilePlace* place,
+                      const CharWeights* weights) {
     DrillText text;
     switch (choice.material) {
         case Material::koch: {
             text.alphabet = choice.alphabet;
             const std::vector<int> lesson = kochCharacters(choice.alphabet, choice.lesson);
-            fill(text, characters, [&] { return kochGroup(lesson, random); });
+            const std::vector<double> shares = kochShares(lesson, weights);
+            fill(text, characters, [&] { return kochGroup(lesson, shares, random); });
             break;
         }
         case Material::groups: {
@@ -475,17 +527,18 @@ DrillText composeText(const MaterialChoice& choice, int characters, std::mt19937
             std::vector<int> pool;
             for (const int index : choice.groupPool)
                 if (index >= 0 && index < characterCount) pool.push_back(index);
-            if (!pool.empty()) fill(text, characters, [&] { return poolGroup(pool, random); });
+            if (!pool.empty()) fill(text, characters, [&] { return poolGroup(pool, random, weights); });
             break;
         }
         case Material::words:
-            fill(text, characters, [&] { return listItem(commonWords(), random); });
+        case Material::abbreviations: {
+            const WeightedList list =
+                weighList(choice.material == Material::words ? commonWords() : abbreviationList(), weights);
+            fill(text, characters, [&] { return listItem(list, random); });
             break;
+        }
         case Material::callsigns:
-            fill(text, characters, [&] { return latinItem(makeCallsign(random)); });
-            break;
-        case Material::abbreviations:
-            fill(text, characters, [&] { return listItem(abbreviationList(), random); });
+            fill(text, characters, [&] { return weighedCallsign(random, weights); });
             break;
         case Material::file:
             if (choice.userText) text = fileText(*choice.userText, characters, place);

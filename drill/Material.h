@@ -15,6 +15,8 @@
 #include "core/Alphabet.h"
 #include "core/ErrorOr.h"
 
+class CharWeights;
+
 enum class Material : std::uint8_t { koch, groups, words, callsigns, abbreviations, file };
 inline constexpr Material allMaterials[] = {Material::koch,      Material::groups,        Material::words,
                                             Material::callsigns, Material::abbreviations, Material::file};
@@ -88,8 +90,15 @@ struct FilePlace {
 // of the lesson's characters, the newest coming about twice as often as each of the others;
 // groups are of 5; words, callsigns and abbreviations are drawn from their lists (the
 // alphabet: Latin). Everything random comes from `random` alone, so a seed repeats a text.
+//
+// With `weights` (drill/Weights.h) the characters missed lately come more often: groups draw
+// each character by its weight; Koch lessons keep their characters and share the draws out
+// by weight (the newest's double share times its own weight); words and abbreviations are
+// drawn by the mean weight of their characters, and a callsign is the choice, by that mean,
+// among a few made; the user's text goes in its order as ever. Where the weights concerned
+// are all even (1), the draws are exactly those without weights: the same seed, the same text.
 DrillText composeText(const MaterialChoice& choice, int characters, std::mt19937& random,
-                      FilePlace* place = nullptr);
+                      FilePlace* place = nullptr, const CharWeights* weights = nullptr);
 
 // The built-in lists, for the curious and the tests.
 const std::vector<std::string>& commonWords();

@@ -50,7 +50,10 @@ CopyMode::Request CopyMode::update(const ModeFrame& frame) {
         feed_.give(schedule_.marks, frame.nowMs, frame.tone);
         if (sinceStart(frame.nowMs) >= schedule_.lengthMs) {
             phase_ = Phase::answering;
-            stoppedAtMs_ = playedMs_ = schedule_.lengthMs;
+            playedMs_ = schedule_.lengthMs;
+            // The last character can only be typed after its sound: a word gap's grace, so
+            // it is timed as the others are.
+            stoppedAtMs_ = schedule_.lengthMs + spacing_.wordGapMs;
         }
     }
     const bool open = phase_ == Phase::playing || phase_ == Phase::answering;

@@ -97,7 +97,7 @@ private:
     std::optional<int> kochLesson_;
     double startMs_ = 0.0;
     double playedMs_ = 0.0;
-    double stoppedAtMs_ = 0.0;     // since the start, when the sound was stopped or ended
+    double stoppedAtMs_ = 0.0;  // since the start, until when typing counts as while it played
     ToneFeed feed_;
     bool judgedNow_ = false;
     int resultRow_ = 0;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <optional>
 
-#include "core/Random.h"
+#include "drill/Weights.h"
 #include "input/KeyBindings.h"
 #include "morse/MorseCode.h"
 #include "platform/kit.h"
@@ -381,9 +381,11 @@ void RandomSendMode::generateText(const SendLayout& layout, std::mt19937& random
     const std::vector<int> indices = poolIndices(layout.settings);
     std::vector<MorseCode> pool(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) fillCode(pool[i], indices[i]);
-    // pickIndex, not a standard distribution: the same seed gives the same text everywhere.
+    // pickIndex, not a standard distribution: the same seed gives the same text everywhere;
+    // weights not all even over the pool draw the characters missed lately more often.
     const int n = layout.settings.speedCpm * layout.settings.playMinutes;
-    for (int i = 0; i < n; ++i) appendCharacter(pool[pickIndex(random, pool.size())], layout.dotPixels);
+    for (int i = 0; i < n; ++i)
+        appendCharacter(pool[pickCharacter(random, indices, layout.weights)], layout.dotPixels);
 
     if (!sent_.empty()) startBottom_ = sent_.front().bottom;
     for (std::size_t i = 0; i < sent_.size(); ++i)

@@ -34,11 +34,15 @@ struct SentMark {
 
 constexpr double readingLineY = 450.0;
 
+class CharWeights;
+
 // How a text is laid out: the settings it is composed from and the tape's dot length.
 struct SendLayout {
     const Settings& settings;
     double dotMs;
     double dotPixels;
+    // A new text's characters drawn by these (drill/Weights.h); none: all alike.
+    const CharWeights* weights = nullptr;
 };
 
 class RandomSendMode {

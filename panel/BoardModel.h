@@ -27,6 +27,8 @@ public:
     virtual bool sendEditable() const = 0;
     virtual CopyChoice copyChoice() const = 0;
     virtual bool demoOn() const = 0;
+    // New texts draw the characters missed lately more often (preferences' [drill] adaptive).
+    virtual bool drillAdaptive() const = 0;
     virtual void apply(const Action& action) = 0;
 
 protected:

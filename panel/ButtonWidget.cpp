@@ -1,5 +1,5 @@
-// ButtonWidget: place, action, selected look, pictures, labels and shortcut of each of
-// the ten picture buttons.
+// ButtonWidget: place, action, selected look, pictures, labels and shortcut of each picture
+// button.
 #include "panel/ButtonWidget.h"
 
 #include <cmath>
@@ -41,6 +41,8 @@ WidgetLayout layoutOf(ButtonWidget::Which which, bool copyBoard) {
                 return {700, copySetsY, wideImageWidth, ActionKind::toggleSigns, {}};
             case W::ie:
                 return {766, copySetsY, wideImageWidth, ActionKind::toggleWiWe, {}};
+            case W::adaptive:  // beside start and stop, in the right column of the buttons below
+                return {766, 100, wideImageWidth, ActionKind::toggleAdaptive, {}};
             default:
                 break;
         }
@@ -70,6 +72,8 @@ WidgetLayout layoutOf(ButtonWidget::Which which, bool copyBoard) {
             return {766, 190, wideImageWidth, ActionKind::toggleWiWe, {}};
         case W::blind:
             return {734, 130, wideImageWidth, ActionKind::toggleBlind, KeyCommand::blind};
+        case W::adaptive:  // right of stop, restart and play, clear of play's box
+            return {772, 100, wideImageWidth, ActionKind::toggleAdaptive, {}};
     }
     return {0, 0, 0, ActionKind::stop, {}};
 }
@@ -93,6 +97,8 @@ bool selected(ButtonWidget::Which which, const BoardModel& model) {
             return s.wiWe;
         case W::blind:
             return s.blind;
+        case W::adaptive:
+            return model.drillAdaptive();
         default:
             return false;
     }
@@ -134,6 +140,8 @@ const char* labelOf(ButtonWidget::Which which) {
             return "ヰヱ";
         case W::blind:
             return "BLIND";
+        case W::adaptive:
+            return N_("Weak");
         default:
             return nullptr;
     }

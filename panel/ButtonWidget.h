@@ -13,7 +13,21 @@
 
 class ButtonWidget {
 public:
-    enum class Which { playPause, stop, restart, demo, english, japanese, number, sign, ie, blind, copyStart, copyStop };
+    enum class Which {
+        playPause,
+        stop,
+        restart,
+        demo,
+        english,
+        japanese,
+        number,
+        sign,
+        ie,
+        blind,
+        copyStart,
+        copyStop,
+        adaptive,  // drills that chase weak characters, on or off
+    };
 
     // Copy has the alphabet and character-set buttons lower, under its material row.
     explicit ButtonWidget(Which which, bool copyBoard = false);

@@ -68,6 +68,8 @@ void ControlPanel::fitMembers(const BoardModel& model) {
     // Leaving or entering copy moves the character buttons: they start afresh where they go.
     if (auto& english = widgets_[slot(B::english)]; english && (copy != english->copyBoard()))
         for (B which : {B::english, B::japanese, B::number, B::sign, B::ie}) widgets_[slot(which)].reset();
+    if (auto& adaptive = widgets_[slot(B::adaptive)]; adaptive && copy != adaptive->copyBoard())
+        adaptive.reset();
 
     fitRow(R::drawSpeed, !copy, model);
     fitRow(R::playTime, send || model.mode() == Mode::copy, model);  // an echo run is its items
@@ -78,6 +80,7 @@ void ControlPanel::fitMembers(const BoardModel& model) {
     for (B which : {B::english, B::japanese}) fitWidget(which, send || koch || groups, copy);
     for (B which : {B::number, B::sign, B::ie}) fitWidget(which, send || groups, copy);
     for (B which : {B::copyStart, B::copyStop}) fitWidget(which, copy, true);
+    fitWidget(B::adaptive, send || copy, copy);
 }
 
 const SettingRow* ControlPanel::row(SettingRow::Which which) const { return rows_[slot(which)].get(); }

@@ -2,7 +2,8 @@
 // members of the mode: in random send the playback-time row and ten picture buttons; in
 // copy and echo the play buttons, the material and what belongs to it (the lesson, the
 // alphabet and character sets), the effective speed in the drawing speed's place and, in
-// copy, the playback time.
+// copy, the playback time; in random send and copy, the switch of the drills that chase
+// weak characters.
 // Slots are updated, drawn and destroyed in their fixed order.
 #pragma once
 
@@ -36,7 +37,7 @@ private:
     void fitWidget(ButtonWidget::Which which, bool wanted, bool copyBoard);
 
     static constexpr std::size_t rowCount = 9;
-    static constexpr std::size_t widgetCount = 12;
+    static constexpr std::size_t widgetCount = 13;
     std::array<std::unique_ptr<SettingRow>, rowCount> rows_;
     std::array<std::unique_ptr<ButtonWidget>, widgetCount> widgets_;
 };

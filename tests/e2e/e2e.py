@@ -1446,12 +1446,14 @@ def screenshots_in(exe, build, language, save):
 
     # Scoring: a seeded text keyed along with two slips, the labels judged, then stopped.
     seed, dot = 20261213, 0.05  # 120 characters a minute: more of them on the window
-    letters = h.seeded_letters(seed, 10)
     slips = {7: None, 8: "A"}  # the eighth left out, the ninth keyed as A
     config = "1\n1.000000\n0\n440\n120\n1.000000\n0\n0\n0\n0\n0\n"
     with h.Display() as display:
         program = h.Program(exe, build, display, config=config, args=["--seed", seed], language=language)
-        fill_history(os.path.join(program.folder, "config", "history.db"))
+        history = os.path.join(program.folder, "config", "history.db")
+        fill_history(history)
+        # The text chases the history's weak letters.
+        letters = h.seeded_letters(seed, 10, sending_weights(history))
         with program as p:
             key_scored(p, letters, slips, dot, save)
     copy_shots(exe, build, language, save)
@@ -1590,6 +1592,19 @@ def key_scored(p, letters, slips, dot, save):
     time.sleep(0.4)
     save(p.screenshot(), "progress")
     p.close()
+
+
+def sending_weights(path):
+    """Each letter's weight as random send reads it from the history: 1 + 2 x its share
+    wrong or missed over the last 30 days."""
+    import sqlite3
+    db = sqlite3.connect(path)
+    rows = db.execute(
+        "SELECT c.ch, sum(c.result IN ('wrong', 'missed')), count(*) FROM char_results AS c"
+        " JOIN sessions AS s ON s.id = c.session_id WHERE s.mode = 3 AND c.result != 'extra'"
+        " AND julianday(s.started_at) >= julianday('now') - 30 GROUP BY c.ch").fetchall()
+    db.close()
+    return {ch: 1.0 + 2.0 * (missed / total) for ch, missed, total in rows}
 
 
 def fill_history(path):

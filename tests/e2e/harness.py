@@ -457,15 +457,31 @@ class Mt19937:
         return y & 0xFFFFFFFF
 
 
-def seeded_letters(seed, count):
+def seeded_letters(seed, count, weights=None):
     """The first `count` characters of the texts the program sends after --seed `seed` with
-    Latin letters only: each a 32-bit draw below the largest multiple of 26, taken mod 26."""
+    Latin letters only: each a 32-bit draw below the largest multiple of 26, taken mod 26.
+    With `weights` (letter: weight, as the program reads them from its history) not all 1,
+    each draw is instead placed along the letters' summed weights, as drill/Weights does."""
     engine, letters = Mt19937(seed), []
+    alphabet = [chr(ord("A") + i) for i in range(26)]
+    shares = [(weights or {}).get(letter, 1.0) for letter in alphabet]
     limit = 2**32 - 2**32 % 26
     while len(letters) < count:
         x = engine()
-        if x < limit:
-            letters.append(chr(ord("A") + x % 26))
+        if all(share == 1.0 for share in shares):
+            if x < limit:
+                letters.append(alphabet[x % 26])
+            continue
+        total = 0.0
+        for share in shares:
+            total += share
+        at, reached, chosen = (x + 0.5) / 4294967296.0 * total, 0.0, 25
+        for i in range(25):
+            reached += shares[i]
+            if at < reached:
+                chosen = i
+                break
+        letters.append(alphabet[chosen])
     return "".join(letters)
 
 

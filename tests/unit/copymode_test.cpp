@@ -125,7 +125,8 @@ TEST_F(CopyPractice, WhatIsTypedIsJudgedOnReturnAndKept) {
         headless::typeText(std::string(1, typed[at++]));
     }
     ASSERT_TRUE(playToEnd());
-    // The rest after it ended: the answer stays open.
+    // The rest well after it ended (past a word gap's grace): the answer stays open.
+    harness->frames(120);
     headless::typeText(typed.substr(at));
     harness->frames(2);
     EXPECT_EQ(copy().phase(), CopyMode::Phase::answering);
@@ -158,6 +159,27 @@ TEST_F(CopyPractice, WhatIsTypedIsJudgedOnReturnAndKept) {
     // The right characters typed while the text played are timed; the wrong first one is not.
     EXPECT_EQ(timed[0], std::to_string(chars.size() / 2 - 1));
     EXPECT_EQ(timed[1], std::to_string(chars.size()));
+}
+
+// The last character can only be typed after its sound ends: typed within a word gap of the
+// end it is timed like the rest.
+TEST_F(CopyPractice, TheLastCharacterTypedJustAfterTheEndIsTimed) {
+    start("material = koch\nlesson = 1\neffective_cpm = 100\n", "1\n1.0\n0\n440\n100\n1.0\n0\n0\n0\n0\n0\n");
+    tapKey(kit::key::enter);
+    const std::string typed = sentAsTyped();
+    const auto& chars = copy().schedule().characters;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        runUntil(chars[i].endMs + 200.0);
+        while (at < typed.size() && typed[at] == ' ') headless::typeText(" "), ++at;
+        headless::typeText(std::string(1, typed[at++]));
+    }
+    ASSERT_TRUE(playToEnd());
+    tapKey(kit::key::enter);
+    ASSERT_EQ(copy().phase(), CopyMode::Phase::judged);
+    const CopyScore& score = *copy().score();
+    ASSERT_EQ(score.charsRight, score.charsTotal);
+    EXPECT_NEAR(score.chars.back().responseMs, 200.0, 20.0);
 }
 
 TEST_F(CopyPractice, EscapeStopsTheSoundAndJudgesWhatWasSent) {

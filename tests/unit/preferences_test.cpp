@@ -28,7 +28,7 @@ void PrintTo(const Preferences& p, std::ostream* os) {
         << ", shown: " << (p.decoderShown ? "true" : "false")
         << ", language: " << (p.language ? text::code(*p.language) : "none") << ", copy: {" << p.copy.material
         << ", lesson " << p.copy.lesson << ", " << p.copy.effectiveCpm << " cpm, [" << p.copy.textFile
-        << "]}}";
+        << "]}, drill adaptive: " << (p.drillAdaptive ? "true" : "false") << "}";
 }
 
 namespace {
@@ -45,6 +45,13 @@ Preferences inLanguage(text::Language language, List keys = {"Z"}) {
 Preferences copying(std::string material, int lesson, int effectiveCpm, std::string textFile = {}) {
     Preferences p;
     p.copy = CopyPreferences{std::move(material), lesson, effectiveCpm, std::move(textFile)};
+    return p;
+}
+
+Preferences drilling(bool adaptive, bool decoderAdaptive = true) {
+    Preferences p;
+    p.adaptive = decoderAdaptive;
+    p.drillAdaptive = adaptive;
     return p;
 }
 
@@ -178,7 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "lesson = 99999999999\neffective_cpm = 4\neffective_cpm = 301\neffective_cpm = 60.5\n",
                  defaults},
         ReadCase{"CopyEmptyTextFileIsNone", "[copy]\ntext_file = a.txt\ntext_file =\n", defaults},
-        ReadCase{"CopyInTheWrongSection", "[decoder]\nmaterial = file\n[keying]\nlesson = 3\n", defaults}),
+        ReadCase{"CopyInTheWrongSection", "[decoder]\nmaterial = file\n[keying]\nlesson = 3\n", defaults},
+        ReadCase{"Drill", "[Drill]\r\nADAPTIVE = off\r\n", drilling(false)},
+        // The drills' adaptive and the decoder's are two entries: each section reads its own.
+        ReadCase{"DrillAndDecoderApart", "[drill]\nadaptive = yes\n[decoder]\nadaptive = no\n",
+                 drilling(true, false)},
+        ReadCase{"DrillDamagedAfterAGoodOne", "[drill]\nadaptive = 0\nadaptive = mostly\n", drilling(false)},
+        ReadCase{"DrillInTheWrongSection", "[copy]\nadaptive = false\n", defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- rewriting ------------------------------------------------------------------
@@ -302,6 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
                     copying("koch", 4, 60, "c.txt"),
                     "[copy]\nlesson = 4\nlesson = zero\ntext_file = c.txt\n"},
         RewriteCase{"NoTextFileAnyMore", "[copy]\ntext_file = a.txt\n", defaults, "[copy]\ntext_file = \n"},
+        RewriteCase{"NewDrillSection", "[keying]\nkeys = Z\n", drilling(false),
+                    "[keying]\nkeys = Z\n\n[drill]\nadaptive = false\n"},
+        // Turning the drills' off leaves the decoder's line alone, and the other way round.
+        RewriteCase{"DrillEntryOnItsLine", "[drill]\nadaptive = on\n[decoder]\nadaptive = on\n",
+                    drilling(false), "[drill]\nadaptive = false\n[decoder]\nadaptive = on\n"},
+        RewriteCase{"DecoderEntryBesideTheDrills", "[drill]\nadaptive = off\n[decoder]\nadaptive = on\n",
+                    drilling(false, false), "[drill]\nadaptive = off\n[decoder]\nadaptive = false\n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
                     "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n"}),
@@ -336,10 +356,12 @@ bool isOurEntry(std::string line) {
 TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
     const std::string texts[] = {userFile, "", "[keying]\r\nkeys = A\r\n# c\r\n",
                                  "[x]\ny = 1\n[decoder]\n; c\nadaptive=0", "[keying]\n[keying]\nkeys = Q\n"};
-    const Preferences wanteds[] = {defaults, prefs({"Mouse Left"}, false),
+    const Preferences wanteds[] = {defaults,
+                                   prefs({"Mouse Left"}, false),
                                    prefs({"Z", ",", "\"", " x"}, true),
                                    prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false),
-                                   copying("file", 40, 5, "/home/me/ここ, そこ.txt")};
+                                   copying("file", 40, 5, "/home/me/ここ, そこ.txt"),
+                                   drilling(false, false)};
     for (const std::string& text : texts) {
         const PreferencesText original(text);
         for (const Preferences& wanted : wanteds) {
@@ -361,27 +383,14 @@ TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
 
 // The same over files pieced together at random from the lines users and damage leave.
 TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
-    const std::string pieces[] = {"[keying]",
-                                  "[decoder]",
-                                  "[ KEYING ]",
-                                  "[other]",
-                                  "[bad",
-                                  "keys = X",
-                                  "keys =",
-                                  "keys = \"open",
-                                  "# c",
-                                  "; c",
-                                  "adaptive = no",
-                                  "adaptive = ??",
-                                  "ADAPTIVE=1",
-                                  "",
-                                  "  ",
-                                  "x = y",
-                                  "= z",
-                                  "junk",
-                                  "\xEF\xBB\xBF[keying]"};
+    const std::string pieces[] = {
+        "[keying]", "[decoder]",     "[drill]",       "[ KEYING ]",    "[other]",
+        "[bad",     "keys = X",      "keys =",        "keys = \"open", "# c",
+        "; c",      "adaptive = no", "adaptive = ??", "ADAPTIVE=1",    "",
+        "  ",       "x = y",         "= z",           "junk",          "\xEF\xBB\xBF[keying]"};
     const char* breaks[] = {"\n", "\r\n"};
-    const Preferences wanteds[] = {defaults, prefs({"Q"}, false), prefs({",", "\" x"}, true)};
+    const Preferences wanteds[] = {defaults, prefs({"Q"}, false), prefs({",", "\" x"}, true), drilling(false),
+                                   drilling(false, false)};
     std::mt19937 random(12345);
     auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     for (int round = 0; round < 3000; ++round) {
@@ -449,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[copy]\nmaterial = poems\nmaterial = file\nlesson = 0\nlesson = 7\neffective_cpm = 301\n"
             "effective_cpm =\ntext_file =\n",
             {2, 4, 6, 7}},
+        PassedOverCase{"BadDrillValue", "[drill]\nadaptive = sometimes\nadaptive = on\n", {2}},
         PassedOverCase{"UserFile", userFile, {13}},
         PassedOverCase{
             "NulBytes", bytes("[keying]\nke\0ys = Q\nkeys = X\0\n[decoder\0]\n# a\0comment\n"), {2, 3, 4, 5}},

@@ -694,6 +694,62 @@ TEST(CharsAsShown, AreTheTapesLabelsWeakestFirst) {
     EXPECT_EQ(shown, (std::vector<std::string>{"‐ 0/1", "（ 0/1", "/ 1/2", "イ 1/1", "Ａ 1/1"}));
 }
 
+// The weights' line: each kind's heavier characters as the screen shows them, the longer list
+// giving way to "…" until the line fits; "all even" for a kind without any; off when the
+// drills do not chase weak characters. It stands between the characters and the hint.
+TEST_F(ViewTest, TheWeightsLineSaysEachKindsHeavierCharactersAsFarAsTheyFit) {
+    std::vector<HeavyChar> many;
+    for (const char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) many.push_back({std::string(1, c), 2.0});
+    struct Case {
+        const char* name;
+        bool on;
+        std::vector<HeavyChar> sending;
+        std::vector<HeavyChar> copying;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Off", false, {{"Q", 3.0}}, {}, "いまの重み：なし（ボードの弱点で入/切）"},
+        {"AllEven", true, {}, {}, "いまの重み　送信：すべて同じ　受信：すべて同じ"},
+        {"Some",
+         true,
+         {{"Q", 2.43}, {"(", 1.8}},
+         {{"カ", 3.0}},
+         "いまの重み　送信：Ｑ ×2.4, （ ×1.8　受信：カ ×3.0"},
+        {"TooMany",
+         true,
+         many,
+         {{"Q", 3.0}, {"A", 1.2}},
+         "いまの重み　送信：Ａ ×2.0, Ｂ ×2.0, Ｃ ×2.0, Ｄ ×2.0, Ｅ ×2.0 …　受信：Ｑ ×3.0, Ａ ×1.2"},
+        {"NothingFits", true, many, many, "いまの重み　送信：…　受信：…"},
+    };
+    const Pen little{small, scoreSmallFontSize};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressData data;
+        data.weightsOn = c.on;
+        data.sendWeights = c.sending;
+        data.copyWeights = c.copying;
+        const int room = std::string(c.name) == "NothingFits" ? 10 : 552;
+        EXPECT_EQ(weightsLine(data, little, room), c.line);
+        if (room < 552) continue;
+        EXPECT_LE(widthOf(c.line, little), room);
+
+        headless::clearDrawLog();
+        data.sessions = manySessions(3);
+        data.chars = numberedChars(100);
+        drawProgressPage(data, font, small);
+        const std::vector<Drawn> line = textsNamed(c.line);
+        ASSERT_EQ(line.size(), 1u);
+        const Drawn hint = textsNamed("F3 または Escで閉じる").at(0);
+        EXPECT_LE(line[0].bottom, hint.y);
+        for (const Drawn& t : texts()) {
+            if (t.text.size() == 3 && t.text[0] == 'c') {
+                EXPECT_LE(t.bottom, line[0].y) << t.text;
+            }
+        }
+    }
+}
+
 TEST_F(ViewTest, NoCharactersInThirtyDaysIsSaid) {
     ProgressData data;
     data.sessions = manySessions(3);

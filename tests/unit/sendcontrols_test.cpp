@@ -283,6 +283,55 @@ TEST(SendKeys, DoNothingOnThePanelOutsideRandomSend) {
     EXPECT_FALSE(std::as_const(h.app()).modeAs<RandomSendMode>()->hasText());
 }
 
+// ---- the switch of the drills that chase weak characters ----
+
+// In random send and copy, each at its place clear of the play buttons: a click switches it,
+// its look follows at once (dark while on), and what it was left at is kept in the
+// preferences; the other modes have none.
+TEST(AdaptiveSwitch, FlipsTheDrillsShowsItsStateAndIsKept) {
+    struct Place {
+        Mode mode;
+        int x;
+        bool copyBoard;
+    };
+    AppHarness h;
+    for (const Place& place : {Place{Mode::randomSend, 772, false}, Place{Mode::copy, 766, true}}) {
+        SCOPED_TRACE(static_cast<int>(place.mode));
+        h.app().setMode(place.mode);
+        headless::moveMouse(300, 300);
+        const ButtonWidget* widget = h.app().panel().widget(W::adaptive);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->copyBoard(), place.copyBoard);
+        const auto& before = h.drawnFrame();
+        EXPECT_TRUE(drewImageAt(before, h.app().assets().wide[Look::dark], place.x, 100)) << "on by default";
+        EXPECT_TRUE(drewTextOver(before, "弱点", place.x, 100));
+        for (const bool on : {false, true}) {
+            const auto& log = clickAndDraw(h, place.x, 100);
+            EXPECT_EQ(h.app().drillAdaptive(), on);
+            EXPECT_EQ(h.app().preferences().drillAdaptive, on);
+            const Look look = on ? Look::dark : Look::light;
+            EXPECT_EQ(buttonOf(h, W::adaptive).look(), look);
+            EXPECT_TRUE(drewImageAt(log, h.app().assets().wide[look], place.x, 100));
+        }
+        // Its left edge is its own: play beside it stays where it was, and was not clicked.
+        clickAndDraw(h, place.x - 27, 100);
+        EXPECT_FALSE(h.app().drillAdaptive());
+        clickAndDraw(h, place.x - 27, 100);
+        EXPECT_EQ(buttonOf(h, place.copyBoard ? W::copyStart : W::playPause).centreX(),
+                  place.copyBoard ? 715 : 730);
+        EXPECT_FALSE(h.app().sendRunning());
+        if (place.copyBoard) {
+            EXPECT_EQ(h.app().modeAs<CopyMode>()->phase(), CopyMode::Phase::idle);
+        }
+    }
+    h.app().apply({ActionKind::toggleAdaptive});
+    h.app().setMode(Mode::tape);
+    EXPECT_EQ(h.app().panel().widget(W::adaptive), nullptr);
+    h.stop();
+    EXPECT_NE(h.folder.readPreferences().find("[drill]\nadaptive = false\n"), std::string::npos)
+        << h.folder.readPreferences();
+}
+
 // ---- creation and deletion of the members ----
 
 // Each entry begins with nothing running, the demo off and the tone silent, whatever the
