@@ -29,6 +29,7 @@ DEFAULT_CONFIG = ["2", "1.000000", "0", "440", "60", "1.000000", "0", "0", "0", 
 MODE_RIGHT = (780, 46)
 WAVEFORM_RIGHT = (780, 436)
 DRAW_SPEED_MINUS = (620, 366)
+MODE_COUNT = 6  # oscillator, note, tape, random send, copy, echo
 DRAW_SPEED_PLUS = (780, 366)
 DEMO_BUTTON = (666, 130)
 PLAY_BUTTON = (730, 100)
@@ -122,21 +123,21 @@ def tone_case(config_text, hz):
 
 
 def case_mode_switch(exe, build, keep):
-    """The mode row's right arrow steps through the four modes and wraps to the first."""
+    """The mode row's right arrow steps through the six modes and wraps to the first."""
     with h.Display() as display, h.Program(exe, build, display, keep=keep) as p:
         p.move(300, 150)
         first = p.screenshot("mode0").region(*MODE_VALUE_TEXT)
         check(first == p.screenshot("mode0-again").region(*MODE_VALUE_TEXT),
               "the mode label flickers with nothing clicked")
         seen = [first]
-        for mode in (1, 2, 3):
+        for mode in range(1, MODE_COUNT):
             next_mode(p)
             label = p.screenshot(f"mode{mode}").region(*MODE_VALUE_TEXT)
             check(label not in seen, f"mode label did not change on click {mode}")
             seen.append(label)
         next_mode(p)
         check(p.screenshot("mode-wrap").region(*MODE_VALUE_TEXT) == first,
-              "the fourth click did not bring back the first mode's label")
+              "the last mode's click did not bring back the first mode's label")
         check(p.close() == 0, f"exit code {p.exit_code}")
 
 
