@@ -1521,8 +1521,9 @@ def check_copy_timing(pieces, dot_ms, gaps):
         kinds.add(kind)
     detail = (f"{sum(broken)} dropouts; marks {[round(x, 1) for x in pieces[::2]]} ms, "
               f"gaps {[round(x, 1) for x in pieces[1::2]]} ms")
-    if len(short_err) < 20 or len(long_err) < 3 or not {1, 2} <= kinds:
-        # As with the demo's timing: a server starved throughout is the machine's, not the program's.
+    # As with the demo's timing: a server starved throughout is the machine's, not the
+    # program's; its silences, unseen in the gaps, would stretch them too.
+    if len(short_err) < 20 or len(long_err) < 3 or not {1, 2} <= kinds or sum(broken) > 2 * len(short_err):
         raise h.E2ESkip(f"the sound server dropped out too often to time the Morse ({len(short_err)} clean "
                         f"marks, {len(long_err)} clean long gaps); {detail}")
     # A sound server that runs dry plays silence meanwhile and the rest of the text that
