@@ -7,6 +7,7 @@
 #   e2e.py run CASE --exe build/velkaro --build build [--keep DIR]
 #   e2e.py screenshots OUTDIR --exe build/velkaro --build build
 import argparse
+import array
 import ctypes
 import errno
 import math
@@ -1338,6 +1339,354 @@ def case_english(exe, build, keep):
         shutil.rmtree(home, ignore_errors=True)
 
 
+# ---- copy practice ----------------------------------------------------------------------
+
+MODE_LEFT = (620, 46)  # one step left of the oscillator is copy practice
+COPY_GRID = (0, 124, 590, 470)  # the result's characters
+COPY_LESSON_LINE = (0, 492, 590, 550)  # under the legend: the weakest, then the lesson's line
+COPY_RIGHT_GREEN = (0x00, 0x8A, 0x2E)
+COPY_WRONG_RED = (0xC8, 0x10, 0x2E)
+
+WABUN = {"ン": ".-.-.", "タ": "-.", "ウ": "..-", "ト": "..-..", "ル": "-.--.", "シ": "--.-.", "゛": ".."}
+WABUN_BY_CODE = {code: kana for kana, code in WABUN.items()}
+ROMAJI = {"ン": "nn", "タ": "ta", "ウ": "u", "ト": "to", "ル": "ru", "シ": "shi", "゛": "@"}
+SHIFTED = {"@": "at"}  # typed with Shift held on the server's (US) keymap
+
+
+def farnsworth_gaps(cpm, effective_cpm):
+    """The gaps between characters and between groups, ms: t = (60c - 37.2s) / (s c) s with c
+    and s in words a minute, stretched over 3 and 7 of its 19 parts."""
+    c, s = cpm / 5, effective_cpm / 5
+    t = 1000 * (60 * c - 37.2 * s) / (s * c)
+    return 3 * t / 19, 7 * t / 19
+
+
+def type_keys(p, text):
+    """Types the text through XTEST: letters, digits and spaces as keys, '@' with Shift."""
+    for ch in text:
+        name = "space" if ch == " " else SHIFTED.get(ch, ch)
+        if ch in SHIFTED:
+            p.key_down("Shift_L")
+        p.key_down(name)
+        p.key_up(name)
+        if ch in SHIFTED:
+            p.key_up("Shift_L")
+
+
+class LiveMorse:
+    """Reads Morse out of the recording while it grows: 5 ms windows, loud or quiet, marks of
+    one dot or three, a character ended by a silence of more than two dots, a new group by a
+    silence longer than the middle of the character and group gaps. Holes shorter than two
+    thirds of a dot (a starved sound server) are bridged: a gap inside a character, a dot
+    long, reads a window or two shorter at most."""
+
+    WINDOW = h.AUDIO_RATE // 200
+
+    def __init__(self, path, dot_ms, char_gap_ms, word_gap_ms, table):
+        self.path, self.table = path, table
+        self.dot = dot_ms / 5.0  # in windows
+        self.word_gap = (char_gap_ms + word_gap_ms) / 2 / 5.0
+        self.read_bytes, self.peak = 0, 0
+        self.rest = array.array("h")
+        self.loud = []  # one flag a window
+        self.code, self.mark_start, self.quiet_start = "", None, 0
+        self.characters = []  # (character, whether it begins a group)
+        self.pending_group = False
+        self.bridged_from = 0
+
+    def poll(self):
+        """Takes in what was recorded since; returns the characters that ended meanwhile."""
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.read_bytes)
+                data = f.read()
+        except FileNotFoundError:
+            return []
+        data = data[:len(data) // 2 * 2]
+        self.read_bytes += len(data)
+        samples = array.array("h")
+        samples.frombytes(data)
+        self.rest.extend(samples)
+        done, at = [], 0
+        while len(self.rest) - at >= self.WINDOW:
+            chunk = self.rest[at:at + self.WINDOW]
+            at += self.WINDOW
+            level = max(max(chunk), -min(chunk))
+            self.peak = max(self.peak, level)
+            self.step(level > max(300, self.peak / 10), done)
+        del self.rest[:at]
+        return done
+
+    def step(self, loud, done):
+        now = len(self.loud)
+        self.loud.append(loud)
+        if loud:
+            if self.mark_start is None:
+                bridged = now - self.quiet_start < self.dot * 2 / 3 and self.code
+                if bridged:  # a hole in the mark: the mark goes on
+                    self.mark_start = self.bridged_from
+                    self.code = self.code[:-1]
+                else:
+                    self.mark_start = now
+            return
+        if self.mark_start is not None:
+            self.bridged_from = self.mark_start
+            self.code += "." if now - self.mark_start < 2 * self.dot else "-"
+            self.mark_start, self.quiet_start = None, now
+            return
+        quiet = now - self.quiet_start
+        if self.code and quiet > 2.5 * self.dot:
+            ch = self.table.get(self.code, f"<{self.code}>")
+            self.characters.append((ch, self.pending_group))
+            done.append((ch, self.pending_group))
+            self.code, self.pending_group = "", False
+        if self.characters and not self.code and quiet > self.word_gap:
+            self.pending_group = True
+
+    def quiet_ms(self):
+        """How long it has been quiet at the recording's end, ms."""
+        if self.mark_start is not None or not self.characters:
+            return 0.0
+        return (len(self.loud) - self.quiet_start) * 5.0
+
+    def text(self):
+        return "".join((" " if group else "") + ch for ch, group in self.characters)
+
+
+def copy_practice_program(exe, build, display, keep, pulse, config, lesson, effective_cpm):
+    """The program set to copy practice's Koch lessons at a lesson and effective speed."""
+    p = h.Program(exe, build, display, config=config, keep=keep, audio_env=pulse.env())
+    with open(preferences_path(p), "w") as f:
+        f.write(f"[copy]\nmaterial = koch\nlesson = {lesson}\neffective_cpm = {effective_cpm}\n")
+    return p
+
+
+def start_copy_recording(pulse):
+    """Starts the recorder and waits until it records: the text's first character must not
+    go by before a slow start on a busy machine."""
+    pulse.start_recording()
+    fifth = 2 * h.AUDIO_RATE // 5  # bytes: a fifth of a second of 16-bit samples
+    h.wait_for(lambda: os.path.exists(pulse.raw) and os.path.getsize(pulse.raw) >= fifth, 20,
+               what="the recorder to record")
+
+
+def copy_along(p, pulse, dot_ms, gaps, table, answer_for, stop_when=None, limit_s=110):
+    """Goes to copy practice, records, starts a text with Return and types each character as
+    it is heard from the sound (answer_for(index, character) gives the keys), a space before
+    each new group. Returns the live reader when the text has ended (a silence longer than
+    any gap) or stop_when (the reader) holds."""
+    p.click(*MODE_LEFT)
+    p.move(300, 150)
+    time.sleep(0.3)
+    start_copy_recording(pulse)
+    live = LiveMorse(pulse.raw, dot_ms, gaps[0], gaps[1], table)
+    p.press("Return", hold=0.05)
+    deadline = time.monotonic() + limit_s
+    while True:
+        for ch, new_group in live.poll():
+            if ch.startswith("<"):  # no character: left for the sent text to tell (a dropout?)
+                continue
+            type_keys(p, (" " if new_group else "") + answer_for(len(live.characters) - 1, ch))
+        if live.quiet_ms() > gaps[1] + 1500:
+            return live
+        if stop_when and stop_when(live):
+            return live
+        check(time.monotonic() < deadline, f"the text had not ended after {limit_s} s; heard {live.text()!r}")
+        p.check_running()
+        time.sleep(0.02)
+
+
+def sound_pieces(samples, hz):
+    """The marks and gaps of the whole recording in turn, ms, to the sample (h.sine_edges)."""
+    marks, spaces = h.sine_edges(samples, hz)
+    return [x for pair in zip(marks, spaces + [None]) for x in pair if x is not None]
+
+
+def check_copy_timing(pieces, dot_ms, gaps):
+    """Each length in the recording against what the spacing asks: marks of one and three
+    dots and a dot inside a character to 2 ms, the stretched gaps between characters and
+    groups to a few ms. Pieces broken by a starved sound server, and the lengths beside
+    them, are left out; too few left skips the case (checked last, after all else)."""
+    broken = [x < dot_ms / 2 for x in pieces]
+    clean = [not any(broken[max(i - 1, 0):i + 2]) for i in range(len(pieces))]
+    wanted_gaps = (dot_ms, gaps[0], gaps[1])
+    short_err, long_err, kinds = [], [], set()
+    for i, x in enumerate(pieces):
+        if not clean[i]:
+            continue
+        if i % 2 == 0:
+            short_err.append(min((x - n * dot_ms for n in (1, 3)), key=abs))
+            continue
+        kind = min(range(3), key=lambda k: abs(x - wanted_gaps[k]))
+        (short_err if kind == 0 else long_err).append(x - wanted_gaps[kind])
+        kinds.add(kind)
+    detail = (f"{sum(broken)} dropouts; marks {[round(x, 1) for x in pieces[::2]]} ms, "
+              f"gaps {[round(x, 1) for x in pieces[1::2]]} ms")
+    # As with the demo's timing: a server starved throughout is the machine's, not the
+    # program's; its silences, unseen in the gaps, would stretch them too.
+    if len(short_err) < 20 or len(long_err) < 3 or not {1, 2} <= kinds or sum(broken) > 2 * len(short_err):
+        raise h.E2ESkip(f"the sound server dropped out too often to time the Morse ({len(short_err)} clean "
+                        f"marks, {len(long_err)} clean long gaps); {detail}")
+    # A sound server that runs dry plays silence meanwhile and the rest of the text that
+    # much later: in a mark that shows as a hole, in a gap it only lengthens the gap. So the
+    # long gaps, which catch more of those, are held to a few ms.
+    for what, errors, within, typical in (("marks and gaps inside characters", short_err, 2.0, 1.0),
+                                          ("gaps between characters and groups", long_err, 5.0, 2.0)):
+        off = sorted(round(e, 1) for e in errors if abs(e) > within)
+        median = sorted(abs(e) for e in errors)[len(errors) // 2]
+        check(len(off) <= len(errors) // 4 and median <= typical,
+              f"{what}: median error {median:.2f} ms, off by more than {within} ms: {off}; {detail}")
+        print(f"{what}: {len(errors)} clean, median error {median:.2f} ms, {len(off)} off by more than "
+              f"{within} ms")
+
+
+def check_sent_as_heard(row, heard, pieces, dot_ms, gaps):
+    """The session's sent text is what the sound said. A hole longer than the bridging in a
+    recording with dropouts can split a dash into dots: where the two differ then, and the
+    timing holds where the recording shows it, the case is skipped, not failed."""
+    sent = row["sent_text"]
+    if sent == heard:
+        return
+    dropouts = sum(x < dot_ms / 2 for x in pieces)
+    check(dropouts, f"sent_text {sent!r}, the sound said {heard!r}, with no dropout in the recording")
+    check_copy_timing(pieces, dot_ms, gaps)
+    raise h.E2ESkip(f"the sound server dropped out ({dropouts} times) inside marks too long to read across: "
+                    f"heard {heard!r}, the program sent {sent!r}")
+
+
+def copy_colours(shot, box, colour, near=40):
+    """Pixels in the box within `near` of the colour on every channel (text's core strokes)."""
+    x0, y0, x1, y1 = box
+    return sum(1 for x in range(x0, x1) for y in range(y0, y1)
+               if all(abs(a - b) <= near for a, b in zip(shot.pixel(x, y), colour)))
+
+
+def copy_sessions(p):
+    import sqlite3
+    db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
+    db.row_factory = sqlite3.Row
+    rows = [dict(r) for r in db.execute("SELECT * FROM sessions WHERE mode = 4 ORDER BY id")]
+    for row in rows:
+        row["chars"] = [tuple(r) for r in db.execute(
+            "SELECT ch, result, response_ms FROM char_results WHERE session_id = ? ORDER BY rowid", (row["id"],))]
+    db.close()
+    return rows
+
+
+def check_copy_row(row, sent, typed, right, lesson, effective_cpm):
+    """The session kept for a judged text: what was sent and typed, the count right, and a
+    response time for each character typed right while the text sounded."""
+    detail = {k: row[k] for k in ("sent_text", "typed_text", "chars_total", "chars_right", "lesson",
+                                  "effective_cpm", "material")}
+    check(row["sent_text"] == sent, f"sent_text {row['sent_text']!r}, the sound said {sent!r}")
+    check(row["typed_text"] == typed, f"typed_text {row['typed_text']!r}, typed {typed!r}")
+    total = len(sent.replace(" ", ""))
+    check((row["chars_total"], row["chars_right"]) == (total, right),
+          f"{row['chars_right']} of {row['chars_total']} right, wanted {right} of {total}; {detail}")
+    check((row["material"], row["lesson"], row["effective_cpm"]) == ("koch", lesson, effective_cpm), f"{detail}")
+    chars = row["chars"]
+    check([c for c, _, _ in chars] == list(sent.replace(" ", "")), f"characters judged {chars}")
+    # The last character can only be typed once the text has ended, which no longer counts
+    # as while it sounded; every other one typed right was typed as it was heard.
+    responses = [ms for _, result, ms in chars[:-1] if result == "right"]
+    check(len(responses) >= right - 1 and None not in responses,
+          f"right characters without a response time: {chars}")
+    median = sorted(responses)[len(responses) // 2]
+    # Typed as each was heard: a fraction of a second after its sound, not seconds.
+    check(median < 1500, f"median response {median:.0f} ms; {chars}")
+    return median
+
+
+def case_copy_koch_farnsworth(exe, build, keep):
+    """Copy practice, Koch lesson 5 at 100 chars/min with the whole running at 50 (a minute's
+    text) through the real sound server: the Morse read from the recording has marks of the
+    character speed's dot and the Farnsworth gaps to the ms; it is typed back as it is heard,
+    one character changed, and Return judges it: the result marks one wrong and offers the
+    next lesson, which Return takes; the session keeps what was sent and typed."""
+    cpm, effective, lesson, hz = 100, 50, 5, 440
+    dot, gaps = 6000.0 / cpm, farnsworth_gaps(cpm, effective)
+    config = "\n".join(["1", "1.000000", "0", str(hz), str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
+    changed = 2  # the third character heard is answered with another letter
+
+    def answer(i, ch):
+        return ("m" if ch == "K" else "k") if i == changed else ch.lower()
+
+    with h.Display() as display, h.PulseServer() as pulse:
+        with copy_practice_program(exe, build, display, keep, pulse, config, lesson, effective) as p:
+            live = copy_along(p, pulse, dot, gaps, h.LATIN_BY_CODE, answer)
+            heard = live.text()
+            samples = pulse.stop_recording()
+            p.press("Return", hold=0.05)  # judges
+            time.sleep(0.5)
+            result = p.screenshot("copy-result")
+            p.press("Return", hold=0.05)  # the next lesson offered
+            time.sleep(0.5)
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            rows = copy_sessions(p)
+            with open(preferences_path(p)) as f:
+                prefs = f.read()
+        print(f"heard {heard!r}")
+        check(rows, "no copy session in history.db")
+        pieces = sound_pieces(samples, hz)
+        check_sent_as_heard(rows[0], heard, pieces, dot, gaps)
+        letters = heard.replace(" ", "")
+        typed = "".join(c if c == " " else answer(i, c).upper()
+                        for i, c in zip(letter_numbers(heard), heard))
+        median = check_copy_row(rows[0], heard, typed, len(letters) - 1, lesson, effective)
+        check(set(letters) <= set("KMURES") and len(letters) >= effective,
+              f"a minute of lesson 5 at {effective} chars/min sent {heard!r}")
+        check(copy_colours(result, COPY_GRID, COPY_WRONG_RED) > 0, "no character marked wrong in the result")
+        check(copy_colours(result, COPY_GRID, COPY_RIGHT_GREEN) > 0, "no character marked right in the result")
+        check(copy_colours(result, COPY_LESSON_LINE, COPY_RIGHT_GREEN) > 0, "the next lesson was not offered")
+        check(re.search(r"^lesson = 6$", prefs, re.M), f"Return did not take lesson 6: {prefs!r}")
+        print(f"{len(letters)} characters copied, median response {median:.0f} ms")
+        check_copy_timing(pieces, dot, gaps)
+
+
+def letter_numbers(text):
+    """For each character of the text, its number among the letters (spaces: None)."""
+    numbers, n = [], 0
+    for c in text:
+        numbers.append(None if c == " " else n)
+        n += c != " "
+    return numbers
+
+
+def case_copy_kana_romaji(exe, build, keep):
+    """Copy practice in kana (Koch lesson 6: ン タ ウ ト ル シ ゛) through the real sound
+    server: the Wabun read from the recording is typed back in romaji as it is heard (nn, ta,
+    u, to, ru, shi, and @ for ゛), Escape stops the text in a gap between groups, and the
+    session keeps every character sent right, typed as the kana sent."""
+    cpm, effective, lesson, hz = 100, 40, 6, 440
+    dot, gaps = 6000.0 / cpm, farnsworth_gaps(cpm, effective)
+    config = "\n".join(["1", "1.000000", "0", str(hz), str(cpm), "1.000000", "1"] + DEFAULT_CONFIG[7:]) + "\n"
+
+    def enough(live):  # well into a gap between groups, after a dozen characters
+        return len(live.characters) >= 12 and live.quiet_ms() > gaps[0] + 350
+
+    with h.Display() as display, h.PulseServer() as pulse:
+        with copy_practice_program(exe, build, display, keep, pulse, config, lesson, effective) as p:
+            live = copy_along(p, pulse, dot, gaps, WABUN_BY_CODE, lambda i, ch: ROMAJI[ch], enough)
+            p.press("Escape", hold=0.05)
+            time.sleep(0.5)
+            samples = pulse.stop_recording()
+            heard = live.text()
+            result = p.screenshot("copy-result")
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            rows = copy_sessions(p)
+        print(f"heard {heard!r}")
+        check(len(rows) == 1, f"copy sessions {rows}")
+        pieces = sound_pieces(samples, hz)
+        check_sent_as_heard(rows[0], heard, pieces, dot, gaps)
+        median = check_copy_row(rows[0], heard, heard, len(heard.replace(" ", "")), lesson, effective)
+        check(copy_colours(result, COPY_GRID, COPY_RIGHT_GREEN) > 0, "no character marked right in the result")
+        check(copy_colours(result, COPY_GRID, COPY_WRONG_RED) == 0, "a character marked wrong in the result")
+        check(copy_colours(result, COPY_LESSON_LINE, COPY_RIGHT_GREEN) == 0,
+              "the next lesson offered after a text stopped early")
+        print(f"{len(heard.replace(' ', ''))} kana copied in romaji, median response {median:.0f} ms")
+        check_copy_timing(pieces, dot, gaps)
+
+
 CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
@@ -1369,6 +1718,8 @@ CASES = {
     "end_display_lost": end_runs(END_DISPLAY_LOST),
     "end_window_gone": end_runs(END_WINDOW_GONE),
     "end_asked_to_quit": end_runs(END_ASKED),
+    "copy_koch_farnsworth": case_copy_koch_farnsworth,
+    "copy_kana_romaji": case_copy_kana_romaji,
 }
 NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 
