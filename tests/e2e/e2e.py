@@ -1341,7 +1341,7 @@ def case_english(exe, build, keep):
 
 # ---- copy practice ----------------------------------------------------------------------
 
-MODE_LEFT = (620, 46)  # one step left of the oscillator is copy practice
+MODE_LEFT = (620, 46)  # two steps left of the oscillator is copy practice (one is echo)
 COPY_GRID = (0, 124, 590, 470)  # the result's characters
 COPY_LESSON_LINE = (0, 492, 590, 550)  # under the legend: the weakest, then the lesson's line
 COPY_RIGHT_GREEN = (0x00, 0x8A, 0x2E)
@@ -1475,6 +1475,7 @@ def copy_along(p, pulse, dot_ms, gaps, table, answer_for, stop_when=None, limit_
     it is heard from the sound (answer_for(index, character) gives the keys), a space before
     each new group. Returns the live reader when the text has ended (a silence longer than
     any gap) or stop_when (the reader) holds."""
+    p.click(*MODE_LEFT)
     p.click(*MODE_LEFT)
     p.move(300, 150)
     time.sleep(0.3)
