@@ -220,11 +220,18 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     for (const JudgedLine& line : judged) judgedShown += line.size();
     const bool cut = judgedShown < score.chars.size();
 
+    const std::string heading = title.empty() ? std::string(_(words::cardTitle)) : title;
+    const std::string setText = setCpm > 0 ? format(_(words::setSpeed), setCpm) : std::string();
+    // A long title leaves no room for the set speed beside it: that goes on a line of its own.
+    constexpr int titleGap = 16;
+    const bool setBelow = !setText.empty() && widthOf(heading, large) + titleGap + widthOf(setText, little) >
+                                                  cardInnerRight - cardInnerLeft;
+
     const int judgedHeight =
         judged.empty() ? 0 : cardSmallRow + static_cast<int>(judged.size()) * cardRow + cardGap;
-    const int height = 2 * cardPadding + cardRow + cardGap + cardRow + shareBarHeight + 2 * cardGap +
-                       static_cast<int>(rows.size()) * cardRow + cardGap + cardRow + cardGap + judgedHeight +
-                       cardSmallRow;
+    const int height = 2 * cardPadding + cardRow + (setBelow ? cardSmallRow : 0) + cardGap + cardRow +
+                       shareBarHeight + 2 * cardGap + static_cast<int>(rows.size()) * cardRow + cardGap +
+                       cardRow + cardGap + judgedHeight + cardSmallRow;
     const int top = std::max(0, (areaHeight - height) / 2);
     const int bottom = top + height;
 
@@ -237,10 +244,15 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     kit::drawBox(cardLeft, top, cardRight, bottom, border, false);
 
     int y = top + cardPadding;
-    write(cardInnerLeft, y, title.empty() ? std::string(_(words::cardTitle)) : title, ink, large);
-    if (setCpm > 0)
-        writeRight(cardInnerRight, y + smallDrop, format(_(words::setSpeed), setCpm), muted, little);
-    y += cardRow;
+    write(cardInnerLeft, y, heading, ink, large);
+    if (setBelow) {
+        y += cardRow;
+        writeRight(cardInnerRight, y, setText, muted, little);
+        y += cardSmallRow;
+    } else {
+        if (!setText.empty()) writeRight(cardInnerRight, y + smallDrop, setText, muted, little);
+        y += cardRow;
+    }
     kit::drawLine(cardInnerLeft, y, cardInnerRight - 1, y, faint, 1);
     y += cardGap;
 

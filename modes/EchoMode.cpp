@@ -264,6 +264,9 @@ void EchoMode::scoreRun() {
         if (c.verdict == CharVerdict::right) ++score.charsRight;
     }
     score.weakest = weakestCharacters(score.chars);
+    // Each item is keyed as one word and the hand's pause after it ends the try: the only
+    // word gaps in the run are the ones it was laid out with, no figure of the hand's.
+    score.wordGapDots = NAN;
     // A run's speed is the hand's own, not the time the run took with its pauses.
     score.effectiveCpm = NAN;
     score.effectiveWpm = NAN;

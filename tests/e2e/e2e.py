@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1129,6 +1130,249 @@ def case_scored_into_history(exe, build, keep):
         check(sorted(os.listdir(p.tmp)) == before, "an export to a folder wrote something")
 
 
+# ---- echo practice: an item heard, keyed back -------------------------------------------------
+
+MODE_LEFT = (620, 46)  # the mode row's left arrow: from the oscillator, one click is echo, two copy
+ECHO_CONFIG = "1\n1.000000\n0\n440\n60\n1.000000\n0\n0\n0\n0\n0\n"  # Latin, a 440 Hz sine, 60 chars/min
+ECHO_LESSON = 1  # Koch's first two characters, K and M
+
+
+def echo_preferences(program, lesson=ECHO_LESSON, effective_cpm=60):
+    with open(preferences_path(program), "a") as f:
+        f.write(f"[copy]\nmaterial = koch\nlesson = {lesson}\neffective_cpm = {effective_cpm}\n")
+
+
+def morse_marks(text, unit, codes=h.LATIN):
+    """Each mark of the text keyed by the book, (start, end) in seconds from the first: a
+    unit between marks, three between letters and seven between words. Also the end of the
+    gap after the last letter."""
+    marks, t = [], 0.0
+    for letter in text:
+        if letter == " ":
+            t += 4 * unit
+            continue
+        for element in codes[letter]:
+            length = unit if element == "." else 3 * unit
+            marks.append((t, t + length))
+            t += length + unit
+        t += 2 * unit
+    return marks, t
+
+
+def pitch(samples):
+    """A tone's frequency in Hz from the median period between its rising zero crossings:
+    a hole in the tone lengthens one period, not the median."""
+    rising = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    periods = sorted(b - a for a, b in zip(rising, rising[1:]))
+    return h.AUDIO_RATE / periods[len(periods) // 2] if periods else 0.0
+
+
+class SinkTones:
+    """The tones in the null sink's recording, read while it grows: parec writes the raw
+    samples as they come. Each tone is (first, end) in samples, with its pitch; a dip under
+    50 ms (the sound server starved for a moment) does not split one."""
+
+    window = 220  # samples a peak is taken over, 5 ms
+    bridge = 10   # windows
+
+    def __init__(self, pulse):
+        self.path = pulse.raw
+        self.offset = 0
+        self.samples = []
+        self.peaks = []
+        self.pitches = {}  # by (first, end): a tone over is not measured again
+
+    def read(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except FileNotFoundError:
+            return
+        data = data[:len(data) // 2 * 2]
+        self.offset += len(data)
+        self.samples += struct.unpack(f"<{len(data) // 2}h", data)
+        for i in range(len(self.peaks) * self.window, len(self.samples) - self.window + 1, self.window):
+            chunk = self.samples[i:i + self.window]
+            self.peaks.append(max(max(chunk), -min(chunk)))
+
+    def tones(self):
+        """(first, end, hz) of each tone so far."""
+        loudest = max(self.peaks, default=0)
+        if loudest < 2000:
+            return []
+        level = loudest / 4
+        runs, start, quiet = [], None, 0
+        for k, peak in enumerate(self.peaks):
+            if peak > level:
+                if start is None:
+                    start = k
+                elif quiet:
+                    quiet = 0
+            elif start is not None:
+                quiet += 1
+                if quiet > self.bridge:
+                    runs.append((start, k - quiet + 1))
+                    start, quiet = None, 0
+        found = []
+        for a, b in runs:
+            first, end = a * self.window, b * self.window
+            if (first, end) not in self.pitches:
+                self.pitches[(first, end)] = pitch(self.samples[first:end])
+            found.append((first, end, self.pitches[(first, end)]))
+        return found
+
+    def summary(self):
+        """The tones so far, for a failure's message: start s, length ms and pitch each."""
+        return ", ".join(f"{a / h.AUDIO_RATE:.2f} s {ms(b - a):.0f} ms {hz:.0f} Hz" for a, b, hz in self.tones())
+
+
+def bursts_at(tones, hz, apart):
+    """The tones near hz, in runs that silences of `apart` s or more part."""
+    runs = []
+    for first, end, heard in tones:
+        if abs(heard - hz) > 0.1 * hz:
+            continue
+        if runs and first - runs[-1][-1][1] < apart * h.AUDIO_RATE:
+            runs[-1].append((first, end))
+        else:
+            runs.append([(first, end)])
+    return runs
+
+
+def wait_burst(sink, after, hz=440, quiet=2.5, timeout=30.0):
+    """Waits for the first run of tones near hz from sample `after` on to be over (quiet s of
+    silence after it); returns it. A pause shorter than that, such as a sound server starved
+    on a busy machine may leave inside one, does not end it."""
+    def done():
+        sink.read()
+        runs = bursts_at([t for t in sink.tones() if t[0] >= after], hz, apart=quiet)
+        if runs and (len(runs) > 1 or len(sink.samples) - runs[0][-1][1] >= quiet * h.AUDIO_RATE):
+            return runs[0]
+        return None
+    try:
+        return h.wait_for(done, timeout, interval=0.1, what=f"a sound after {after / h.AUDIO_RATE:.2f} s to end")
+    except h.E2EError as late:
+        raise h.E2EError(f"{late}; heard {sink.summary()}") from None
+
+
+def read_morse(marks, dot_ms):
+    """Latin letters from marks (first, end) in samples, or None where the marks are not
+    Morse by the book (a hole in the sound breaks its lengths) or a code is none: marks of
+    one and three dots, gaps of one inside a letter and three between letters."""
+    length = [(b - a) * 1000.0 / h.AUDIO_RATE for a, b in marks]
+    gaps = [(c - b) * 1000.0 / h.AUDIO_RATE for (_, b), (c, _) in zip(marks, marks[1:])]
+    detail = f"marks {[round(x) for x in length]} ms, gaps {[round(x) for x in gaps]} ms"
+    if any(min(abs(x - n * dot_ms) for n in (1, 3)) > 0.35 * dot_ms for x in length + gaps):
+        return None, detail
+    codes, code = [], ""
+    for i, mark in enumerate(length):
+        code += "-" if mark > 2 * dot_ms else "."
+        if i == len(gaps) or gaps[i] > 2 * dot_ms:
+            codes.append(code)
+            code = ""
+    if any(c not in h.LATIN_BY_CODE for c in codes):
+        return None, detail
+    return "".join(h.LATIN_BY_CODE[c] for c in codes), detail
+
+
+def hear_item(sink, after, letters, dot):
+    """The item the program sounds from sample `after` on, read from the recording. A sound
+    server starved on a busy machine leaves holes in a tone: an item that does not read as
+    the lesson's letters by the book is waited for again, as the program sounds it once
+    more when nothing is keyed for a while. Returns the item and the sample its sound ends at."""
+    heard = []
+    for _ in range(4):
+        burst = wait_burst(sink, after)
+        item, detail = read_morse(burst, dot * 1000)
+        heard.append(f"{item} ({detail})")
+        if item and set(item) <= set(letters):
+            print(f"heard {item}: {detail}")
+            return item, burst[-1][1]
+        after = burst[-1][1] + h.AUDIO_RATE
+    raise h.E2EError(f"no item of {letters} heard: {' | '.join(heard)}; all heard: {sink.summary()}")
+
+
+def key_back(p, sink, text, dot):
+    """Keys the text on Z by the book, starting a little later than now (the keyer has to
+    start first, on a busy machine too). Returns once the last mark is over, with the
+    recording's length then and a second more: the program's next sound starts after that
+    (its answer comes at the hand's word gap, its next sound a second and more later), and
+    its tone under the hand has ended, however late the recording runs."""
+    marks, _ = morse_marks(text, dot)
+    t0 = time.monotonic() + 0.4
+    key_along(p, t0, marks)
+    sink.read()
+    return len(sink.samples) + h.AUDIO_RATE
+
+
+def case_echo_keyed_back(exe, build, keep):
+    """Echo practice through the real sound driver (a PulseAudio null sink): the first item is
+    read from the sound itself and keyed back right through XTEST, and a tick a fifth above
+    answers it; the second is keyed back with one character changed, and it sounds again with
+    no tick. Escape then ends the run on its card, and history.db keeps the echo session (mode
+    5) with both tries in order as read, and each item's last try scored."""
+    import sqlite3
+    dot = 0.1  # 60 characters a minute
+    lesson = "KM"
+    with h.Display() as display, h.PulseServer() as pulse:
+        program = h.Program(exe, build, display, config=ECHO_CONFIG, keep=keep, audio_env=pulse.env(),
+                            args=["--seed", 20261214])
+        echo_preferences(program)
+        with program as p:
+            p.click(*MODE_LEFT)
+            p.move(300, 150)
+            time.sleep(0.3)
+            pulse.start_recording()
+            sink = SinkTones(pulse)
+            time.sleep(0.5)
+            p.press("Return", hold=0.05)
+            first, _ = hear_item(sink, 0, lesson, dot)
+            right_keyed = key_back(p, sink, first, dot)
+            second, _ = hear_item(sink, right_keyed, lesson, dot)
+            wrong = ("M" if second[0] == "K" else "K") + second[1:]
+            wrong_keyed = key_back(p, sink, wrong, dot)
+            # Wrong: the item again, which shows the try was judged; then Escape ends the run.
+            again = wait_burst(sink, wrong_keyed, quiet=0.0)
+            p.press("Escape", hold=0.05)
+            time.sleep(0.5)
+            check(card_shown(p.screenshot("echo-card")), "no result card after Escape")
+            sink.read()
+            tones = sink.tones()
+            pulse.stop_recording()
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            db = sqlite3.connect(os.path.join(p.folder, "config", "history.db"))
+            sessions = db.execute("SELECT id, mode, alphabet, speed_cpm, sent_text, chars_total, chars_right, "
+                                  "lesson, material, effective_cpm, word_gap_dots FROM sessions").fetchall()
+            tries = db.execute("SELECT session_id, ordinal, item, keyed_text, right FROM echo_tries "
+                               "ORDER BY ordinal").fetchall()
+            chars = db.execute("SELECT ch, result FROM char_results ORDER BY rowid").fetchall()
+            events = db.execute("SELECT COUNT(*) FROM key_events").fetchone()[0]
+            db.close()
+            # A tick a fifth above the tone answers the right try, none the wrong one.
+            ticks = [a for a, _, hz in tones if abs(hz - 660) < 110]
+            item_two = [a for a, _, hz in tones if a >= right_keyed and abs(hz - 440) < 44][0]
+            print(f"kept tries {tries}; heard {sink.summary()}")
+            check(any(right_keyed - h.AUDIO_RATE <= a < item_two for a in ticks),
+                  f"no tick after the right try; heard {sink.summary()}")
+            check(not any(wrong_keyed - h.AUDIO_RATE <= a < again[0][0] for a in ticks),
+                  f"a tick after the wrong try; heard {sink.summary()}")
+    check(len(sessions) == 1, f"sessions {sessions}")
+    sid, mode, alphabet, speed, sent, total, right, kept_lesson, material, effective, word_gap = sessions[0]
+    # Each item is keyed as one word: no word gap of the hand's is measured.
+    check((mode, alphabet, speed, kept_lesson, material, effective, word_gap) ==
+          (5, "latin", 60, ECHO_LESSON, "koch", 60, None), f"session {sessions[0]}")
+    check(tries == [(sid, 1, first, first, 1), (sid, 2, second, wrong, 0)],
+          f"echo tries {tries}, keyed {first!r} right then {wrong!r} for {second!r}")
+    check(sent == f"{first} {second}", f"sent text {sent!r}")
+    wanted = [(c, "right") for c in first] + [(second[0], "wrong")] + [(c, "right") for c in second[1:]]
+    check(chars == wanted and (total, right) == (len(wanted), len(wanted) - 1),
+          f"{right} of {total} right; characters {chars}")
+    keyed_marks = sum(len(h.LATIN[c]) for c in first + wrong)
+    check(events == 2 * keyed_marks, f"{events} key events for {keyed_marks} marks keyed")
+    print(f"keyed {first} back for {first}, then {wrong} for {second}: kept as {tries}")
+
+
 def held_open_env(release):
     """The environment that holds back a program's first opening of history.db (the
     slow_open shim) until `release` exists. Under AddressSanitizer a library preloaded ahead
@@ -1341,7 +1585,6 @@ def case_english(exe, build, keep):
 
 # ---- copy practice ----------------------------------------------------------------------
 
-MODE_LEFT = (620, 46)  # two steps left of the oscillator is copy practice (one is echo)
 COPY_GRID = (0, 124, 590, 470)  # the result's characters
 COPY_LESSON_LINE = (0, 492, 590, 550)  # under the legend: the weakest, then the lesson's line
 COPY_RIGHT_GREEN = (0x00, 0x8A, 0x2E)
@@ -1713,6 +1956,7 @@ CASES = {
     "board_click_cancels_prompt": case_board_click_cancels_prompt,
     "decoded_into_history": case_decoded_into_history,
     "scored_into_history": case_scored_into_history,
+    "echo_keyed_back": case_echo_keyed_back,
     "second_copy_leaves_history": case_second_copy_leaves_history,
     "stalled_keying": case_stalled_keying,
     "english": case_english,
@@ -1731,16 +1975,7 @@ NEEDS_NO_DISPLAY = {"analysis", "sanitizer_reports"}
 def key_morse(p, text, unit=0.1):
     """Keys the text on Z in exact time: marks of one and three units, a unit between
     them, three between letters and seven between words."""
-    marks, t = [], 0.0
-    for letter in text:
-        if letter == " ":
-            t += 4 * unit
-            continue
-        for element in h.LATIN[letter]:
-            length = unit if element == "." else 3 * unit
-            marks.append((t, t + length))
-            t += length + unit
-        t += 2 * unit
+    marks, t = morse_marks(text, unit)
     t0 = time.monotonic() + 0.1
     stamps = key_along(p, t0, marks)
     time.sleep(max(0.0, t0 + t - time.monotonic()))  # the gap after the last letter
@@ -1810,6 +2045,7 @@ def screenshots_in(exe, build, language, save):
         with program as p:
             key_scored(p, letters, slips, dot, save)
     copy_shots(exe, build, language, save)
+    echo_shots(exe, build, language, save)
 
 
 # Copy practice's shots: Koch lesson 5 sent from a seed, copied along with one character
@@ -1918,6 +2154,59 @@ def copy_shots(exe, build, language, save):
             save(p.screenshot(), "copy_result")
             p.close()
 
+
+# Echo's shots: Koch lesson 2 from a seed whose first items are short. The first is keyed
+# back right, the second with its middle character changed (the shot of a wrong answer),
+# then right, and the third right before Escape ends the run on its card.
+ECHO_SEED = 20261226
+ECHO_SHOT_CPM, ECHO_SHOT_LESSON = 80, 2
+ECHO_LEAD = 0.25  # the program's lead before an item sounds
+
+
+def echo_shots(exe, build, language, save):
+    alphabet = "kana" if language == "ja" else "latin"
+    course = COPY_COURSES[alphabet][:ECHO_SHOT_LESSON + 1]
+    codes = {label: code for label, code, _ in course}
+    groups = koch_groups(ECHO_SEED, len(course), 3 * 7)[:3]
+    items = ["".join(course[i][0] for i in group) for group in groups]
+    sounds = [copy_schedule([group], [code for _, code, _ in course], ECHO_SHOT_CPM, ECHO_SHOT_CPM)[-1]
+              for group in groups]
+    dot = 6.0 / ECHO_SHOT_CPM
+    answer_after = 7 * dot + 1.1  # the answer at the hand's word gap, the next sound a second later
+    # The second item with its middle character changed.
+    wrong = items[1][0] + next(c for c in codes if c != items[1][1]) + items[1][2:]
+    config = f"1\n1.000000\n0\n440\n{ECHO_SHOT_CPM}\n1.000000\n{int(alphabet == 'kana')}\n0\n0\n0\n0\n"
+    with h.Display() as display:
+        program = h.Program(exe, build, display, config=config, args=["--seed", ECHO_SEED], language=language)
+        echo_preferences(program, lesson=ECHO_SHOT_LESSON, effective_cpm=ECHO_SHOT_CPM)
+        with program as p:
+            p.click(*MODE_LEFT)
+            p.move(300, 150)
+            time.sleep(0.3)
+            save(p.screenshot(), "echo")
+
+            def key_after(text, sounding_from, sound):
+                """Keys the text once an item asked for at sounding_from (monotonic s), sound s
+                long, is over; returns when the last mark ends."""
+                marks, _ = morse_marks(text, dot, codes)
+                t0 = sounding_from + ECHO_LEAD + sound + 0.6
+                key_along(p, t0, marks)
+                return t0 + marks[-1][1]
+
+            p.key_down("Return")
+            started = time.monotonic()
+            p.key_up("Return")
+            end = key_after(items[0], started, sounds[0])
+            end = key_after(wrong, end + answer_after, sounds[1])
+            time.sleep(max(0.0, end + 7 * dot + 0.3 - time.monotonic()))
+            save(p.screenshot(), "echo_wrong")
+            end = key_after(items[1], end + answer_after, sounds[1])
+            end = key_after(items[2], end + answer_after, sounds[2])
+            time.sleep(max(0.0, end + 7 * dot + 0.3 - time.monotonic()))
+            p.press("Escape", hold=0.05)
+            time.sleep(0.5)
+            save(p.screenshot(), "echo_card")
+            p.close()
 
 def key_scored(p, letters, slips, dot, save):
     """Keys a text along with slips (index: letter keyed instead, or None for nothing),

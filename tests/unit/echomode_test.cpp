@@ -4,6 +4,7 @@
 // key while an answer is keyed, and a run is kept in the history try by try.
 #include <sqlite3.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -153,14 +154,20 @@ TEST_F(EchoPractice, ARunOfTwentyEndsWithItsScoreAndIsKept) {
     EXPECT_EQ(score.charsRight, score.charsTotal);  // each item's last try
     EXPECT_NEAR(score.dashDotRatio, 3.0, 0.2);
     EXPECT_NEAR(score.lengthRmsDots, 0.0, 0.2);
+    EXPECT_NEAR(score.charGapDots, 3.0, 0.3);
+    // An item is keyed as one word: the run has no word gap of the hand's to show, whatever
+    // lies between its tries.
+    EXPECT_TRUE(std::isnan(score.wordGapDots)) << score.wordGapDots;
 
     harness->stop();
-    const auto session = queryRows("SELECT id, mode, material, lesson, chars_total, chars_right FROM sessions "
-                                   "WHERE mode = 5");
+    const auto session = queryRows(
+        "SELECT id, mode, material, lesson, chars_total, chars_right, word_gap_dots "
+        "FROM sessions WHERE mode = 5");
     ASSERT_EQ(session.size(), 1u);
     EXPECT_EQ(session[0][2], "koch");
     EXPECT_EQ(session[0][3], "1");
     EXPECT_EQ(session[0][4], session[0][5]);
+    EXPECT_EQ(session[0][6], "NULL");
     const auto tries =
         queryRows("SELECT item, keyed_text, right FROM echo_tries WHERE session_id = " + session[0][0] +
                   " ORDER BY ordinal");

@@ -34,6 +34,10 @@ struct Drawn {
     std::string text;
 };
 
+bool overlap(const Drawn& a, const Drawn& b) {
+    return a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
+}
+
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -252,6 +256,21 @@ TEST_F(ViewTest, ASentTextTooLongForTheCardEndsInAnEllipsis) {
     EXPECT_GT(shown, 20u);
     EXPECT_LT(shown, 120u);
     EXPECT_EQ(textsNamed("…").size(), 1u);
+}
+
+// A drill's own title may be long (echo's counts its items): the set speed beside it then
+// takes a line of its own, and nothing on the card runs into anything else.
+TEST_F(ViewTest, ALongTitleLeavesTheSetSpeedClear) {
+    for (const char* title : {"", "反復: 12 / 20 問が一回目で正解", "Echo: 12 of 20 right the first time"}) {
+        SCOPED_TRACE(title);
+        headless::clearDrawLog();
+        drawResultCard(typicalScore(), 60, font, small, title);
+        const std::vector<Drawn> all = texts();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (std::size_t j = i + 1; j < all.size(); ++j)
+                EXPECT_FALSE(overlap(all[i], all[j])) << all[i].text << " and " << all[j].text;
+        EXPECT_EQ(textsNamed("設定 60 字/分").size(), 1u);
+    }
 }
 
 // Mistakes are told by a line as well as by colour: wrong and missed underlined, an extra
@@ -522,10 +541,6 @@ std::vector<CharAccuracy> numberedCopied(int count) {
     std::vector<CharAccuracy> chars = numberedChars(count);
     for (CharAccuracy& c : chars) c.ch[0] = 'k';
     return chars;
-}
-
-bool overlap(const Drawn& a, const Drawn& b) {
-    return a.x < b.right && b.x < a.right && a.y < b.bottom && b.y < a.bottom;
 }
 
 // The squares drawn in the share's colour, by their centres, below the legend.
