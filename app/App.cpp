@@ -180,7 +180,10 @@ void App::tryStarted(const RandomSendMode& send, int id) {
 void App::tryEnded(RandomSendMode& send, int id, TryEnd why) {
     TextScore score = scorer_.finish(send);
     const bool shown = why == TryEnd::ranOut || why == TryEnd::stopped;
-    if (shown && score.charsTotal > 0) card_ = score;
+    if (shown && score.charsTotal > 0) {
+        card_ = score;
+        cardScroll_ = 0;
+    }
     log_->tryEnded(id, std::move(score), kit::millis());
 }
 
@@ -196,6 +199,13 @@ bool App::updateOverlays() {
     if (card_ &&
         std::ranges::any_of(input_.events(), [this](const kit::InputEvent& e) { return closesCard(e); }))
         card_.reset();
+    // The wheel scrolls a long sent text on the card, not the tape under it.
+    if (card_) {
+        const int notches = input_.wheelNotches();
+        cardScroll_ = std::clamp(cardScroll_ - notches, 0,
+                                 std::max(0, resultCardScrollLimit(*card_, settings_.speedCpm, scoreFont_)));
+        input_.dropWheel();
+    }
     if (page_ != Page::none) {
         const KeyContext keys = page_ == Page::help ? KeyContext::helpPage : KeyContext::progressPage;
         if (commandPressed(input_, keys, KeyCommand::closePage)) {
@@ -353,7 +363,7 @@ void App::draw() {
                           }},
                modeState_);
     drawDecoded();
-    if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_);
+    if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_, {}, cardScroll_);
     if (page_ == Page::progress) drawProgressPage(progress_, scoreFont_, smallFont_);
     if (page_ == Page::help) drawHelpPage(sourcesLabel(key_.sources()), mode_, scoreFont_, smallFont_);
     kit::drawImage(practiceAreaWidth, 0, assets_.board.handle,

@@ -213,6 +213,7 @@ private:
     TextScorer scorer_;
     int lastTry_ = 0;  // the last try random send told of: a later visit numbers on from it
     std::optional<TextScore> card_;
+    int cardScroll_ = 0;  // the card's sent text, lines scrolled past
     enum class Page : std::uint8_t { none, help, progress };
     Page page_ = Page::none;  // over the practice area, one at a time
     ProgressData progress_;  // read from the history as the page opens

@@ -27,6 +27,7 @@ constexpr int readoutX = 8;
 constexpr int readoutY = 6;
 constexpr int readoutLine = 18;
 constexpr int readoutWidth = 200;  // left of random send's labels at x 267
+static_assert(readoutY + 3 * readoutLine + 1 == readoutBottom);
 constexpr std::uint8_t readoutBoxAlpha = 170;
 constexpr kit::Colour paperWhite = 0xFFFFFF;
 
@@ -185,8 +186,7 @@ void DecoderView::drawNoteStrip(const Decoder& decoder, FontId small) const {
 
 void DecoderView::drawReadout(const Decoder& decoder, FontId small) const {
     kit::setBlendMode(kit::Blend::alpha, readoutBoxAlpha);
-    kit::drawBox(readoutX - 4, readoutY - 2, readoutX + readoutWidth, readoutY + 3 * readoutLine + 1, paperWhite,
-                 true);
+    kit::drawBox(readoutX - 4, readoutY - 2, readoutX + readoutWidth, readoutBottom, paperWhite, true);
     kit::setBlendMode(kit::Blend::none, 0);
     kit::drawText(readoutX, readoutY, readoutSpeed(decoder), black, small.handle);
     kit::drawText(readoutX, readoutY + readoutLine, readoutDot(decoder), black, small.handle);

@@ -12,6 +12,10 @@
 #include "modes/TapeMark.h"
 #include "morse/Decoder.h"
 
+// The readout's box ends this far down the practice area; what is drawn over the area
+// starts below it.
+inline constexpr int readoutBottom = 61;
+
 class DecoderView {
 public:
     // Characters kept for drawing; older ones go.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,32 +34,103 @@ bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 
 const char* const KeyChooser::prompt =
     N_("Press the key to use as the straight key, or a mouse button over this area");
 
+namespace {
+
+// One UTF-8 character's code point (enough of it to tell scripts apart).
+char32_t codePoint(std::string_view ch) {
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(ch[i])); };
+    if (ch.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+    if (ch.size() == 3) return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+    if (ch.size() == 4)
+        return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+               (byte(3) & 0x3F);
+    return ch.empty() ? 0 : byte(0);
+}
+
+bool isHiragana(char32_t c) { return c >= 0x3041 && c <= 0x309F; }
+bool isKatakana(char32_t c) { return c >= 0x30A0 && c <= 0x30FF; }
+bool isKanji(char32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+bool isLatin(char32_t c) { return c > U' ' && c < 0x80; }
+
+// Characters a line never starts with: small kana, the long vowel mark, closing marks.
+bool endsSomething(char32_t c) {
+    static constexpr std::u32string_view small =
+        U"ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶー、。，．」』）！？：；";
+    return small.find(c) != std::u32string_view::npos;
+}
+// ... and characters a break comes after: punctuation, a closing mark, the particles that
+// end a phrase.
+bool endsPhrase(char32_t c) {
+    static constexpr std::u32string_view marks = U"、。，」』）！？をは";
+    return marks.find(c) != std::u32string_view::npos;
+}
+
+// Whether a line may break between `before` and `after`. Japanese is not broken inside a
+// word: only at a space, after punctuation or a phrase's particle, where kana runs into
+// kanji or katakana, or at a Latin word's edge.
+bool goodBreak(char32_t before, char32_t after) {
+    if (after == U' ' || endsSomething(after)) return false;
+    if (before == U' ' || endsPhrase(before)) return true;
+    if (before == U'「' || before == U'（' || before == U'『') return false;
+    if (after == U'「' || after == U'（' || after == U'『') return true;
+    if (isLatin(before) != isLatin(after)) return true;
+    if (isHiragana(before) && (isKanji(after) || isKatakana(after))) return true;
+    return (isKanji(before) && isKatakana(after)) || (isKatakana(before) && isKanji(after));
+}
+// Where a word must break after all (`next`: the character after `after`, or 0), still
+// not before a mark that ends something nor inside a polite ending.
+bool lastResortBreak(char32_t after, char32_t next) {
+    if (after == U' ' || endsSomething(after)) return false;
+    return !(after == U'ま' && (next == U'す' || next == U'せ' || next == U'し'));
+}
+
+}  // namespace
+
 std::vector<std::string> wrapText(const std::string& text, int maxWidth) {
-    // Japanese breaks anywhere, but reads best after a particle or a comma.
-    static constexpr std::string_view breaksAfter[] = {"、", "。", "を", "は", "）", " "};
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t i = 0;
-    while (i < text.size()) {
+    // The text's characters, each with its code point.
+    std::vector<std::string_view> chars;
+    for (std::size_t i = 0; i < text.size();) {
         std::size_t end = i + 1;
         while (end < text.size() && !startsCharacter(text[end])) ++end;
-        std::string longer = line + text.substr(i, end - i);
-        // A line takes at least one character, however narrow the box.
-        if (line.empty() || kit::measureTextWidth(longer) <= maxWidth) {
+        chars.push_back(std::string_view(text).substr(i, end - i));
+        i = end;
+    }
+    std::vector<char32_t> points;
+    for (std::string_view ch : chars) points.push_back(codePoint(ch));
+    const auto pointAt = [&](std::size_t i) { return i < points.size() ? points[i] : 0; };
+
+    std::vector<std::string> lines;
+    const auto push = [&](std::size_t from, std::size_t to) {
+        std::string line;
+        for (std::size_t i = from; i < to; ++i) line += chars[i];
+        while (!line.empty() && line.back() == ' ') line.pop_back();  // a space at a break is not shown
+        if (!line.empty()) lines.push_back(std::move(line));
+    };
+    std::size_t first = 0;  // the current line's first character
+    std::string line;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        std::string longer = line + std::string(chars[i]);
+        // A line takes at least one character, however narrow the box; spaces never overflow it.
+        if (i == first || points[i] == U' ' || kit::measureTextWidth(longer) <= maxWidth) {
             line = std::move(longer);
-            i = end;
             continue;
         }
-        std::size_t cut = 0;  // after the last good place to break, in the line's second half
-        for (std::string_view mark : breaksAfter)
-            for (std::size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at + 1))
-                if (at + mark.size() > line.size() / 2 && at + mark.size() < line.size())
-                    cut = std::max(cut, at + mark.size());
-        if (cut == 0) cut = line.size();
-        lines.push_back(line.substr(0, cut));
-        line.erase(0, cut);
+        // Break before character `cut`: the last good place in the line, else the last
+        // bearable one, else just here.
+        std::size_t cut = 0;
+        for (std::size_t at = i; at > first && cut == 0; --at)
+            if (goodBreak(points[at - 1], points[at])) cut = at;
+        for (std::size_t at = i; at > first && cut == 0; --at)
+            if (lastResortBreak(points[at], pointAt(at + 1))) cut = at;
+        if (cut == 0) cut = i;
+        push(first, cut);
+        // Spaces at the break belong to neither line.
+        while (cut < chars.size() && points[cut] == U' ') ++cut;
+        first = cut;
+        line.clear();
+        i = cut - 1;  // the next line starts again from the break
     }
-    if (!line.empty()) lines.push_back(std::move(line));
+    push(first, chars.size());
     return lines;
 }
 

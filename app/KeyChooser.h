@@ -40,5 +40,7 @@ private:
     std::string refusal_;
 };
 
-// The text broken into lines no wider than maxWidth in the default font, between characters.
+// The text broken into lines no wider than maxWidth in the default font: at spaces, after
+// punctuation and particles, where the script changes; inside a word only when a line has
+// no such place, and never before a small kana, a closing mark or a polite ending.
 std::vector<std::string> wrapText(const std::string& text, int maxWidth);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DecoderView.h"
 #include "app/KeyChooser.h"
 #include "core/Text.h"
 #include "input/KeyBindings.h"
@@ -35,6 +36,11 @@ constexpr const char* ideal = N_("(ideal %d)");
 constexpr const char* weakest = N_("Weakest");
 constexpr const char* none = N_("none");
 constexpr const char* sentText = N_("Sent text");
+constexpr const char* linesShown = N_("Lines %d–%d of %d (wheel scrolls)");
+constexpr const char* early = N_("early");
+constexpr const char* late = N_("late");
+constexpr const char* textSpeed = N_("Text's own speed");
+constexpr const char* atSet = N_("(at %d set)");
 constexpr const char* more = "…";
 constexpr const char* noFigure = "—";
 constexpr const char* pageTitle = N_("Progress");
@@ -87,15 +93,21 @@ std::string figure(double value, const char* pattern) {
 
 // ---- the result card ----------------------------------------------------------
 
-constexpr int cardWidth = 440;
+constexpr int cardWidth = 520;
 constexpr int cardLeft = (practiceAreaWidth - cardWidth) / 2;
 constexpr int cardRight = cardLeft + cardWidth;
-constexpr int cardPadding = 24;
+constexpr int cardPadding = 20;
 constexpr int cardInnerLeft = cardLeft + cardPadding;
 constexpr int cardInnerRight = cardRight - cardPadding;
 constexpr int cardRow = 30;       // a row in the large font
+constexpr int figureRow = 27;     // a row of the figures' table
 constexpr int cardSmallRow = 20;  // ... in the small one
+constexpr int keyedRow = 18;      // under a line of judged characters, what was keyed for wrong ones
 constexpr int cardGap = 10;       // between the card's parts
+// The card starts below the decoder's readout, which must stay readable beside it, and
+// keeps a margin above the area's foot.
+constexpr int cardTopLeast = readoutBottom + 6;
+constexpr int cardFootMargin = 4;
 constexpr int shadowReach = 6;
 constexpr std::uint8_t shadowAlpha = 28;
 // The figures' table: label, number right-aligned, unit, and a note in the small font.
@@ -105,8 +117,9 @@ constexpr int noteX = unitX + 66;
 constexpr int columnGap = 12;  // at the least, between a label and its number
 constexpr int smallDrop = 7;  // the small font's top below the large one's, on a shared baseline
 constexpr int shareBarHeight = 6;
-constexpr int judgedLinesKept = 3;
 constexpr int groupSpace = 12;
+// A mean start offset within this many dots of nothing is neither early nor late.
+constexpr double earlyLateDots = 0.1;
 
 struct FigureRow {
     const char* label;
@@ -115,18 +128,30 @@ struct FigureRow {
     std::string note;
 };
 
-std::vector<FigureRow> figureRows(const TextScore& score) {
+// Early or late by the mean offset's sign, when it is more than a little off.
+std::string timingNote(const TextScore& score) {
+    if (!std::isfinite(score.offsetMeanDots) || std::fabs(score.offsetMeanDots) <= earlyLateDots) return "";
+    return _(score.offsetMeanDots < 0.0 ? words::early : words::late);
+}
+
+std::vector<FigureRow> figureRows(const TextScore& score, int setCpm) {
     const std::string ideal3 = format(_(words::ideal), 3);
     const std::string wpm =
         std::isfinite(score.effectiveWpm) ? format("%.1f ", score.effectiveWpm) + words::wpm : "";
-    return {
-        {_(words::offset), figure(score.offsetRmsDots, "%.2f"), _(words::dots), ""},
+    std::vector<FigureRow> rows{
+        {_(words::offset), figure(score.offsetRmsDots, "%.2f"), _(words::dots), timingNote(score)},
         {_(words::length), figure(score.lengthRmsDots, "%.2f"), _(words::dots), ""},
         {_(words::dashDot), figure(score.dashDotRatio, "%.1f"), "", ideal3},
         {_(words::charGap), figure(score.charGapDots, "%.1f"), _(words::dots), ideal3},
         {_(words::wordGap), figure(score.wordGapDots, "%.1f"), _(words::dots), format(_(words::ideal), 7)},
         {_(words::speed), figure(score.effectiveCpm, "%.0f"), _(words::cpm), wpm},
     };
+    // A perfect try reads below the set speed, the text's own gaps counted: the text's
+    // speed beside it says what full marks would read.
+    if (std::isfinite(score.textCpm))
+        rows.push_back({_(words::textSpeed), figure(score.textCpm, "%.0f"), _(words::cpm),
+                        setCpm > 0 ? format(_(words::atSet), setCpm) : ""});
+    return rows;
 }
 
 // One judged character of the sent text, placed on its line.
@@ -137,7 +162,7 @@ struct JudgedChar {
 using JudgedLine = std::vector<JudgedChar>;
 
 // The judged characters in groups as they were sent, a group kept whole on its line where it
-// fits; past the lines kept, the last line ends with "…".
+// fits; every character has its place, however many lines it takes.
 std::vector<JudgedLine> layOutJudged(const TextScore& score, const Pen& pen) {
     // The groups: sentText holds the sent labels in order, a space after each group but the last.
     // An extra character keyed in the gap between groups stays with the group before it.
@@ -176,21 +201,16 @@ std::vector<JudgedLine> layOutJudged(const TextScore& score, const Pen& pen) {
         }
         x += groupSpace;
     }
-    if (lines.size() > judgedLinesKept) {
-        lines.resize(judgedLinesKept);
-        JudgedLine& last = lines.back();
-        const int room = cardInnerRight - widthOf(words::more, pen);
-        while (!last.empty() && last.back().x + widthOf(last.back().result->ch, pen) > room) last.pop_back();
-    }
     if (lines.back().empty()) lines.pop_back();
     return lines;
 }
 
-// Right in green; wrong and missed in red and underlined; extra (keyed, never sent) in grey
-// and struck through: told apart by more than colour.
-void drawJudged(const std::vector<JudgedLine>& lines, bool cut, int y, const Pen& pen) {
+// Right in green; wrong and missed in red and underlined, a wrong one with what was keyed
+// for it under it; extra (keyed, never sent) in grey and struck through: told apart by more
+// than colour.
+void drawJudged(const std::vector<JudgedLine>& lines, int y, int lineHeight, const Pen& pen,
+                const Pen& little) {
     for (const JudgedLine& line : lines) {
-        int end = cardInnerLeft;
         for (const JudgedChar& c : line) {
             const CharVerdict v = c.result->verdict;
             const int w = widthOf(c.result->ch, pen);
@@ -202,38 +222,67 @@ void drawJudged(const std::vector<JudgedLine>& lines, bool cut, int y, const Pen
                 kit::drawLine(c.x + 1, y + pen.size + 1, c.x + w - 2, y + pen.size + 1, colour, 2);
             if (v == CharVerdict::extra)
                 kit::drawLine(c.x, y + pen.size / 2, c.x + w - 1, y + pen.size / 2, colour, 1);
-            end = c.x + w;
+            if (v == CharVerdict::wrong && !c.result->keyed.empty()) {
+                const int keyedWide = widthOf(c.result->keyed, little);
+                const int at =
+                    std::clamp(c.x + (w - keyedWide) / 2, cardInnerLeft, cardInnerRight - keyedWide);
+                write(at, y + pen.size + 4, c.result->keyed, muted, little);
+            }
         }
-        if (cut && &line == &lines.back()) write(end, y, words::more, muted, pen);
-        y += cardRow;
+        y += lineHeight;
     }
+}
+
+// The card's parts and where its sent text is cut into a window of lines.
+struct CardLayout {
+    std::vector<FigureRow> rows;
+    std::vector<JudgedLine> judged;
+    int lineHeight = cardRow;  // of a judged line, taller with keyed characters under it
+    int linesShown = 0;        // the window on the judged lines
+    int top = 0, height = 0;
+};
+
+CardLayout layOutCard(const TextScore& score, int setCpm, const Pen& large) {
+    CardLayout card;
+    card.rows = figureRows(score, setCpm);
+    card.judged = layOutJudged(score, large);
+    const bool anyKeyed = std::ranges::any_of(
+        score.chars, [](const CharResult& r) { return r.verdict == CharVerdict::wrong && !r.keyed.empty(); });
+    card.lineHeight = cardRow + (anyKeyed ? keyedRow : 0);
+    const int fixed = 2 * cardPadding + cardRow + cardGap + cardRow + shareBarHeight + 2 * cardGap +
+                      static_cast<int>(card.rows.size()) * figureRow + cardGap + cardRow + cardGap +
+                      cardSmallRow;
+    const int lines = static_cast<int>(card.judged.size());
+    if (lines > 0) {
+        const int room = areaHeight - cardFootMargin - cardTopLeast - fixed - cardSmallRow - cardGap;
+        card.linesShown = std::clamp(room / card.lineHeight, 1, lines);
+    }
+    card.height = fixed + (lines > 0 ? cardSmallRow + card.linesShown * card.lineHeight + cardGap : 0);
+    card.top = std::max(cardTopLeast, (areaHeight - card.height) / 2);
+    return card;
 }
 
 }  // namespace
 
-void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small, const std::string& title) {
+int resultCardScrollLimit(const TextScore& score, int setCpm, FontId font) {
+    const CardLayout card = layOutCard(score, setCpm, Pen{font, scoreFontSize});
+    return static_cast<int>(card.judged.size()) - card.linesShown;
+}
+
+void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small, const std::string& title,
+                    int scrolledLines) {
     const Pen large{font, scoreFontSize};
     const Pen little{small, scoreSmallFontSize};
-    const std::vector<FigureRow> rows = figureRows(score);
-    const std::vector<JudgedLine> judged = layOutJudged(score, large);
-    std::size_t judgedShown = 0;
-    for (const JudgedLine& line : judged) judgedShown += line.size();
-    const bool cut = judgedShown < score.chars.size();
-
     const std::string heading = title.empty() ? std::string(_(words::cardTitle)) : title;
     const std::string setText = setCpm > 0 ? format(_(words::setSpeed), setCpm) : std::string();
     // A long title leaves no room for the set speed beside it: that goes on a line of its own.
     constexpr int titleGap = 16;
     const bool setBelow = !setText.empty() && widthOf(heading, large) + titleGap + widthOf(setText, little) >
                                                   cardInnerRight - cardInnerLeft;
-
-    const int judgedHeight =
-        judged.empty() ? 0 : cardSmallRow + static_cast<int>(judged.size()) * cardRow + cardGap;
-    const int height = 2 * cardPadding + cardRow + (setBelow ? cardSmallRow : 0) + cardGap + cardRow +
-                       shareBarHeight + 2 * cardGap + static_cast<int>(rows.size()) * cardRow + cardGap +
-                       cardRow + cardGap + judgedHeight + cardSmallRow;
-    const int top = std::max(0, (areaHeight - height) / 2);
-    const int bottom = top + height;
+    const CardLayout card = layOutCard(score, setCpm, large);
+    const std::vector<FigureRow>& rows = card.rows;
+    const int top = card.top;
+    const int bottom = top + card.height + (setBelow ? cardSmallRow : 0);
 
     // A soft shadow below and to the right, then the card with a thin border.
     kit::setBlendMode(kit::Blend::alpha, shadowAlpha);
@@ -284,7 +333,7 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
         writeRight(numbersAt, y, row.number, ink, large);
         if (row.number != words::noFigure) write(unitsAt, y, row.unit, ink, large);
         write(notesAt, y + smallDrop, row.note, muted, little);
-        y += cardRow;
+        y += figureRow;
     }
     y += cardGap;
 
@@ -297,11 +346,20 @@ void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId smal
     }
     y += cardRow + cardGap;
 
-    if (!judged.empty()) {
+    if (!card.judged.empty()) {
         write(cardInnerLeft, y, _(words::sentText), muted, little);
+        const int lines = static_cast<int>(card.judged.size());
+        const int first = std::clamp(scrolledLines, 0, lines - card.linesShown);
+        // A text longer than the card's room scrolls with the wheel; the heading says where.
+        if (lines > card.linesShown)
+            writeRight(cardInnerRight, y,
+                       format(_(words::linesShown), first + 1, first + card.linesShown, lines), muted,
+                       little);
         y += cardSmallRow;
-        drawJudged(judged, cut, y, large);
-        y += static_cast<int>(judged.size()) * cardRow + cardGap;
+        const std::vector<JudgedLine> window(card.judged.begin() + first,
+                                             card.judged.begin() + first + card.linesShown);
+        drawJudged(window, y, card.lineHeight, large, little);
+        y += card.linesShown * card.lineHeight + cardGap;
     }
 
     writeCentred((cardLeft + cardRight) / 2, y,

@@ -19,10 +19,14 @@
 inline constexpr kit::Colour percentColour = 0x1F5FA8;
 inline constexpr kit::Colour speedColour = 0xC8641E;
 
-// The figures of one text, on a white card centred over the practice area. setCpm: the
-// speed the text was sent at, shown beside the title (none when not positive).
-// `title`: the card's own heading in place of "Result" (empty: "Result").
-void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small, const std::string& title = {});
+// The figures of one text, on a white card over the practice area below the decoder's
+// readout. setCpm: the speed the text was sent at, shown beside the title (none when not
+// positive). `title`: the card's own heading in place of "Result" (empty: "Result").
+// The sent text shows from its line `scrolledLines` on when it needs more lines than fit.
+void drawResultCard(const TextScore& score, int setCpm, FontId font, FontId small,
+                    const std::string& title = {}, int scrolledLines = 0);
+// How many of the sent text's lines the card cannot show at once: how far it scrolls.
+int resultCardScrollLimit(const TextScore& score, int setCpm, FontId font);
 
 // The modes the progress page counts as sending: both are the straight key's, the text
 // played or shown and keyed back, so their shares and characters measure one skill.

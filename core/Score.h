@@ -25,6 +25,7 @@ inline const char* verdictName(CharVerdict verdict) {
 struct CharResult {
     std::string ch;  // UTF-8 label: the sent character's, or for an extra one the keyed one's
     CharVerdict verdict = CharVerdict::right;
+    std::string keyed = {};  // for a wrong one, what was keyed in its place (not kept in the history)
 
     bool operator==(const CharResult&) const = default;
 };
@@ -36,12 +37,15 @@ struct TextScore {
     int charsTotal = 0;    // sent characters scored
     int charsRight = 0;
     double offsetRmsDots = NAN;  // RMS of the matched marks' start offsets, in sent dots
+    double offsetMeanDots = NAN;  // their mean (keyed start minus sent start): below 0 early, above late
     double lengthRmsDots = NAN;  // RMS of their length errors, in sent dots
     double dashDotRatio = NAN;   // the user's mean dash over their mean dot (ideal 3)
     double charGapDots = NAN;    // the user's mean gap between characters, in sent dots (ideal 3)
     double wordGapDots = NAN;    // ... and between groups (ideal 7)
     double effectiveCpm = NAN;   // characters right per minute of the scored text's time
     double effectiveWpm = NAN;   // the same in words of five characters
+    double textCpm = NAN;        // the scored text's characters per minute of its own time: a
+                                 // perfect try's net speed, the text's gaps counted as it sent them
     std::vector<CharResult> chars;  // in order: every scored sent character, extras where they fell
     std::vector<std::string> weakest;  // up to five sent characters, weakest first
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <optional>
 
@@ -449,6 +450,9 @@ void RandomSendMode::rescale(double oldSpeed, double newSpeed, const SendLayout&
 
 void RandomSendMode::draw(bool blind, FontId labelFont) const {
     std::size_t charNo = 0;
+    // At a fast speed the characters come closer together than a label is tall: a label
+    // that would overlap the last one drawn is left out, so the ones shown stay readable.
+    std::optional<int> lastLabelY;
     for (const SentMark& mark : sent_) {
         const std::size_t thisChar = charNo;
         if (mark.charIndex >= 0) ++charNo;
@@ -460,15 +464,16 @@ void RandomSendMode::draw(bool blind, FontId labelFont) const {
             const int y = bottom - 1;
             kit::drawLine(leftTickFromX, y, leftTickToX, y, black, 1);
             kit::drawLine(rightTickFromX, y, rightTickToX, y, black, 1);
+            const int labelY = bottom - labelRise;
+            if (lastLabelY && std::abs(labelY - *lastLabelY) < labelFontSize) continue;
+            lastLabelY = labelY;
             // Judged, a label turns green or red and gets a tick or a cross: not colour alone.
             const std::optional<CharVerdict> verdict =
                 thisChar < verdicts_.size() ? std::optional(verdicts_[thisChar]) : std::nullopt;
             const bool right = verdict == CharVerdict::right;
             const kit::Colour colour = !verdict ? black : right ? rightGreen : wrongRed;
-            kit::drawText(labelX, bottom - labelRise, characterLabel(mark.charIndex), colour,
-                          labelFont.handle);
-            if (verdict)
-                kit::drawText(verdictX, bottom - labelRise, right ? "✓" : "×", colour, labelFont.handle);
+            kit::drawText(labelX, labelY, characterLabel(mark.charIndex), colour, labelFont.handle);
+            if (verdict) kit::drawText(verdictX, labelY, right ? "✓" : "×", colour, labelFont.handle);
         }
     }
     for (const TapeMark& m : keyed_) {

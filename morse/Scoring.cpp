@@ -114,6 +114,7 @@ void markFigures(TextScore& score, const ScoredMarks& marks, const std::vector<M
         (dash ? dashes : dots).push_back(keyedLength);
     }
     score.offsetRmsDots = rootMeanSquare(offsets) / dotMs;
+    score.offsetMeanDots = mean(offsets) / dotMs;
     score.lengthRmsDots = rootMeanSquare(lengthErrors) / dotMs;
     score.dashDotRatio = mean(dashes) / mean(dots);
 }
@@ -249,7 +250,10 @@ std::vector<CharResult> alignCharacters(const std::vector<std::string>& sent,
     while (i < n || j < m) {
         switch (steps[i * width + j]) {
             case Step::diagonal:
-                results.push_back({sent[i], sent[i] == keyed[j] ? CharVerdict::right : CharVerdict::wrong});
+                if (sent[i] == keyed[j])
+                    results.push_back({sent[i], CharVerdict::right});
+                else
+                    results.push_back({sent[i], CharVerdict::wrong, keyed[j]});
                 ++i;
                 ++j;
                 break;
@@ -332,6 +336,7 @@ TextScore scorePart(const ScoringInput& input, const ScoredPart& part, std::vect
     if (spanMs > 0.0) {
         score.effectiveCpm = score.charsRight * 60000.0 / spanMs;
         score.effectiveWpm = score.effectiveCpm / 5.0;
+        score.textCpm = static_cast<double>(scored) * 60000.0 / spanMs;
     }
     score.weakest = weakestCharacters(score.chars);
     return score;

@@ -150,7 +150,7 @@ TEST(HelpPage, InCopyNoKeyThatTypesIsListed) {
     ASSERT_EQ(copy[0].rows.size() + 1, tape[0].rows.size());
     for (std::size_t i = 0; i < copy[0].rows.size(); ++i)
         EXPECT_EQ(copy[0].rows[i].keys, tape[0].rows[i].keys);
-    EXPECT_EQ(tape[0].rows.back().keys, "テンキー + / -");
+    EXPECT_EQ(tape[0].rows.back().keys, "テンキー + / −");
     ASSERT_EQ(copy[1].rows.size(), 3u);
     EXPECT_EQ(copy[1].rows[0].keys, "Enter / テンキー Enter");
     EXPECT_EQ(copy[1].rows[2].keys, "Backspace");

@@ -221,18 +221,40 @@ TEST(KeyChooserFile, AUsersOwnLinesSurviveAChoice) {
               "# my key\n[keying]\nkeys = Right Alt\n\n[decoder]\nadaptive = no\n");
 }
 
-TEST(WrapText, BreaksBetweenCharactersWithinTheWidth) {
+TEST(WrapText, BreaksOnlyWhereAWordEnds) {
     headless::reset();
     const int w = headless::charWidth;
-    EXPECT_EQ(wrapText("電鍵キー", 2 * w), (std::vector<std::string>{"電鍵", "キー"}));
-    EXPECT_EQ(wrapText("abcde", 2 * w), (std::vector<std::string>{"ab", "cd", "e"}));
-    // After a particle or a comma when there is one in the line's second half.
-    EXPECT_EQ(wrapText("あいうをえおか", 5 * w), (std::vector<std::string>{"あいうを", "えおか"}));
-    EXPECT_EQ(wrapText("あいう、えおかき", 6 * w), (std::vector<std::string>{"あいう、", "えおかき"}));
-    EXPECT_EQ(wrapText("をあいうえおか", 5 * w), (std::vector<std::string>{"をあいうえ", "おか"}));
-    // Narrower than a character: one a line, nothing lost.
-    EXPECT_EQ(wrapText("電鍵", 1), (std::vector<std::string>{"電", "鍵"}));
-    EXPECT_TRUE(wrapText("", 100).empty());
+    struct Case {
+        const char* name;
+        const char* text;
+        int widthChars;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"where kanji meet katakana", "電鍵キー", 2, {"電鍵", "キー"}},
+        {"a Latin word with no space: anywhere", "abcde", 2, {"ab", "cd", "e"}},
+        {"after a particle", "あいうをえおか", 5, {"あいうを", "えおか"}},
+        {"after a comma", "あいう、えおかき", 6, {"あいう、", "えおかき"}},
+        {"an early particle keeps the word whole", "をあいうえおか", 5, {"を", "あいうえお", "か"}},
+        {"at a space, which neither line keeps", "Page Up is used", 9, {"Page Up", "is used"}},
+        {"never inside a polite ending", "使われています", 5, {"使われて", "います"}},
+        {"not before a small kana", "アキャ", 2, {"ア", "キャ"}},
+        {"nor before the long mark", "アキー", 2, {"ア", "キー"}},
+        {"after a quoted key name",
+         "「テンキー −」は通信速度の変更に使われています",
+         12,
+         {"「テンキー −」は", "通信速度の変更に", "使われています"}},
+        {"where kana runs into kanji",
+         "このキーは再生と答え合わせに使われています",
+         14,
+         {"このキーは再生と答え合わせに", "使われています"}},
+        {"narrower than a character: one a line, nothing lost", "電鍵", 0, {"電", "鍵"}},
+        {"nothing", "", 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wrapText(c.text, std::max(1, c.widthChars * w)), c.lines);
+    }
 }
 
 }  // namespace

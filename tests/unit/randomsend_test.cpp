@@ -376,6 +376,41 @@ TEST_F(RandomSendTest, SentMarksAreDrawnAsOutlinesWithTicksAndLabels) {
     }
 }
 
+// At a slow speed every character on the window has its label; at a fast one the characters
+// come closer than a label is tall, and the labels drawn leave none overlapping another.
+TEST_F(RandomSendTest, LabelsNeverOverlapAndAllShowWhenThereIsRoom) {
+    struct Case {
+        int cpm;
+        bool allLabelled;
+    };
+    for (const Case c : {Case{60, true}, Case{300, false}}) {
+        SCOPED_TRACE(c.cpm);
+        harness.reset();  // one program at a time: the kit is one
+        start(config(2, 1.0, c.cpm, 1.0));
+        playFromA();
+        frames(600);  // the window full of characters
+        ASSERT_TRUE(app().sendRunning());
+        std::vector<int> labelTops;
+        for (const headless::DrawOp& op : harness->drawnFrame()) {
+            if (op.op == headless::Op::text && op.x1 == 267 && op.handle == app().assets().labelFont.handle)
+                labelTops.push_back(op.y1);
+        }
+        int shown = 0;
+        for (const SentMark& m : marks())
+            if (m.charIndex >= 0 && m.bottom >= 0.0 && m.top <= 600.0) ++shown;
+        ASSERT_GT(shown, 5);
+        std::sort(labelTops.begin(), labelTops.end());
+        for (std::size_t i = 1; i < labelTops.size(); ++i)
+            EXPECT_GE(labelTops[i] - labelTops[i - 1], labelFontSize)
+                << "labels at " << labelTops[i - 1] << " and " << labelTops[i] << " overlap";
+        if (c.allLabelled)
+            EXPECT_EQ(static_cast<int>(labelTops.size()), shown);
+        else
+            EXPECT_TRUE(labelTops.size() > 3u && static_cast<int>(labelTops.size()) < shown)
+                << labelTops.size() << " of " << shown << ": thinned, not all gone";
+    }
+}
+
 // ---- keyed marks ------------------------------------------------------------------------
 
 struct KeyCase {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DecoderView.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -158,7 +159,10 @@ TextScore longText() {
     s.chars.clear();
     for (int g = 0; g < 24; ++g) {
         for (int i = 0; i < 5; ++i) {
-            s.chars.push_back({"ヌ", (g + i) % 4 ? CharVerdict::right : CharVerdict::wrong});
+            if ((g + i) % 4)
+                s.chars.push_back({"ヌ", CharVerdict::right});
+            else
+                s.chars.push_back({"ヌ", CharVerdict::wrong, "ル"});
             s.sentText += "ヌ";
         }
         if (g < 23) s.sentText += ' ';
@@ -206,6 +210,32 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {"結果", "正解 0 / 0 字 (—)", "開始のずれ —", "長さのずれ —", "長短比 — (理想 3)",
                   "字間 — (理想 3)", "語間 — (理想 7)", "実効速度 —", "苦手な文字 なし"}},
+        CardCase{
+            "lateWithTheTextsSpeed",
+            [] {
+                TextScore s = typicalScore();
+                s.offsetMeanDots = 0.3;
+                s.textCpm = 46.2;
+                return s;
+            }(),
+            60,
+            {"開始のずれ 0.42 短点 遅め", "実効速度 48 字/分 9.7 WPM", "文自体の速度 46 字/分 (設定 60 で)"}},
+        CardCase{"early",
+                 [] {
+                     TextScore s = typicalScore();
+                     s.offsetMeanDots = -0.3;
+                     return s;
+                 }(),
+                 60,
+                 {"開始のずれ 0.42 短点 早め"}},
+        CardCase{"onTimeSaysNeither",
+                 [] {
+                     TextScore s = typicalScore();
+                     s.offsetMeanDots = 0.05;
+                     return s;
+                 }(),
+                 60,
+                 {"開始のずれ 0.42 短点"}},
         CardCase{"allRight",
                  allRight(),
                  120,
@@ -228,6 +258,7 @@ TEST_P(CardBoundsTest, NothingIsDrawnOutsideTheCard) {
     EXPECT_LE(right, areaWidth);
     EXPECT_LE(bottom, areaHeight);
     EXPECT_EQ((left + right) / 2, areaWidth / 2) << "centred over the practice area";
+    EXPECT_GT(top, readoutBottom) << "the decoder's readout stays in sight above it";
     // The shadow, before it, stays within the practice area too.
     for (auto op = log().begin(); op != card; ++op) {
         EXPECT_GE(op->x1, 0);
@@ -249,13 +280,58 @@ TEST_P(CardBoundsTest, NothingIsDrawnOutsideTheCard) {
 INSTANTIATE_TEST_SUITE_P(Scores, CardBoundsTest,
                          ::testing::Values(typicalScore(), nothingMeasured(), allRight(), longText()));
 
-TEST_F(ViewTest, ASentTextTooLongForTheCardEndsInAnEllipsis) {
+// A text longer than the card's room shows a window of its lines, the wheel moving it: each
+// character is on some window, and the heading says which lines are shown.
+TEST_F(ViewTest, ASentTextTooLongForTheCardScrollsThroughEveryCharacter) {
     const TextScore score = longText();
+    const int limit = resultCardScrollLimit(score, 60, font);
+    ASSERT_GT(limit, 0);
+    std::size_t seen = 0;  // each window's first line, and the whole of the last
+    for (int scrolled = 0; scrolled <= limit + 1; ++scrolled) {
+        SCOPED_TRACE(scrolled);
+        headless::clearDrawLog();
+        drawResultCard(score, 60, font, small, {}, scrolled);
+        // The sent text's characters: those below its heading (the weakest row has one too).
+        const std::vector<Drawn> heading = textsNamed("送った文");
+        ASSERT_EQ(heading.size(), 1u);
+        std::vector<Drawn> shown;
+        for (const Drawn& t : textsNamed("ヌ"))
+            if (t.y > heading[0].y) shown.push_back(t);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(textsNamed("Ｅ").size(), scrolled >= limit ? 1u : 0u)
+            << "the last character, on the last line";
+        const int shownFirst = std::min(scrolled, limit) + 1;
+        const std::vector<std::string> drawn = lines();
+        const std::string where = "送った文 " + std::to_string(shownFirst) + "–";
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const std::string& l) {
+            return l.rfind(where, 0) == 0;
+        })) << joined(drawn);
+        if (scrolled < limit)
+            seen +=
+                std::count_if(shown.begin(), shown.end(), [&](const Drawn& t) { return t.y == shown[0].y; });
+        else if (scrolled == limit)
+            seen += shown.size();
+    }
+    EXPECT_EQ(seen, 120u);
+}
+
+// Under a wrong character, what was keyed for it, in the small font.
+TEST_F(ViewTest, AWrongCharacterShowsWhatWasKeyedUnderIt) {
+    TextScore score;
+    score.sentText = "ＡＢ";
+    score.chars = {{"Ａ", CharVerdict::right}, {"Ｂ", CharVerdict::wrong, "Ｙ"}};
+    score.charsTotal = 2;
+    score.charsRight = 1;
     drawResultCard(score, 60, font, small);
-    std::size_t shown = textsNamed("ヌ").size();
-    EXPECT_GT(shown, 20u);
-    EXPECT_LT(shown, 120u);
-    EXPECT_EQ(textsNamed("…").size(), 1u);
+    const std::vector<Drawn> sent = textsNamed("Ｂ"), keyed = textsNamed("Ｙ");
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(keyed.size(), 1u);
+    EXPECT_GE(keyed[0].y, sent[0].bottom) << "below it";
+    EXPECT_LT(keyed[0].x, sent[0].right);
+    EXPECT_GT(keyed[0].right, sent[0].x);
+    const auto op = std::find_if(log().begin(), log().end(),
+                                 [](const DrawOp& d) { return d.op == Op::text && d.text == "Ｙ"; });
+    EXPECT_EQ(op->handle, small.handle);
 }
 
 // A drill's own title may be long (echo's counts its items): the set speed beside it then

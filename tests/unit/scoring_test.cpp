@@ -90,21 +90,26 @@ ScoringInput keying(std::string_view keyed, double shiftMs = 0.0, double scoredU
 }
 
 // Results written short: a letter (or "[.-.]", or "<SK>") is a character right; after it
-// '?' makes it wrong, '-' missed and '+' extra.
+// '?' and the character keyed in its place make it wrong, '-' missed and '+' extra.
 std::vector<CharResult> results(std::string_view text) {
     std::vector<CharResult> out;
+    const auto label = [&](std::size_t& i) {
+        const char c = text[i];
+        if (c != '[' && c != '<') return labelOf(c);
+        const std::size_t close = text.find(c == '[' ? ']' : '>', i);
+        std::string whole(text.substr(i, close - i + 1));
+        i = close;
+        return whole;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '?' || c == '-' || c == '+') {
-            out.back().verdict = c == '?'   ? CharVerdict::wrong
-                                 : c == '-' ? CharVerdict::missed
-                                            : CharVerdict::extra;
-        } else if (c == '[' || c == '<') {
-            const std::size_t close = text.find(c == '[' ? ']' : '>', i);
-            out.push_back({std::string(text.substr(i, close - i + 1)), CharVerdict::right});
-            i = close;
+        if (c == '?') {
+            out.back().verdict = CharVerdict::wrong;
+            out.back().keyed = label(++i);
+        } else if (c == '-' || c == '+') {
+            out.back().verdict = c == '-' ? CharVerdict::missed : CharVerdict::extra;
         } else {
-            out.push_back({labelOf(c), CharVerdict::right});
+            out.push_back({label(i), CharVerdict::right});
         }
     }
     return out;
@@ -179,8 +184,8 @@ TEST(AlignCharacters, LeastEditsWithSubstitutionThenMissPreferred) {
     const Case cases[] = {
         {"the same", "PARIS", "PARIS", "PARIS"},
         {"a doubled character: the second one is the extra", "PARIS", "PAARIS", "PAA+RIS"},
-        {"one for two: wrong, then the other extra", "A", "XY", "A?Y+"},
-        {"two for one: wrong, then missed", "AB", "C", "A?B-"},
+        {"one for two: wrong, then the other extra", "A", "XY", "A?XY+"},
+        {"two for one: wrong, then missed", "AB", "C", "A?CB-"},
         {"a character left out", "PARIS", "PRIS", "PA-RIS"},
         {"nothing keyed", "AB", "", "A-B-"},
         {"nothing sent", "", "AB", "A+B+"},
@@ -204,11 +209,12 @@ TEST(ScoreText, KeyingInTimeMeasuresTheHand) {
         const char* name;
         double shiftMs;
         double offsetRmsDots;
+        double offsetMeanDots;  // its sign tells early from late
     };
     const Case cases[] = {
-        {"on time", 0.0, 0.0},
-        {"half a dot late throughout", 30.0, 0.5},
-        {"a third of a dot early throughout", -20.0, 1.0 / 3.0},
+        {"on time", 0.0, 0.0, 0.0},
+        {"half a dot late throughout", 30.0, 0.5, 0.5},
+        {"a third of a dot early throughout", -20.0, 1.0 / 3.0, -1.0 / 3.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +224,7 @@ TEST(ScoreText, KeyingInTimeMeasuresTheHand) {
         EXPECT_EQ(score.charsTotal, 10);
         EXPECT_EQ(score.charsRight, 10);
         EXPECT_NEAR(score.offsetRmsDots, c.offsetRmsDots, 1e-9);
+        EXPECT_NEAR(score.offsetMeanDots, c.offsetMeanDots, 1e-9);
         EXPECT_NEAR(score.lengthRmsDots, 0.0, 1e-9);
         EXPECT_NEAR(score.dashDotRatio, 3.0, 1e-9);
         EXPECT_NEAR(score.charGapDots, 3.0, 1e-9);
@@ -237,14 +244,14 @@ TEST(ScoreText, CharacterFaultsAndTheWeakest) {
         const char* weakest;
     };
     const Case cases[] = {
-        {"N keyed for A", "PNRIS KOCHI", "PA?RISKOCHI", "A"},
+        {"N keyed for A", "PNRIS KOCHI", "PA?NRISKOCHI", "A"},
         {"A missed", "PRIS KOCHI", "PA-RISKOCHI", "A"},
         {"an E keyed between A and R", "PAERIS KOCHI", "PAE+RISKOCHI", ""},
-        {"a code in neither set is wrong", "P[......]RIS KOCHI", "PA?RISKOCHI", "A"},
-        {"a lower share right first", "PARES KCHI", "PARI?SKO-CHI", "OI"},
-        {"on equal shares, the more faults first", "PRES KOCHE", "PA-RI?SKOCHI?", "IA"},
+        {"a code in neither set is wrong", "P[......]RIS KOCHI", "PA?[......]RISKOCHI", "A"},
+        {"a lower share right first", "PARES KCHI", "PARI?ESKO-CHI", "OI"},
+        {"on equal shares, the more faults first", "PRES KOCHE", "PA-RI?ESKOCHI?E", "IA"},
         {"then the first to appear", "PRIS KCHI", "PA-RISKO-CHI", "AO"},
-        {"five at the most", "EEEEE EEEEE", "P?A?R?I?S?K?O?C?H?I?", "IPARS"},
+        {"five at the most", "EEEEE EEEEE", "P?EA?ER?EI?ES?EK?EO?EC?EH?EI?E", "IPARS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +268,8 @@ TEST(ScoreText, CharacterFaultsAndTheWeakest) {
         EXPECT_EQ(score.charsRight, right);
         EXPECT_EQ(sentVerdicts(score), verdicts);
         EXPECT_NEAR(score.effectiveCpm, textCpm(sentText, right), 1e-9);
+        // The text's own speed does not depend on how it was keyed.
+        EXPECT_NEAR(score.textCpm, textCpm(sentText, 10), 1e-9);
         EXPECT_EQ(score.weakest, labels(c.weakest));
     }
 }
@@ -277,10 +286,10 @@ TEST(ScoreText, SKCountsAsOneCharacter) {
     };
     const Case cases[] = {
         {"keyed just after the text", "PARIS", "PARIS[...-.-]", "PARIS<SK>+", {}},
-        {"keyed for a word", "PARIS KOCHI", "PARIS [...-.-]", "PARISK?O-C-H-I-", labels("KOCHI")},
+        {"keyed for a word", "PARIS KOCHI", "PARIS [...-.-]", "PARISK?<SK>O-C-H-I-", labels("KOCHI")},
         {"sent and keyed", "PARIS [...-.-]", "PARIS [...-.-]", "PARIS<SK>", {}},
-        {"sent, an E keyed for it", "PARIS [...-.-]", "PARIS E", "PARIS<SK>?", {"<SK>"}},
-        {"sent, keyed as its letters", "PARIS [...-.-]", "PARIS SK", "PARIS<SK>?K+", {"<SK>"}},
+        {"sent, an E keyed for it", "PARIS [...-.-]", "PARIS E", "PARIS<SK>?E", {"<SK>"}},
+        {"sent, keyed as its letters", "PARIS [...-.-]", "PARIS SK", "PARIS<SK>?SK+", {"<SK>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
