@@ -309,7 +309,12 @@ void App::update() {
     // After the mode: a tape it just cleared counts in this frame.
     log_->frame(key_.edges(), frame.nowMs, mode_, settings_);
     // Clearing the page clears what was read on it; on the tape the characters go with their marks.
-    if (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage)) decoded_.clear();
+    const bool pageCleared = !choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearPage);
+    if (pageCleared) decoded_.clear();
+    // An emptied page or tape says again how to begin, until the key goes down.
+    if (pageCleared || (!choosing && commandHeld(input_, modeContext(mode_), KeyCommand::clearTape)))
+        keyedOnPage_ = false;
+    if (key_.held() || !key_.edges().empty()) keyedOnPage_ = true;
     decoded_.add(log_->takeNew());
     // Each mode starts a clean page, after what the mode left read its last character.
     if (mode_ != pageMode_) {
@@ -363,6 +368,9 @@ void App::draw() {
                           }},
                modeState_);
     drawDecoded();
+    const bool freePractice = mode_ == Mode::oscillator || mode_ == Mode::note || mode_ == Mode::tape;
+    if (freePractice && !keyedOnPage_ && page_ == Page::none)
+        drawStartHint(sourcesLabel(key_.sources()), scoreFont_);
     if (card_) drawResultCard(*card_, settings_.speedCpm, scoreFont_, smallFont_, {}, cardScroll_);
     if (page_ == Page::progress) drawProgressPage(progress_, scoreFont_, smallFont_);
     if (page_ == Page::help) drawHelpPage(sourcesLabel(key_.sources()), mode_, scoreFont_, smallFont_);
@@ -391,6 +399,7 @@ void App::setMode(Mode target) {
     }
     card_.reset();
     mode_ = target;
+    keyedOnPage_ = false;
     const std::int32_t now = kit::millis();
     // In copy practice the printing keys type: only the straight key's other keys and buttons key.
     key_.setTyping(target == Mode::copy);

@@ -208,6 +208,9 @@ private:
     DecoderView decoded_;
     Mode pageMode_ = Mode::oscillator;  // the mode the decoded page belongs to
     std::int32_t lastEdgeMs_ = 0;       // the straight key's last edge (now, while held)
+    // The key went down since the practice area was last empty (the mode entered, the page or
+    // tape cleared): until then the area says how to begin.
+    bool keyedOnPage_ = false;
     FontId smallFont_;
     FontId scoreFont_;  // the result card's and progress page's text
     TextScorer scorer_;

@@ -19,6 +19,7 @@ constexpr const char* straightKey = N_("Straight key");
 constexpr const char* holdIt = N_("Hold it and the tone sounds");
 constexpr const char* boardKey = N_("Straight key: %s");
 constexpr const char* boardHelp = N_("%s: all keys");
+constexpr const char* startHint = N_("Hold %s to key");
 }  // namespace words
 
 constexpr kit::Colour keyColour = 0x1F5FA8;  // the straight key, as the progress plot's blue
@@ -38,6 +39,10 @@ constexpr int boardWidth = 200;
 constexpr int noteRoom = boardWidth - 12;
 constexpr int noteY = 212;
 constexpr int noteLine = 20;
+
+// The start hint: above the tape's rows at 299 and 300, clear of the note page's first lines.
+constexpr int startHintY = 236;
+constexpr int startHintRoom = practiceAreaWidth - 2 * page::margin;
 
 std::string format(const char* pattern, const std::string& value) {
     char text[256];
@@ -139,4 +144,10 @@ void drawKeyNote(const std::string& straightKey, FontId small) {
         format(_(words::boardHelp), keyChoice(keysFor(KeyContext::everywhere, KeyCommand::showHelp)));
     writeCentred(boardLeft + boardWidth / 2, noteY, key, page::ink, little);
     writeCentred(boardLeft + boardWidth / 2, noteY + noteLine, help, page::muted, little);
+}
+
+void drawStartHint(const std::string& straightKey, FontId font) {
+    const Pen large{font, scoreFontSize};
+    const std::string hint = fitted(format(_(words::startHint), straightKey), startHintRoom, large);
+    writeCentred(practiceAreaWidth / 2, startHintY, hint, page::muted, large);
 }

@@ -1,6 +1,6 @@
 // The page F1 opens over the practice area: the straight key, and what every key does in
 // the current mode, read from the keymap's tables; and the note on the board that names
-// the straight key and the key that opens the page.
+// the straight key and the key that opens the page; the hint on an empty practice area.
 #pragma once
 
 #include <string>
@@ -30,3 +30,5 @@ std::string joinedLabels(const std::vector<std::string>& labels);
 void drawHelpPage(const std::string& straightKey, Mode mode, FontId font, FontId small);
 // On the board, between the buttons and the rows below them.
 void drawKeyNote(const std::string& straightKey, FontId small);
+// Quietly in the middle of an empty practice area: how to begin ("Hold Z to key").
+void drawStartHint(const std::string& straightKey, FontId font);

@@ -50,7 +50,8 @@ struct ProgressData {
 };
 
 // The page's figures from the history: sending's and copying's latest 50 scored sessions,
-// and their characters since `sinceUnixMs`, as shown.
+// and their characters since `sinceUnixMs`, as shown. A text the key never pressed on was no
+// try, and is left out of both.
 ProgressData progressData(const HistoryStore& history, std::int64_t sinceUnixMs);
 
 // The progress page's line of the weights: each kind's heavier characters as the screen

@@ -409,6 +409,14 @@ void bindModes(sql::Statement& statement, std::span<const Mode> modes, int first
     for (const Mode mode : modes) statement.bind(first++, std::int64_t{static_cast<int>(mode)});
 }
 
+// A session that was tried: a copied text always (it is typed, not keyed), a keyed one when
+// the key went down at least once. `copyPlace` is the parameter bound to the copy mode;
+// `table` the sessions' alias with its dot, or "".
+std::string tried(const std::string& table, int copyPlace) {
+    namespace n = history::name;
+    return "(" + table + n::mode + " = ?" + std::to_string(copyPlace) + " OR " + table + n::marks + " > 0)";
+}
+
 }  // namespace
 
 std::vector<EchoTry> HistoryStore::echoTries(std::int64_t sessionId) const {
@@ -420,14 +428,17 @@ std::vector<ProgressPoint> HistoryStore::progress(int count, std::span<const Mod
     std::vector<ProgressPoint> points;
     if (!on() || count <= 0 || modes.empty()) return points;
     namespace n = history::name;
-    // The latest `count` scored sessions of the modes, oldest first. A keyed text's speed is
-    // the keying's as the decoder followed it; a copied one's, how fast it was copied right.
+    // The latest `count` scored sessions of the modes, oldest first, but for texts the key
+    // never pressed (a new one asked for, a stop before the first mark): nothing was tried. A
+    // keyed text's speed is the keying's as the decoder followed it; a copied one's, how fast
+    // it was copied right.
     const std::string speed = std::string("CASE WHEN ") + n::mode + " = ?2 THEN " + n::effectiveCpm +
                               " ELSE " + n::trackedCpm + " END";
     const std::string text = "SELECT " + std::string(n::startedAt) + ", " + n::charsRight + ", " +
                              n::charsTotal + ", " + speed + " FROM (SELECT * FROM " + n::sessions +
                              " WHERE " + n::mode + " IN (" + modePlaces(modes, 3) + ") AND " + n::charsTotal +
-                             " > 0 ORDER BY " + n::id + " DESC LIMIT ?1) ORDER BY " + n::id;
+                             " > 0 AND " + tried("", 2) + " ORDER BY " + n::id + " DESC LIMIT ?1) ORDER BY " +
+                             n::id;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return points;
     sql::Statement& rows = query.value();
@@ -449,14 +460,16 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs,
     // started_at carries its offset, which julianday() takes into account; rounded to the
     // ms, so a start exactly at `sinceUnixMs` counts whatever the floating point does. A
     // start SQLite cannot read as a time (NULL) counts for no window.
-    // An extra character was never sent: it counts for none.
+    // An extra character was never sent: it counts for none; nor do a text's characters
+    // when the key never pressed on it.
     namespace n = history::name;
     const std::string c = "c.", s = "s.";
     const std::string text = "SELECT " + c + n::ch + ", sum(" + c + n::result + " = ?2), count(*) FROM " +
                              n::charResults + " AS c JOIN " + n::sessions + " AS s ON " + s + n::id + " = " +
                              c + n::sessionId + " WHERE " + c + n::result + " IN (?2, ?3, ?4) AND " + s +
-                             n::mode + " IN (" + modePlaces(modes, 5) + ") AND round((julianday(" + s +
-                             n::startedAt + ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
+                             n::mode + " IN (" + modePlaces(modes, 6) + ") AND " + tried(s, 5) +
+                             " AND round((julianday(" + s + n::startedAt +
+                             ") - 2440587.5) * 86400000.0) >= ?1 GROUP BY " + c + n::ch;
     ErrorOr<sql::Statement> query = sql::Statement::prepare(db_, text);
     if (query.isError()) return accuracy;
     sql::Statement& rows = query.value();
@@ -464,7 +477,8 @@ std::vector<CharAccuracy> HistoryStore::charAccuracy(std::int64_t sinceUnixMs,
     rows.bind(2, std::string(verdictName(CharVerdict::right)));
     rows.bind(3, std::string(verdictName(CharVerdict::wrong)));
     rows.bind(4, std::string(verdictName(CharVerdict::missed)));
-    bindModes(rows, modes, 5);
+    rows.bind(5, std::int64_t{static_cast<int>(Mode::copy)});
+    bindModes(rows, modes, 6);
     while (rows.stepToRow())
         accuracy.push_back(
             {rows.text(0), static_cast<int>(rows.integer(1)), static_cast<int>(rows.integer(2))});

@@ -153,9 +153,9 @@ public:
     std::vector<CharRow> charRows(std::int64_t sessionId) const;
 
     // The newest `count` sessions of `mode` (random send or copy) that have a score
-    // (chars_total > 0), oldest first.
+    // (chars_total > 0) and were tried (copied, or keyed: marks > 0), oldest first.
     std::vector<ProgressPoint> progress(int count, Mode mode = Mode::randomSend) const;
-    // Per sent character over the sessions of `mode` started at or after `sinceUnixMs`: right
+    // Per sent character over the tried sessions of `mode` started at or after `sinceUnixMs`: right
     // against right + wrong + missed; weakest first (lowest share right, then most keyed,
     // then label).
     std::vector<CharAccuracy> charAccuracy(std::int64_t sinceUnixMs, Mode mode = Mode::randomSend) const;

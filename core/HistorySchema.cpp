@@ -219,7 +219,7 @@ constinit const Column<SessionRecord> sessionColumns[] = {
     field<&SessionRecord::speedCpm>("speed_cpm", "INTEGER", true),
     field<&SessionRecord::decodedText>("decoded_text", "TEXT", true, Form::plain),
     field<&SessionRecord::trackedCpm>(name::trackedCpm, "REAL", true),
-    field<&SessionRecord::marks>("marks", "INTEGER", true),
+    field<&SessionRecord::marks>(name::marks, "INTEGER", true),
     // Scoring against the sent text; NULL for other sessions.
     scoreField<&TextScore::sentText>("sent_text", "TEXT", Form::plain),
     scoreField<&TextScore::charsTotal>(name::charsTotal, "INTEGER"),

@@ -72,6 +72,7 @@ inline constexpr const char* id = "id";
 inline constexpr const char* startedAt = "started_at";
 inline constexpr const char* mode = "mode";
 inline constexpr const char* trackedCpm = "tracked_cpm";
+inline constexpr const char* marks = "marks";
 inline constexpr const char* effectiveCpm = "effective_cpm";
 inline constexpr const char* charsTotal = "chars_total";
 inline constexpr const char* charsRight = "chars_right";

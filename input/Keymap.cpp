@@ -228,6 +228,11 @@ bool commandPressedIn(const FrameInput& in, KeyContext context, KeyContext mode,
                                [&](const Binding& b) { return b.command == command && in.pressed(b.key); });
 }
 
+bool commandHeldIn(const FrameInput& in, KeyContext context, KeyContext mode, KeyCommand command) {
+    return std::ranges::any_of(bindingsIn(context, mode),
+                               [&](const Binding& b) { return b.command == command && in.held(b.key); });
+}
+
 std::vector<int> keysFor(KeyContext context, KeyCommand command) {
     std::vector<int> keys;
     for (const Binding& b : bindingsOf(context))

@@ -93,6 +93,7 @@ bool commandPressed(const FrameInput& in, KeyContext context, KeyCommand command
 bool commandHeld(const FrameInput& in, KeyContext context, KeyCommand command);
 // The same for a key of `context` (everywhere) read while `mode` is current (bindingsIn).
 bool commandPressedIn(const FrameInput& in, KeyContext context, KeyContext mode, KeyCommand command);
+bool commandHeldIn(const FrameInput& in, KeyContext context, KeyContext mode, KeyCommand command);
 // The keys bound to the command in the context, in the table's order.
 std::vector<int> keysFor(KeyContext context, KeyCommand command);
 

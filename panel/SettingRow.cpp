@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Millis.h"
 #include "core/Text.h"
 #include "input/Keymap.h"
 
@@ -21,6 +22,16 @@ constexpr int buttonsBelowLabel = 36;
 // The widest a value may be in the rows' font, between its step buttons; a wider one takes
 // the narrow font.
 constexpr int valueRoom = static_cast<int>(increaseX - decreaseX) - 2 * stepHalfSize - 8;
+// A locked row's texts, faded as its buttons are.
+constexpr kit::Colour lockedInk = 0x858B96;
+// The note on a locked row: a slip of paper left of the board, level with the row's buttons.
+constexpr const char* lockNoteText = N_("Stop the text to change this");
+constexpr int noteRight = boardLeft - 6;
+constexpr int notePadding = 8;
+constexpr int noteHalfHeight = 14;
+constexpr kit::Colour notePaper = 0xFFFDF5;
+constexpr kit::Colour noteEdge = 0x9AA8B8;
+constexpr kit::Colour noteInk = 0x1E2130;
 
 enum class Arrows { cursors, minusPlus };
 
@@ -32,6 +43,8 @@ struct RowLayout {
     Arrows arrows;
     std::optional<KeyCommand> decreaseKey;  // read from the keymap's everywhere table
     std::optional<KeyCommand> increaseKey;
+    // Held, its buttons step on; not the mode's, whose every step ends what the last one began.
+    bool repeats = true;
 };
 
 RowLayout layoutOf(SettingRow::Which which) {
@@ -46,7 +59,7 @@ RowLayout layoutOf(SettingRow::Which which) {
         case W::speed:
             return {N_("Speed"), 540, ActionKind::speedStep, 1, Arrows::minusPlus, C::speedDown, C::speedUp};
         case W::mode:
-            return {N_("Mode"), 10, ActionKind::modeStep, 1, Arrows::cursors, {}, {}};
+            return {N_("Mode"), 10, ActionKind::modeStep, 1, Arrows::cursors, {}, {}, false};
         case W::playTime:
             return {N_("Play time"), 260, ActionKind::playTimeStep, 1, Arrows::minusPlus, {}, {}};
         case W::drawSpeed:
@@ -144,20 +157,53 @@ void SettingRow::refreshValue(const BoardModel& model) {
 
 void SettingRow::update(const FrameInput& input, BoardModel& model) {
     const RowLayout layout = layoutOf(which_);
-    if (decrease_.track(input)) model.apply({layout.action, -layout.step});
-    if (lockedWhileSending(which_) && !model.sendEditable()) decrease_.setLook(Look::dark);
-    if (increase_.track(input)) model.apply({layout.action, layout.step});
-    if (lockedWhileSending(which_) && !model.sendEditable()) increase_.setLook(Look::dark);
-
-    const auto pressed = [&](std::optional<KeyCommand> key) {
-        // Read through the mode: where the user types, Keypad + and - type instead.
-        return key && commandPressedIn(input, KeyContext::everywhere, modeContext(model.mode()), *key);
+    const std::int32_t now = kit::millis();
+    locked_ = lockedWhileSending(which_) && !model.sendEditable();
+    decrease_.setEnabled(!locked_);
+    increase_.setEnabled(!locked_);
+    const auto step = [&](bool fired, int by) {
+        if (!fired) return;
+        if (locked_) {
+            noteFromMs_ = now;
+            return;
+        }
+        model.apply({layout.action, by});
     };
-    if (pressed(layout.increaseKey)) model.apply({layout.action, layout.step});
-    if (pressed(layout.decreaseKey)) model.apply({layout.action, -layout.step});
+    const auto buttonStep = [&](PanelButton& button) {
+        return layout.repeats ? button.trackRepeating(input, now) : button.track(input);
+    };
+    step(buttonStep(decrease_), -layout.step);
+    step(buttonStep(increase_), layout.step);
+    step(keyStep(input, model.mode(), layout.increaseKey, increaseKeyHeld_, now), layout.step);
+    step(keyStep(input, model.mode(), layout.decreaseKey, decreaseKeyHeld_, now), -layout.step);
 
     // Rebuilt after the buttons and keys, so a change shows in this frame.
     refreshValue(model);
+}
+
+bool SettingRow::keyStep(const FrameInput& input, Mode mode, std::optional<KeyCommand> key,
+                         HoldRepeat& repeat, std::int32_t nowMs) {
+    if (!key) return false;
+    // Read through the mode: where the user types, Keypad + and - type instead.
+    const KeyContext context = modeContext(mode);
+    if (commandPressedIn(input, KeyContext::everywhere, context, *key)) {
+        // A key pressed while the row is locked does not start stepping when it unlocks.
+        if (locked_)
+            repeat.stop();
+        else
+            repeat.start(nowMs);
+        return true;
+    }
+    if (locked_ || !commandHeldIn(input, KeyContext::everywhere, context, *key)) {
+        repeat.stop();
+        return false;
+    }
+    return repeat.due(nowMs);
+}
+
+std::string SettingRow::lockNote(std::int32_t nowMs) const {
+    if (!locked_ || !noteFromMs_ || millis::between(nowMs, *noteFromMs_) >= lockNoteMs) return "";
+    return _(lockNoteText);
 }
 
 void SettingRow::draw(const Assets& assets) const {
@@ -165,15 +211,29 @@ void SettingRow::draw(const Assets& assets) const {
     const bool cursors = layout.arrows == Arrows::cursors;
     decrease_.draw(cursors ? assets.leftCursor : assets.minus);
     increase_.draw(cursors ? assets.rightCursor : assets.plus);
+    const kit::Colour ink = locked_ ? lockedInk : black;
     if (!label_.empty())
-        kit::drawText(centredX(labelWidth_), layout.labelY, label_, black, assets.labelFont.handle);
+        kit::drawText(centredX(labelWidth_), layout.labelY, label_, ink, assets.labelFont.handle);
+    drawLockNote(assets);
     const int valueY = layout.labelY + valueBelow(which_);
     if (valueWidth_ <= valueRoom) {
-        kit::drawText(centredX(valueWidth_), valueY, value_, black, assets.labelFont.handle);
+        kit::drawText(centredX(valueWidth_), valueY, value_, ink, assets.labelFont.handle);
         return;
     }
     // Its middle where the rows' font would have it.
     const int narrowWidth = valueWidth_ * narrowLabelFontSize / labelFontSize;
-    kit::drawText(centredX(narrowWidth), valueY + (labelFontSize - narrowLabelFontSize) / 2, value_, black,
+    kit::drawText(centredX(narrowWidth), valueY + (labelFontSize - narrowLabelFontSize) / 2, value_, ink,
+                  assets.narrowLabelFont.handle);
+}
+
+void SettingRow::drawLockNote(const Assets& assets) const {
+    const std::string note = lockNote(kit::millis());
+    if (note.empty()) return;
+    const int width = kit::measureFontText(assets.narrowLabelFont.handle, note) + 2 * notePadding;
+    const int middle = static_cast<int>(increase_.centreY());
+    const int left = noteRight - width;
+    kit::drawBox(left, middle - noteHalfHeight, noteRight, middle + noteHalfHeight, notePaper, true);
+    kit::drawBox(left, middle - noteHalfHeight, noteRight, middle + noteHalfHeight, noteEdge, false);
+    kit::drawText(left + notePadding, middle - narrowLabelFontSize / 2 - 1, note, noteInk,
                   assets.narrowLabelFont.handle);
 }

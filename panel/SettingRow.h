@@ -1,12 +1,18 @@
 // One labelled setting on the board: a caption, the current value with its unit, a
-// decrease and an increase step button and, for some rows, two shortcut keys.
+// decrease and an increase step button and, for some rows, two shortcut keys. Buttons and keys
+// repeat their steps while held. A row locked while a text is out is drawn faded, and a click
+// or key on it says briefly, beside it, how to free it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/Assets.h"
 #include "input/FrameInput.h"
+#include "input/Keymap.h"
 #include "panel/BoardModel.h"
+#include "panel/HoldRepeat.h"
 #include "panel/PanelButton.h"
 
 class SettingRow {
@@ -23,9 +29,20 @@ public:
     int valueWidth() const { return valueWidth_; }
     const PanelButton& decreaseButton() const { return decrease_; }
     const PanelButton& increaseButton() const { return increase_; }
+    // Locked in this frame: it cannot change while a text is out.
+    bool locked() const { return locked_; }
+    // The note on why it cannot change, while it shows (empty when none).
+    std::string lockNote(std::int32_t nowMs) const;
+
+    // How long the note stays after the click that asked.
+    static constexpr std::int32_t lockNoteMs = 2000;
 
 private:
     void refreshValue(const BoardModel& model);
+    // A shortcut key's step: on its press and, held, as HoldRepeat has them.
+    bool keyStep(const FrameInput& input, Mode mode, std::optional<KeyCommand> key, HoldRepeat& repeat,
+                 std::int32_t nowMs);
+    void drawLockNote(const Assets& assets) const;
 
     Which which_;
     std::string label_;
@@ -34,4 +51,8 @@ private:
     int valueWidth_ = 0;
     PanelButton decrease_;
     PanelButton increase_;
+    HoldRepeat decreaseKeyHeld_;
+    HoldRepeat increaseKeyHeld_;
+    bool locked_ = false;
+    std::optional<std::int32_t> noteFromMs_;  // when a click on the locked row asked why
 };

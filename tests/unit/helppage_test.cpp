@@ -195,3 +195,83 @@ TEST(KeyNote, AKeyTooLongForTheBoardIsCut) {
 }
 
 }  // namespace
+
+// ---- the hint on an empty practice area ----
+
+namespace {
+
+const std::string startHint = "Z を押し続けると打鍵できます";
+
+const headless::DrawOp* hintIn(const std::vector<headless::DrawOp>& log) {
+    for (const headless::DrawOp& op : log)
+        if (op.op == headless::Op::text && op.text.ends_with("を押し続けると打鍵できます")) return &op;
+    return nullptr;
+}
+
+}  // namespace
+
+// Where the user keys freely, the empty area says how to begin; the first press takes the hint
+// away and clearing the page or tape brings it back.
+TEST(StartHint, ShownUntilTheKeyGoesDownAndAgainAfterAClear) {
+    AppHarness h;
+    for (Mode mode : {Mode::oscillator, Mode::note, Mode::tape}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        h.app().setMode(mode);
+        const headless::DrawOp* op = hintIn(h.drawnFrame());
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->text, startHint);
+        const int width = kit::measureTextWidth(op->text);
+        EXPECT_EQ(op->x1, (practiceAreaWidth - width) / 2) << "centred on the practice area";
+        EXPECT_GT(op->y1, 70);
+        EXPECT_LT(op->y1 + 24, 299) << "above the tape";
+
+        h.tap(kit::key::z);
+        EXPECT_EQ(hintIn(h.drawnFrame()), nullptr) << "keyed";
+        h.frames(200);
+        EXPECT_EQ(hintIn(h.drawnFrame()), nullptr) << "the key resting again";
+        h.tap(kit::key::space);
+        EXPECT_NE(hintIn(h.drawnFrame()), nullptr) << "cleared";
+        h.tap(kit::key::z);
+    }
+    h.app().setMode(Mode::oscillator);
+    EXPECT_NE(hintIn(h.drawnFrame()), nullptr) << "a mode entered anew starts empty";
+}
+
+TEST(StartHint, NotWhereAModeOrAPageHasItsOwnWords) {
+    AppHarness h;
+    for (Mode mode : {Mode::randomSend, Mode::copy, Mode::echo}) {
+        h.app().setMode(mode);
+        EXPECT_EQ(hintIn(h.drawnFrame()), nullptr) << static_cast<int>(mode);
+    }
+    h.app().setMode(Mode::tape);
+    for (int page : {kit::key::f1, kit::key::f3}) {
+        h.tap(page);
+        EXPECT_EQ(hintIn(h.drawnFrame()), nullptr) << page;
+        h.tap(kit::key::escape);
+    }
+    EXPECT_NE(hintIn(h.drawnFrame()), nullptr);
+}
+
+// Named as the board names the key; a mouse button keying over the area takes it away too.
+TEST(StartHint, NamesEveryStraightKeyAndAnyOfThemTakesItAway) {
+    AppHarness h(nullptr, 1, "[keying]\nkeys = Left Ctrl, Mouse Left\n");
+    const headless::DrawOp* op = hintIn(h.drawnFrame());
+    ASSERT_NE(op, nullptr);
+    EXPECT_TRUE(op->text.starts_with("Left Ctrl, ")) << op->text;
+    EXPECT_NE(op->text.find("左"), std::string::npos) << op->text;
+    h.click(300, 400);
+    EXPECT_EQ(hintIn(h.drawnFrame()), nullptr);
+}
+
+TEST(StartHint, InEnglish) {
+    text::activate(text::Language::english, VELKARO_TEST_CATALOGUES);
+    {
+        AppHarness h;
+        const headless::DrawOp* op = hintIn(h.drawnFrame());
+        EXPECT_EQ(op, nullptr) << "the Japanese words are gone";
+        bool english = false;
+        for (const headless::DrawOp& o : h.drawnFrame()) english = english || o.text == "Hold Z to key";
+        EXPECT_TRUE(english);
+    }
+    text::activate(text::Language::japanese, VELKARO_TEST_CATALOGUES);
+}

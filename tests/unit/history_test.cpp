@@ -1230,6 +1230,58 @@ TEST_F(HistoryTest, ProgressAndCharAccuracyCountRandomSendAndEchoTogether) {
     EXPECT_TRUE(store.progress(10, std::span<const Mode>()).empty());
 }
 
+// A text the key never pressed on (a new one asked for, a stop before the first mark) was not
+// tried: it is neither a point nor a count against its characters. A copied text is typed,
+// never keyed, and always counts.
+TEST_F(HistoryTest, ProgressAndCharAccuracyLeaveOutTextsNothingWasKeyedOn) {
+    HistoryStore store(path.string());
+    ASSERT_TRUE(store.on()) << store.problem();
+    const auto unkeyed = [](SessionRecord r, Mode mode) {
+        r.mode = mode;
+        r.marks = 0;
+        r.events.clear();
+        r.trackedCpm = 0.0;
+        return r;
+    };
+    const SessionRecord saved[] = {
+        scoredSession(letters("AB"), "rw", "2026-12-01T10:00:00+09:00"),
+        unkeyed(scoredSession(letters("ABQ"), "mmm", "2026-12-01T10:05:00+09:00"), Mode::randomSend),
+        unkeyed(scoredSession(letters("Q"), "m", "2026-12-01T10:10:00+09:00"), Mode::echo),
+        copiedSession(letters("QA"), "rm", "2026-12-01T11:00:00+09:00", 24),
+        scoredSession(letters("Q"), "r", "2026-12-01T12:00:00+09:00"),
+    };
+    for (const SessionRecord& r : saved) ASSERT_NE(store.save(r), 0);
+
+    const Mode keying[] = {Mode::randomSend, Mode::echo};
+    struct Case {
+        std::vector<Mode> modes;
+        std::vector<std::string> started;
+        std::vector<std::tuple<std::string, int, int>> chars;
+    };
+    const Case cases[] = {
+        {{keying[0], keying[1]},
+         {"2026-12-01T10:00:00+09:00", "2026-12-01T12:00:00+09:00"},
+         {{"B", 0, 1}, {"A", 1, 1}, {"Q", 1, 1}}},
+        {{Mode::copy}, {"2026-12-01T11:00:00+09:00"}, {{"A", 0, 1}, {"Q", 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.modes.front()));
+        std::vector<std::string> started;
+        for (const ProgressPoint& p : store.progress(10, c.modes)) {
+            started.push_back(p.startedAt);
+            EXPECT_GT(p.speedCpm, 0.0) << p.startedAt;
+        }
+        EXPECT_EQ(started, c.started);
+        std::vector<std::tuple<std::string, int, int>> chars;
+        for (const CharAccuracy& a : store.charAccuracy(std::numeric_limits<std::int64_t>::min(), c.modes))
+            chars.emplace_back(a.ch, a.right, a.total);
+        EXPECT_EQ(chars, c.chars);
+    }
+    ASSERT_EQ(store.progress(1, keying).size(), 1u);
+    EXPECT_EQ(store.progress(1, keying)[0].startedAt, "2026-12-01T12:00:00+09:00");
+    EXPECT_EQ(store.progress(2, Mode::randomSend).size(), 2u) << "the count is of tried texts";
+}
+
 // ---- files that cannot be used -------------------------------------------------------
 
 struct BadFile {

@@ -1,8 +1,11 @@
 // The board's setting rows and their step buttons, run through whole frames: hit
-// boxes, the click-on-release latch, the lock of speed and playback time, the value
-// texts and their places, and the row shortcut keys.
+// boxes, the click-on-release latch, steps repeated while held, the lock of speed and
+// playback time (its look and its note), the value texts and their places, and the row
+// shortcut keys.
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -169,6 +172,124 @@ TEST(StepButton, ShowsHeldWhilePressedInside) {
     EXPECT_TRUE(drewImageAt(log, h.app().assets().leftCursor[Look::normal].handle, 620, 436));
 }
 
+// ---- held down, a step button or a row key repeats ----
+
+// How a hold is made: the speed row's + button under the mouse, or Keypad +.
+enum class Holder { button, key };
+
+void PrintTo(Holder c, std::ostream* os) { *os << (c == Holder::button ? "button" : "key"); }
+
+void holdDown(Holder holder) {
+    if (holder == Holder::button) {
+        headless::moveMouse(780, 576);
+        headless::setMouseButtons(kit::mouseLeft);
+    } else {
+        headless::pressKey(kit::key::keypadPlus);
+    }
+}
+
+void letGo(Holder holder) {
+    if (holder == Holder::button)
+        headless::setMouseButtons(0);
+    else
+        headless::releaseKey(kit::key::keypadPlus);
+}
+
+// Frames 10 ms apart on a clock moved by hand, until `ms` after the last one (which ends on it).
+void framesFor(AppHarness& h, int ms) {
+    for (int left = ms; left > 0; left -= 10) {
+        headless::advanceClock(std::min(left, 10));
+        h.frames(1);
+    }
+}
+
+struct HoldCase {
+    int heldMs;      // from the frame of the press to the last frame it is held
+    int stepsHeld;   // speed steps by then
+    int stepsAfter;  // after the release
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.heldMs << " ms"; }
+
+class HeldStep : public ::testing::TestWithParam<std::tuple<Holder, HoldCase>> {};
+
+// The press or click is one step; held, one more at 400 ms and ten a second after that; a
+// release after repeated steps adds none.
+TEST_P(HeldStep, RepeatsAfterAPauseTenTimesASecondUntilLetGo) {
+    const auto [holder, c] = GetParam();
+    AppHarness h;
+    headless::setAutoClock(false);
+    holdDown(holder);
+    h.frames(1);
+    framesFor(h, c.heldMs);
+    EXPECT_EQ(h.app().settings().speedCpm, 60 + c.stepsHeld) << "held";
+    letGo(holder);
+    framesFor(h, 1000);
+    EXPECT_EQ(h.app().settings().speedCpm, 60 + c.stepsAfter) << "let go";
+}
+
+// A key steps on its press, a button on its release.
+INSTANTIATE_TEST_SUITE_P(Button, HeldStep,
+                         ::testing::Combine(::testing::Values(Holder::button),
+                                            ::testing::Values(HoldCase{0, 0, 1}, HoldCase{399, 0, 1},
+                                                              HoldCase{400, 1, 1}, HoldCase{499, 1, 1},
+                                                              HoldCase{500, 2, 2}, HoldCase{1000, 7, 7})));
+INSTANTIATE_TEST_SUITE_P(Key, HeldStep,
+                         ::testing::Combine(::testing::Values(Holder::key),
+                                            ::testing::Values(HoldCase{0, 1, 1}, HoldCase{399, 1, 1},
+                                                              HoldCase{400, 2, 2}, HoldCase{499, 2, 2},
+                                                              HoldCase{500, 3, 3}, HoldCase{1000, 8, 8})));
+
+TEST(HeldStep, StopsWhenTheMouseLeavesTheButtonAndGoesOnOverItAgain) {
+    AppHarness h;
+    headless::setAutoClock(false);
+    holdDown(Holder::button);
+    h.frames(1);
+    framesFor(h, 600);  // steps at 400, 500 and 600 ms
+    ASSERT_EQ(h.app().settings().speedCpm, 63);
+    headless::moveMouse(700, 576);
+    framesFor(h, 1000);
+    EXPECT_EQ(h.app().settings().speedCpm, 63) << "off the button";
+    EXPECT_EQ(row(h, SettingRow::Which::speed).increaseButton().look(), Look::normal);
+    headless::moveMouse(780, 576);
+    framesFor(h, 150);
+    EXPECT_EQ(h.app().settings().speedCpm, 65) << "back over it: one now, one 100 ms later";
+    headless::moveMouse(700, 576);
+    h.frames(1);
+    letGo(Holder::button);
+    framesFor(h, 500);
+    EXPECT_EQ(h.app().settings().speedCpm, 65) << "let go off the button";
+}
+
+// A stalled frame brings one step, not the whole backlog.
+TEST(HeldStep, AFrameLateByASecondStepsOnce) {
+    AppHarness h;
+    headless::setAutoClock(false);
+    holdDown(Holder::key);
+    h.frames(1);
+    framesFor(h, 450);
+    ASSERT_EQ(h.app().settings().speedCpm, 62);
+    headless::advanceClock(1000);
+    h.frames(1);
+    EXPECT_EQ(h.app().settings().speedCpm, 63);
+    framesFor(h, 100);
+    EXPECT_EQ(h.app().settings().speedCpm, 64);
+}
+
+// Changing modes ten times a second would end a try at every step: the mode row never repeats.
+TEST(HeldStep, TheModeRowDoesNotRepeat) {
+    AppHarness h;
+    headless::setAutoClock(false);
+    headless::moveMouse(780, 46);
+    headless::setMouseButtons(kit::mouseLeft);
+    h.frames(1);
+    framesFor(h, 1000);
+    EXPECT_EQ(h.app().mode(), Mode::oscillator);
+    headless::setMouseButtons(0);
+    h.frames(1);
+    EXPECT_EQ(h.app().mode(), Mode::note);
+}
+
 // ---- the lock of speed and playback time while a text is out ----
 
 class LockedSettings : public ::testing::Test {
@@ -184,8 +305,11 @@ protected:
     AppHarness h;
 };
 
-TEST_F(LockedSettings, SpeedAndPlayTimeButtonsShowDarkAndDoNothing) {
-    headless::moveMouse(700, 520);  // over no button
+// Drawn faded (the normal picture under a veil of the board's colour, the texts grey), they
+// neither light up under the mouse nor darken when pressed.
+TEST_F(LockedSettings, SpeedAndPlayTimeLookDisabledAndDoNothing) {
+    headless::moveMouse(780, 576);  // over the speed's + button
+    h.frames(1);
     const auto& log = h.drawnFrame();
     const ControlPanel& panel = h.app().panel();
     const SettingRow& speed = *panel.row(SettingRow::Which::speed);
@@ -196,10 +320,34 @@ TEST_F(LockedSettings, SpeedAndPlayTimeButtonsShowDarkAndDoNothing) {
         {"play time -", &playTime.decreaseButton()},
         {"play time +", &playTime.increaseButton()},
     };
-    for (const auto& [name, button] : locked) EXPECT_EQ(button->look(), Look::dark) << name;
-    EXPECT_EQ(panel.row(SettingRow::Which::tone)->increaseButton().look(), Look::normal);
-    EXPECT_TRUE(drewImageAt(log, h.app().assets().minus[Look::dark].handle, 620, 576));
-    EXPECT_TRUE(drewImageAt(log, h.app().assets().plus[Look::dark].handle, 780, 296));
+    for (const auto& [name, button] : locked) {
+        EXPECT_EQ(button->look(), Look::normal) << name;
+        EXPECT_FALSE(button->enabled()) << name;
+    }
+    const PanelButton& tone = panel.row(SettingRow::Which::tone)->increaseButton();
+    EXPECT_TRUE(tone.enabled());
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().plus[Look::normal].handle, 780, 576));
+    EXPECT_TRUE(drewImageAt(log, h.app().assets().minus[Look::normal].handle, 620, 296));
+    for (const auto& [name, button] : locked) {
+        const int x = static_cast<int>(button->centreX()), y = static_cast<int>(button->centreY());
+        const bool veiled = std::ranges::any_of(log, [&](const headless::DrawOp& op) {
+            return op.op == headless::Op::box && op.filled && op.blend == kit::Blend::alpha &&
+                   op.opacity > 0 && op.opacity < 255 && op.x1 <= x - 11 && op.x2 > x + 11 &&
+                   op.y1 <= y - 11 && op.y2 > y + 11;
+        });
+        EXPECT_TRUE(veiled) << name;
+    }
+    for (const char* text : {"通信速度", "60[字/分]", "再生時間", "2[分]"}) {
+        const headless::DrawOp* op = findText(log, text);
+        ASSERT_NE(op, nullptr) << text;
+        EXPECT_NE(op->colour, black) << text;
+    }
+    const headless::DrawOp* toneText = findText(log, "440[Hz]");
+    ASSERT_NE(toneText, nullptr);
+    EXPECT_EQ(toneText->colour, black);
+    pressAt(h, 780, 576);
+    EXPECT_EQ(speed.increaseButton().look(), Look::normal) << "pressed";
+    releaseFrame(h);
 
     for (int y : {576, 296})
         for (int x : {620, 780}) h.click(x, y);
@@ -213,6 +361,54 @@ TEST_F(LockedSettings, SpeedAndPlayTimeButtonsShowDarkAndDoNothing) {
     EXPECT_DOUBLE_EQ(h.app().drawSpeed(), 1.5);
     EXPECT_DOUBLE_EQ(h.app().settings().sendDrawSpeed, 1.5);
     EXPECT_DOUBLE_EQ(h.app().settings().drawSpeed, 1.0);
+}
+
+// Held a second, a locked button or key steps neither at once nor later.
+TEST_F(LockedSettings, HeldButtonsAndKeysDoNotRepeat) {
+    headless::setAutoClock(false);
+    holdDown(Holder::button);
+    h.frames(1);
+    framesFor(h, 1000);
+    letGo(Holder::button);
+    h.frames(1);
+    holdDown(Holder::key);
+    h.frames(1);
+    framesFor(h, 1000);
+    letGo(Holder::key);
+    h.frames(1);
+    EXPECT_EQ(h.app().settings().speedCpm, 60);
+}
+
+// A click on a locked row says, beside it, how to free it; the note goes after two seconds,
+// or at once when the text is stopped.
+TEST_F(LockedSettings, AClickSaysWhyNothingChangesForAWhile) {
+    const std::string note = "送信を止めると変更できます";
+    const SettingRow& speed = row(h, SettingRow::Which::speed);
+    const SettingRow& playTime = row(h, SettingRow::Which::playTime);
+    EXPECT_EQ(findText(h.drawnFrame(), note), nullptr) << "before any click";
+    h.click(780, 576);
+    const auto& log = h.drawnFrame();
+    const headless::DrawOp* op = findText(log, note);
+    ASSERT_NE(op, nullptr);
+    // Left of the board, level with the speed's buttons, in full on the screen.
+    EXPECT_LT(op->x1 + static_cast<int>(note.size()) / 3 * headless::charWidth, 600);
+    EXPECT_GE(op->x1, 0);
+    EXPECT_NEAR(op->y1, 576 - 9, 4);
+    EXPECT_EQ(playTime.lockNote(kit::millis()), "") << "only the row clicked";
+
+    h.frames(100);  // about 1.7 s after the click
+    EXPECT_NE(findText(h.drawnFrame(), note), nullptr);
+    h.frames(20);
+    EXPECT_EQ(findText(h.drawnFrame(), note), nullptr);
+
+    // The speed keys ask too; stopping the text unlocks and the note goes with the lock.
+    h.tap(kit::key::keypadMinus);
+    EXPECT_EQ(speed.lockNote(kit::millis()), note);
+    h.tap(kit::key::escape);
+    ASSERT_TRUE(h.app().sendEditable());
+    EXPECT_EQ(speed.lockNote(kit::millis()), "");
+    EXPECT_EQ(findText(h.drawnFrame(), note), nullptr);
+    EXPECT_TRUE(speed.increaseButton().enabled());
 }
 
 // The old case lifted the lock by hand; here the stop key throws the text away.

@@ -731,7 +731,8 @@ TEST_F(ViewTest, OneKindAloneHasTheWholePage) {
 }
 
 // The page reads sending as random send's tries and echo's runs together, in the order
-// practised, and copying apart; the characters as the tape shows them.
+// practised, and copying apart; the characters as the tape shows them. A text nothing was
+// keyed on was no try: neither a point nor a character missed.
 TEST(ProgressDataTest, SendingHoldsRandomSendAndEchoAndCopyingStaysApart) {
     std::string folder = (std::filesystem::temp_directory_path() / "velkaro-progress-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
@@ -750,13 +751,17 @@ TEST(ProgressDataTest, SendingHoldsRandomSendAndEchoAndCopyingStaysApart) {
             r.score->charsRight = verdict == CharVerdict::right ? 1 : 0;
             r.score->chars = {{ch, verdict}};
             if (mode != Mode::randomSend) r.copied = CopiedText{std::nullopt, 20, std::nullopt, "groups", {}};
+            if (mode != Mode::copy) r.marks = 3;  // keyed; copying is typed
             return r;
         };
+        SessionRecord unkeyed =
+            scored(Mode::randomSend, "2026-12-02T12:00:00+09:00", "E", CharVerdict::missed, 0);
+        unkeyed.marks = 0;
         for (const SessionRecord& r :
              {scored(Mode::randomSend, "2026-12-01T10:00:00+09:00", "A", CharVerdict::right, 50),
               scored(Mode::copy, "2026-12-01T11:00:00+09:00", "B", CharVerdict::wrong, 0),
               scored(Mode::echo, "2026-12-02T10:00:00+09:00", "Q", CharVerdict::wrong, 55),
-              scored(Mode::tape, "2026-12-02T11:00:00+09:00", "C", CharVerdict::wrong, 0)})
+              scored(Mode::tape, "2026-12-02T11:00:00+09:00", "C", CharVerdict::wrong, 0), unkeyed})
             ASSERT_NE(store.save(r), 0);
         const ProgressData data = progressData(store, 0);
         EXPECT_TRUE(data.historyOn);

@@ -315,6 +315,41 @@ TEST_F(ScoringAppTest, TheProgressPageShowsTheCharactersAsTheTapeDoes) {
     EXPECT_FALSE(shown("G"));
 }
 
+// A text let run with the key never pressed is kept, but it was no try: the progress page
+// has nothing to plot. One keyed afterwards is its one point.
+TEST_F(ScoringAppTest, AnUnkeyedTextIsKeptButLeftOffTheProgressPage) {
+    const std::string noRecord =
+        "まだ記録がありません。乱数送信・反復・受信で練習すると、ここに上達が表示されます。";
+    const auto pageSays = [&](const std::string& text) {
+        const std::vector<headless::DrawOp>& drawn = harness->drawnFrame();
+        return std::any_of(drawn.begin(), drawn.end(), [&](const headless::DrawOp& op) {
+            return op.text.find(text) != std::string::npos;
+        });
+    };
+    start();
+    harness->frames(keyingFrames);
+    act(ActionKind::stop);
+    harness->tap(27);  // X closes the card
+    harness->tap(kit::key::f3);
+    ASSERT_TRUE(app().progressShown());
+    EXPECT_TRUE(pageSays("まだ記録がありません")) << "the unkeyed text is no point";
+    harness->tap(kit::key::f3);
+
+    act(ActionKind::playPause);
+    keyAlong(keyingFrames);
+    act(ActionKind::stop);
+    harness->tap(27);
+    harness->tap(kit::key::f3);
+    EXPECT_FALSE(pageSays("まだ記録がありません")) << "the keyed one is";
+    harness->tap(kit::key::f3);
+
+    const std::vector<SessionRecord> sessions = sendSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[1].marks, 0) << "the older, kept all the same";
+    EXPECT_TRUE(sessions[1].score.has_value());
+    EXPECT_GT(sessions[0].marks, 0);
+}
+
 // A second visit to random send counts its tries from the start again: they are judged,
 // scored and carded like the first visit's.
 TEST_F(ScoringAppTest, ATryAfterComingBackToRandomSendIsScored) {

@@ -293,6 +293,7 @@ SessionRecord judged(Mode mode, const std::string& chars, const std::string& ver
     score.sentText = chars;
     r.score = score;
     if (mode == Mode::copy) r.copied = CopiedText{chars, 30, std::nullopt, "groups", {}};
+    r.marks = static_cast<int>(chars.size()) * 3;  // keyed: a text never keyed is no try
     return r;
 }
 
