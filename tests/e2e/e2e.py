@@ -836,7 +836,9 @@ def case_key_chosen_with_f2(exe, build, keep):
         check(p.screenshot("refused").region(*PROMPT_AREA) != before, "Space closed the prompt")
         p.press("Control_R")
         time.sleep(0.3)
-        check(p.screenshot("chosen").region(*PROMPT_AREA) == before, "the prompt stayed after Right Ctrl")
+        # The prompt dims the whole practice area; the empty area's hint names the key chosen, so
+        # the paper itself tells the prompt has gone.
+        check(paper_like(p.screenshot("chosen").pixel(300, 150)), "the prompt stayed after Right Ctrl")
         check(not h.tone_segments(p.audio_samples()), "choosing the key sounded the tone")
         p.hold("z", 0.4)
         time.sleep(0.3)

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "modes/CopyMode.h"
+#include "modes/EchoMode.h"
 #include "modes/NoteMode.h"
 #include "modes/OscillatorMode.h"
 #include "core/Millis.h"
@@ -59,7 +61,7 @@ constexpr int sentMarkLeftX = 293;
 constexpr kit::Colour litGreen = 0x00FF00;
 
 // What the board must show for the mode and the waveform.
-const std::array<const char*, modeCount> modeNames{"発振器", "ノート", "テープ", "乱数送信"};
+const std::array<const char*, modeCount> modeNames{"発振器", "ノート", "テープ", "乱数送信", "聞き取り", "反復"};
 const std::array<const char*, waveformCount> waveformNames{"正弦波",     "矩形波",   "三角波",
                                                            "ノコギリ波", "パルス波", "パルス波2"};
 
@@ -103,7 +105,9 @@ private:
         const bool right = (app.mode() == Mode::oscillator && app.modeAs<OscillatorMode>()) ||
                            (app.mode() == Mode::note && app.modeAs<NoteMode>()) ||
                            (app.mode() == Mode::tape && app.modeAs<TapeMode>()) ||
-                           (app.mode() == Mode::randomSend && app.modeAs<RandomSendMode>());
+                           (app.mode() == Mode::randomSend && app.modeAs<RandomSendMode>()) ||
+                           (app.mode() == Mode::copy && app.modeAs<CopyMode>()) ||
+                           (app.mode() == Mode::echo && app.modeAs<EchoMode>());
         if (!right)
             fail("the mode object is not the one of mode " + std::to_string(static_cast<int>(app.mode())));
     }
@@ -112,15 +116,25 @@ private:
         const ControlPanel& p = app.panel();
         using R = SettingRow::Which;
         using W = ButtonWidget::Which;
-        for (R which : {R::waveform, R::tone, R::speed, R::mode, R::drawSpeed})
+        for (R which : {R::waveform, R::tone, R::speed, R::mode})
             if (!p.row(which)) fail("a setting row that is always there is missing");
+        // Copy and echo have the effective speed in the drawing speed's place, and their own
+        // play buttons; their character buttons follow the material.
+        const bool drill = app.mode() == Mode::copy || app.mode() == Mode::echo;
+        if ((p.row(R::drawSpeed) != nullptr) == drill) fail("the drawing-speed row where it does not belong");
+        if ((p.row(R::effectiveSpeed) != nullptr) != drill || (p.row(R::material) != nullptr) != drill)
+            fail("copy's rows outside copy and echo, or missing in them");
+        if ((p.widget(W::copyStart) != nullptr) != drill) fail("copy's play button where it does not belong");
         const bool wanted = app.mode() == Mode::randomSend;
-        if ((p.row(R::playTime) != nullptr) != wanted)
-            fail("the playback-time row outside random send or missing in it");
-        for (W which : {W::playPause, W::stop, W::restart, W::demo, W::english, W::japanese, W::number,
-                        W::sign, W::ie, W::blind})
+        if ((p.row(R::playTime) != nullptr) != (wanted || app.mode() == Mode::copy))
+            fail("the playback-time row outside random send and copy or missing in them");
+        for (W which : {W::playPause, W::stop, W::restart, W::demo, W::blind})
             if ((p.widget(which) != nullptr) != wanted)
                 fail("random-send picture buttons present outside random send or missing in it");
+        if (!drill)
+            for (W which : {W::english, W::japanese, W::number, W::sign, W::ie})
+                if ((p.widget(which) != nullptr) != wanted)
+                    fail("random-send character buttons present outside random send or missing in it");
 
         // Every row shows the value as it stands after the frame, whatever slot changed it.
         const Settings& s = app.settings();
@@ -202,6 +216,8 @@ private:
     }
 
     void checkTransmission(const App& app) {
+        // Copy's and echo's texts have invariants of their own, tested with them.
+        if (app.mode() == Mode::copy || app.mode() == Mode::echo) return;
         const RandomSendMode* send = app.modeAs<RandomSendMode>();
         if (!send) {
             if (!app.sendEditable()) fail("sendEditable false outside random send");
