@@ -270,5 +270,6 @@ void EchoMode::scoreRun() {
     // A run's speed is the hand's own, not the time the run took with its pauses.
     score.effectiveCpm = NAN;
     score.effectiveWpm = NAN;
+    score.textCpm = NAN;  // the run's items stand apart; no text of its own was timed
     score_ = std::move(score);
 }

@@ -154,6 +154,9 @@ TEST_F(EchoPractice, ARunOfTwentyEndsWithItsScoreAndIsKept) {
     EXPECT_EQ(score.charsRight, score.charsTotal);  // each item's last try
     EXPECT_NEAR(score.dashDotRatio, 3.0, 0.2);
     EXPECT_NEAR(score.lengthRmsDots, 0.0, 0.2);
+    // Tries stand apart: the run has no speed of its own to show.
+    EXPECT_TRUE(std::isnan(score.effectiveCpm));
+    EXPECT_TRUE(std::isnan(score.textCpm));
     EXPECT_NEAR(score.charGapDots, 3.0, 0.3);
     // An item is keyed as one word: the run has no word gap of the hand's to show, whatever
     // lies between its tries.
