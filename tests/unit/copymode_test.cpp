@@ -35,8 +35,7 @@ protected:
     }
     App& app() { return harness->app(); }
     const CopyMode& copy() { return *std::as_const(app()).modeAs<CopyMode>(); }
-    // The text sounds in the demo's voice.
-    const headless::SoundState& voice() { return headless::sound(app().tone().demoVoice().handle); }
+    const headless::SoundState& voice() { return headless::sound(app().tone().voice().handle); }
     void tapKey(int code) { harness->tap(code); }
     // Runs frames until the text has sounded to its end; false if it never did.
     bool playToEnd() {
