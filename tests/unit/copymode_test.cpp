@@ -140,6 +140,7 @@ TEST_F(CopyPractice, WhatIsTypedIsJudgedOnReturnAndKept) {
     EXPECT_FALSE(std::isnan(score.medianResponseMs));
     EXPECT_NEAR(score.medianResponseMs, 300.0, 20.0);  // to the frame
 
+    const std::size_t sent = chars.size();  // the mode goes with the program
     harness->stop();
     const std::vector<std::string> session = queryRow(
         "SELECT mode, material, lesson, effective_cpm, chars_total, chars_right, typed_text FROM sessions "
@@ -149,16 +150,16 @@ TEST_F(CopyPractice, WhatIsTypedIsJudgedOnReturnAndKept) {
     EXPECT_EQ(session[1], "koch");
     EXPECT_EQ(session[2], "1");
     EXPECT_EQ(session[3], "50");
-    EXPECT_EQ(session[4], std::to_string(chars.size()));
-    EXPECT_EQ(session[5], std::to_string(chars.size() - 1));
+    EXPECT_EQ(session[4], std::to_string(sent));
+    EXPECT_EQ(session[5], std::to_string(sent - 1));
     EXPECT_EQ(session[6], typed);
     const std::vector<std::string> timed =
         queryRow("SELECT count(response_ms), count(*) FROM char_results WHERE session_id = "
                  "(SELECT max(id) FROM sessions)");
     ASSERT_EQ(timed.size(), 2u);
     // The right characters typed while the text played are timed; the wrong first one is not.
-    EXPECT_EQ(timed[0], std::to_string(chars.size() / 2 - 1));
-    EXPECT_EQ(timed[1], std::to_string(chars.size()));
+    EXPECT_EQ(timed[0], std::to_string(sent / 2 - 1));
+    EXPECT_EQ(timed[1], std::to_string(sent));
 }
 
 // The last character can only be typed after its sound ends: typed within a word gap of the
