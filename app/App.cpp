@@ -591,19 +591,8 @@ void App::stepMaterial(int step) {
 void App::copyEnter() {
     CopyMode* copy = currentAs<CopyMode>();
     if (!copy) return;
-    switch (copy->phase()) {
-        case CopyMode::Phase::playing:
-            break;
-        case CopyMode::Phase::answering:
-            copy->judge(kit::millis());
-            break;
-        case CopyMode::Phase::idle:
-            startCopyText(false);
-            break;
-        case CopyMode::Phase::judged:
-            startCopyText(copy->offersNextLesson());
-            break;
-    }
+    if (const CopyMode::Request request = copy->enter(kit::millis()); request != CopyMode::Request::none)
+        startCopyText(request == CopyMode::Request::nextLesson);
 }
 
 void App::startCopyText(bool nextLesson) {

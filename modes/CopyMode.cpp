@@ -66,11 +66,15 @@ CopyMode::Request CopyMode::update(const ModeFrame& frame) {
         return Request::none;
     }
     if (!commandPressed(in, KeyContext::copy, KeyCommand::copyEnter)) return Request::none;
+    return enter(frame.nowMs);
+}
+
+CopyMode::Request CopyMode::enter(std::int32_t nowMs) {
     switch (phase_) {
         case Phase::playing:
             return Request::none;  // the answer is judged once the text is over (or stopped)
         case Phase::answering:
-            judge(frame.nowMs);
+            judge(nowMs);
             return Request::none;
         case Phase::idle:
             return Request::newText;

@@ -39,6 +39,9 @@ public:
     // little ahead of their time.
     Request update(const ModeFrame& frame);
 
+    // Return or ▶: judges an answer whose text has ended; asks for a new text (the next lesson
+    // when one is offered) when there is none or its result is shown; nothing while it sounds.
+    Request enter(std::int32_t nowMs);
     // A new text sounds from `nowMs` + leadMs; whatever was shown or typed before goes.
     void start(DrillText text, const Spacing& spacing, int effectiveCpm, std::int32_t nowMs, SideTone& tone);
     // Escape while the text sounds: the sound stops and the characters whose sound had begun are
