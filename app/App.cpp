@@ -17,6 +17,7 @@
 namespace {
 
 constexpr double drawSpeedStep = 0.5;
+constexpr int volumeStep = 10;  // % a press of F7 or F8
 constexpr int saveAttempts = 2;
 // The decoder's readout.
 constexpr int smallFontSize = scoreSmallFontSize;
@@ -29,6 +30,13 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+// The next whole step that way, within the range: a hand-written 75 steps to 70 or 80.
+int steppedVolume(int volume, int direction) {
+    const int next =
+        direction < 0 ? (volume - 1) / volumeStep * volumeStep : (volume / volumeStep + 1) * volumeStep;
+    return std::clamp(next, minVolume, maxVolume);
+}
 
 std::int64_t unixNowMs() {
     using namespace std::chrono;
@@ -104,6 +112,39 @@ void App::loadPreferences() {
     if (!note.empty()) std::fprintf(stderr, "velkaro: %s\n", note.c_str());
     preferences_ = preferencesFile_.values();
     key_.rebind(parseKeyBindings(preferences_.keys).sources, kit::millis());
+    tone_.setDemoInterval(preferences_.sound.demoInterval);
+    applySound();
+}
+
+bool App::soundKeyStep(KeyCommand command, HoldRepeat& repeat) {
+    // Read through the mode, as the board's rows read theirs.
+    const KeyContext context = modeContext(mode_);
+    const std::int32_t now = kit::millis();
+    if (commandPressedIn(input_, KeyContext::everywhere, context, command)) {
+        repeat.start(now);
+        return true;
+    }
+    if (!commandHeldIn(input_, KeyContext::everywhere, context, command)) {
+        repeat.stop();
+        return false;
+    }
+    return repeat.due(now);
+}
+
+void App::updateSound() {
+    SoundPreferences& sound = preferences_.sound;
+    const SoundPreferences before = sound;
+    if (soundKeyStep(KeyCommand::volumeDown, quieter_)) sound.volume = steppedVolume(sound.volume, -1);
+    if (soundKeyStep(KeyCommand::volumeUp, louder_)) sound.volume = steppedVolume(sound.volume, +1);
+    if (commandPressedIn(input_, KeyContext::everywhere, modeContext(mode_), KeyCommand::mute))
+        sound.muted = !sound.muted;
+    if (sound != before) applySound();
+    soundToSave_ = soundToSave_ || sound != before;
+    // Saved once the step keys are let go, not at every step of a hold.
+    if (soundToSave_ && !quieter_.holding() && !louder_.holding()) {
+        soundToSave_ = false;
+        static_cast<void>(savePreferences());
+    }
 }
 
 void App::watchInput(const kit::InputEvent& e) {
@@ -327,6 +368,12 @@ void App::update() {
         preferences_.decoderShown = !preferences_.decoderShown;
         static_cast<void>(savePreferences());
     }
+    if (!choosing) {
+        updateSound();
+    } else {
+        quieter_.stop();
+        louder_.stop();
+    }
 }
 
 void App::drawDecoded() const {
@@ -379,6 +426,7 @@ void App::draw() {
     panel_->draw(assets_, *this);
     // Copy's and echo's board has the material where the note would be; their pages tell the keys.
     if (mode_ != Mode::copy && mode_ != Mode::echo) drawKeyNote(sourcesLabel(key_.sources()), smallFont_);
+    if (preferences_.sound.muted) drawMutedNote(smallFont_);
     chooser_.draw();
 }
 

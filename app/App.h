@@ -37,6 +37,7 @@
 #include "modes/TapeMode.h"
 #include "panel/BoardModel.h"
 #include "panel/ControlPanel.h"
+#include "panel/HoldRepeat.h"
 
 // Where the program's files are under a data folder of its own (KeptFiles::under).
 namespace paths {
@@ -165,6 +166,11 @@ private:
     // A key or button going down that closes the card: any but the straight key's own.
     bool closesCard(const kit::InputEvent& e) const;
     void drawDecoded() const;
+    // F7 / F8 and M: the volume in steps (held, they repeat) and the mute switch, heard at
+    // once and saved as the keys are let go.
+    void updateSound();
+    bool soundKeyStep(KeyCommand command, HoldRepeat& repeat);
+    void applySound() { tone_.setVolume(preferences_.sound.volume, preferences_.sound.muted); }
 
     // Copy practice.
     Material copyMaterial() const;
@@ -223,4 +229,7 @@ private:
     std::optional<UserText> userText_;  // the user's own copy material, as last read
     FilePlace filePlace_;               // where the next text of it goes on from
     std::string copyMessage_;           // a problem with the copy material, shown until the next text
+    HoldRepeat quieter_;
+    HoldRepeat louder_;
+    bool soundToSave_ = false;  // the volume changed while its key is still held
 };

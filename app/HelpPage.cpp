@@ -20,6 +20,7 @@ constexpr const char* holdIt = N_("Hold it and the tone sounds");
 constexpr const char* boardKey = N_("Straight key: %s");
 constexpr const char* boardHelp = N_("%s: all keys");
 constexpr const char* startHint = N_("Hold %s to key");
+constexpr const char* muted = N_("Muted (%s)");
 }  // namespace words
 
 constexpr kit::Colour keyColour = 0x1F5FA8;  // the straight key, as the progress plot's blue
@@ -27,7 +28,7 @@ constexpr kit::Colour keyColour = 0x1F5FA8;  // the straight key, as the progres
 constexpr int firstHeadingY = 60;
 constexpr int headingHeight = 22;  // a section's heading, in the small font
 constexpr int sectionGap = 8;      // above every heading but the first
-constexpr int rowHeight = 28;
+constexpr int rowHeight = 26;
 constexpr int lineHeight = 26;  // between the lines of one row's wrapped text
 constexpr int keysX = page::margin + 4;
 constexpr int columnGap = 20;
@@ -39,6 +40,14 @@ constexpr int boardWidth = 200;
 constexpr int noteRoom = boardWidth - 12;
 constexpr int noteY = 212;
 constexpr int noteLine = 20;
+
+// The muted note: a slip of paper in the practice area's top left corner.
+constexpr int mutedX = 6;
+constexpr int mutedY = 6;
+constexpr int mutedPadding = 6;
+constexpr int mutedHeight = 22;
+constexpr kit::Colour mutedPaper = 0xFFF4D6;
+constexpr kit::Colour mutedEdge = 0xC8A040;
 
 // The start hint: above the tape's rows at 299 and 300, clear of the note page's first lines.
 constexpr int startHintY = 236;
@@ -150,4 +159,14 @@ void drawStartHint(const std::string& straightKey, FontId font) {
     const Pen large{font, scoreFontSize};
     const std::string hint = fitted(format(_(words::startHint), straightKey), startHintRoom, large);
     writeCentred(practiceAreaWidth / 2, startHintY, hint, page::muted, large);
+}
+
+void drawMutedNote(FontId small) {
+    const Pen little{small, scoreSmallFontSize};
+    const std::string note =
+        format(_(words::muted), keyChoice(keysFor(KeyContext::everywhere, KeyCommand::mute)));
+    const int width = widthOf(note, little) + 2 * mutedPadding;
+    kit::drawBox(mutedX, mutedY, mutedX + width, mutedY + mutedHeight, mutedPaper, true);
+    kit::drawBox(mutedX, mutedY, mutedX + width, mutedY + mutedHeight, mutedEdge, false);
+    write(mutedX + mutedPadding, mutedY + (mutedHeight - scoreSmallFontSize) / 2, note, page::ink, little);
 }

@@ -32,3 +32,6 @@ void drawHelpPage(const std::string& straightKey, Mode mode, FontId font, FontId
 void drawKeyNote(const std::string& straightKey, FontId small);
 // Quietly in the middle of an empty practice area: how to begin ("Hold Z to key").
 void drawStartHint(const std::string& straightKey, FontId font);
+// While the sound is muted: a slip in the practice area's top left corner saying so, and
+// which key brings it back.
+void drawMutedNote(FontId small);

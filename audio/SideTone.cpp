@@ -1,6 +1,8 @@
 // The side tone's voices, gates and tuning.
 #include "audio/SideTone.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/Millis.h"
@@ -18,30 +20,54 @@ constexpr double sampleRate = 44100.0;
 }  // namespace
 
 SideTone::SideTone(const std::filesystem::path& base) {
-    for (std::size_t i = 0; i < toneFiles.size(); ++i)
-        voices_[i] = SoundId{kit::loadSound((base / "sound" / toneFiles[i]).string())};
+    for (std::size_t i = 0; i < toneFiles.size(); ++i) {
+        const std::string file = (base / "sound" / toneFiles[i]).string();
+        voices_[i] = SoundId{kit::loadSound(file)};
+        // Loaded again only when it loaded once: a missing sample is told about once.
+        demoVoices_[i] = voices_[i].handle < 0 ? voices_[i] : SoundId{kit::loadSound(file)};
+    }
     voice_ = voices_[0];
+    demoVoice_ = demoVoices_[0];
 }
 
 SideTone::~SideTone() { kit::deleteAllSounds(); }
 
 int SideTone::playbackRate() const { return static_cast<int>(hz_ / sampleHz * sampleRate); }
 
+int SideTone::demoPlaybackRate() const {
+    // Cut as the user's is, so at 0 the two are the same rate.
+    return static_cast<int>(hz_ * std::exp2(demoInterval_ / 12.0) / sampleHz * sampleRate);
+}
+
 void SideTone::setWaveform(Waveform waveform) {
     if (kit::isSoundPlaying(voice_.handle) == 1) kit::stopSound(voice_.handle);
     kit::cancelSoundSpans(voice_.handle);
+    kit::cancelSoundSpans(demoVoice_.handle);
     voice_ = voiceOf(waveform);
+    demoVoice_ = demoVoiceOf(waveform);
     kit::setSoundFrequency(voice_.handle, playbackRate());
+    kit::setSoundFrequency(demoVoice_.handle, demoPlaybackRate());
     setUserGate(user_);
     // The demo goes on in the new waveform: its spans move over to the new voice.
     const double now = kit::millis();
     for (const DemoSpan& span : demo_)
-        if (millis::offset(span.endMs(), now) > 0.0) kit::playSoundSpan(voice_.handle, span.startMs, span.lengthMs);
+        if (millis::offset(span.endMs(), now) > 0.0)
+            kit::playSoundSpan(demoVoice_.handle, span.startMs, span.lengthMs);
 }
 
 void SideTone::setPitch(int hz) {
     hz_ = hz;
     kit::setSoundFrequency(voice_.handle, playbackRate());
+    kit::setSoundFrequency(demoVoice_.handle, demoPlaybackRate());
+}
+
+void SideTone::setDemoInterval(int semitones) {
+    demoInterval_ = semitones;
+    kit::setSoundFrequency(demoVoice_.handle, demoPlaybackRate());
+}
+
+void SideTone::setVolume(int percent, bool muted) {
+    kit::setSoundVolume(muted ? 0.0 : std::clamp(percent, 0, 100) / 100.0);
 }
 
 void SideTone::setUserGate(bool open) {
@@ -59,11 +85,11 @@ void SideTone::scheduleDemo(double startMs, double lengthMs) {
     const double now = kit::millis();
     std::erase_if(demo_, [now](const DemoSpan& s) { return millis::offset(now, s.endMs()) > keptMs; });
     demo_.push_back(DemoSpan{startMs, lengthMs});
-    kit::playSoundSpan(voice_.handle, startMs, lengthMs);
+    kit::playSoundSpan(demoVoice_.handle, startMs, lengthMs);
 }
 
 void SideTone::cancelDemo() {
-    kit::cancelSoundSpans(voice_.handle);
+    kit::cancelSoundSpans(demoVoice_.handle);
     demo_.clear();
 }
 

@@ -1,7 +1,9 @@
 // The one owner of the side tone. The user's key opens a gate: the tone sounds while
-// it is held. The random-send demo schedules timed spans on the audio clock instead, so
-// its marks and gaps keep their lengths to the sample whatever the frames do. The tone
-// sounds while either wants it, in the chosen waveform and pitch.
+// it is held. The demo (random send's, and the texts of copy and echo practice) schedules
+// timed spans on the audio clock instead, so its marks and gaps keep their lengths to the
+// sample whatever the frames do. Both sound in the chosen waveform, each in a voice of its
+// own: the user's at the chosen pitch, the demo's an interval above it, so someone keying
+// along hears their own timing apart from the text's.
 #pragma once
 
 #include <array>
@@ -29,6 +31,10 @@ public:
 
     void setWaveform(Waveform waveform);
     void setPitch(int hz);
+    // The demo's pitch above the user's, in semitones (0: the same pitch).
+    void setDemoInterval(int semitones);
+    // The level of everything sounded, 0..100 %; muted sounds nothing whatever the level.
+    void setVolume(int percent, bool muted);
 
     void openUserGate() { setUserGate(true); }
     void closeUserGate() { setUserGate(false); }
@@ -62,10 +68,15 @@ public:
     // The key's gate open, or a demo span sounding or still to come.
     bool wanted() const;
 
+    // The user's voice, and the demo's: the same waveform loaded twice.
     SoundId voice() const { return voice_; }
+    SoundId demoVoice() const { return demoVoice_; }
     SoundId voiceOf(Waveform waveform) const { return voices_[static_cast<std::size_t>(waveform)]; }
-    // The voice's playback rate in Hz: the samples are 440 Hz at 44.1 kHz.
+    SoundId demoVoiceOf(Waveform waveform) const { return demoVoices_[static_cast<std::size_t>(waveform)]; }
+    // The voices' playback rates in Hz: the samples are 440 Hz at 44.1 kHz. The demo's is
+    // the user's times 2^(interval/12).
     int playbackRate() const;
+    int demoPlaybackRate() const;
 
 private:
     // Starts or stops the voice's loop to match the user's gate; a voice already sounding
@@ -73,8 +84,11 @@ private:
     void setUserGate(bool open);
 
     std::array<SoundId, waveformCount> voices_{};
+    std::array<SoundId, waveformCount> demoVoices_{};
     SoundId voice_;
+    SoundId demoVoice_;
     int hz_ = 440;
+    int demoInterval_ = 0;
     bool user_ = false;
     bool awake_ = false;
     std::vector<DemoSpan> demo_;

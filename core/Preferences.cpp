@@ -97,6 +97,7 @@ constexpr const char* copyHelp =
     "# Copy practice: material is koch, groups, words, callsigns, abbreviations or file\n"
     "# (the text_file's lines); effective_cpm is the pace of the whole text, 5 to 300.\n";
 constexpr const char* drillHeader = "[drill]";
+constexpr const char* soundHeader = "[sound]";
 constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
 
 }  // namespace
@@ -194,6 +195,7 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         if (equalsNoCase(name, "interface")) section = Section::interface;
         if (equalsNoCase(name, "copy")) section = Section::copy;
         if (equalsNoCase(name, "drill")) section = Section::drill;
+        if (equalsNoCase(name, "sound")) section = Section::sound;
         line.section = section;
         return;
     }
@@ -256,6 +258,18 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         const std::optional<bool> adaptive = parseBool(value);
         if (adaptive) values_.drillAdaptive = *adaptive;
         take(drillAdaptive_, adaptive.has_value());
+    } else if (section == Section::sound && equalsNoCase(name, "volume")) {
+        const std::optional<int> volume = parseInt(value, minVolume, maxVolume);
+        if (volume) values_.sound.volume = *volume;
+        take(volume_, volume.has_value());
+    } else if (section == Section::sound && equalsNoCase(name, "muted")) {
+        const std::optional<bool> muted = parseBool(value);
+        if (muted) values_.sound.muted = *muted;
+        take(muted_, muted.has_value());
+    } else if (section == Section::sound && equalsNoCase(name, "demo_interval")) {
+        const std::optional<int> interval = parseInt(value, 0, maxDemoInterval);
+        if (interval) values_.sound.demoInterval = *interval;
+        take(demoInterval_, interval.has_value());
     }
 }
 
@@ -316,6 +330,18 @@ std::string PreferencesText::render(const Preferences& wanted, const Preferences
         {Section::drill, drillHeader, "adaptive", drillAdaptive_,
          wanted.drillAdaptive != since.drillAdaptive && wanted.drillAdaptive != values_.drillAdaptive,
          formatBool(wanted.drillAdaptive)},
+        {Section::sound, soundHeader, "volume", volume_,
+         wanted.sound.volume != since.sound.volume && wanted.sound.volume != values_.sound.volume &&
+             wanted.sound.volume >= minVolume && wanted.sound.volume <= maxVolume,
+         std::to_string(wanted.sound.volume)},
+        {Section::sound, soundHeader, "muted", muted_,
+         wanted.sound.muted != since.sound.muted && wanted.sound.muted != values_.sound.muted,
+         formatBool(wanted.sound.muted)},
+        {Section::sound, soundHeader, "demo_interval", demoInterval_,
+         wanted.sound.demoInterval != since.sound.demoInterval &&
+             wanted.sound.demoInterval != values_.sound.demoInterval && wanted.sound.demoInterval >= 0 &&
+             wanted.sound.demoInterval <= maxDemoInterval,
+         std::to_string(wanted.sound.demoInterval)},
     };
 
     bool anyChanged = false;

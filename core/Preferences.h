@@ -34,6 +34,22 @@ inline constexpr const char* copyMaterialNames[] = {"koch",      "groups",      
 inline constexpr int minEffectiveCpm = 5;
 inline constexpr int maxEffectiveCpm = 300;
 
+// [sound]: how loud the tone is, and the demo's pitch apart from the user's.
+struct SoundPreferences {
+    // volume: 0..100 %, in the program's steps of 10 or any whole number written by hand.
+    int volume = 80;
+    // muted: nothing sounds, whatever the volume (M switches it); read as [decoder] adaptive is.
+    bool muted = false;
+    // demo_interval: how far the demo (random send's, copy's and echo's texts) sounds above
+    // the user's tone, 0..12 semitones; 0 is the same pitch.
+    int demoInterval = 4;
+
+    bool operator==(const SoundPreferences&) const = default;
+};
+inline constexpr int minVolume = 0;
+inline constexpr int maxVolume = 100;
+inline constexpr int maxDemoInterval = 12;
+
 struct Preferences {
     // [keying] keys: the straight key, as names of keys and mouse buttons (input/KeyBindings.h).
     // An empty list is no value: it reads back as the default.
@@ -49,6 +65,7 @@ struct Preferences {
     // [drill] adaptive: drills draw the characters missed lately more often (drill/Weights.h);
     // read as [decoder] adaptive is.
     bool drillAdaptive = true;
+    SoundPreferences sound{};
 
     bool operator==(const Preferences&) const = default;
 };
@@ -82,7 +99,7 @@ public:
     std::string render(const Preferences& wanted) const { return render(wanted, values_); }
 
 private:
-    enum class Section : unsigned char { other, keying, decoder, interface, copy, drill };
+    enum class Section : unsigned char { other, keying, decoder, interface, copy, drill, sound };
     struct Line {
         std::size_t start;  // in text_
         std::size_t size;   // with the line break
@@ -115,6 +132,9 @@ private:
     Found effectiveCpm_;
     Found textFile_;
     Found drillAdaptive_;
+    Found volume_;
+    Found muted_;
+    Found demoInterval_;
 };
 
 class PreferencesFile {

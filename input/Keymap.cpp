@@ -15,6 +15,7 @@ namespace k = kit::key;
 constexpr const char* waveform = N_("Change the waveform");
 constexpr const char* tone = N_("Raise or lower the tone");
 constexpr const char* speed = N_("Raise or lower the speed");
+constexpr const char* volume = N_("Lower or raise the volume");
 constexpr const char* scrollTape = N_("Scroll the tape");
 constexpr const char* scrollSent = N_("Scroll the tape (it pauses)");
 constexpr const char* backHome = N_("Put the tape back where it was");
@@ -32,6 +33,10 @@ constexpr Binding everywhere[] = {
     {k::down, C::toneDown, tone},
     {k::keypadPlus, C::speedUp, speed},
     {k::keypadMinus, C::speedDown, speed},
+    {k::f7, C::volumeDown, volume},
+    {k::f8, C::volumeUp, volume},
+    // A printing key: in copy practice it types instead.
+    {k::m, C::mute, N_("Mute or unmute the sound")},
 };
 constexpr Binding oscillator[] = {
     {k::space, C::clearPage, N_("Clear the decoded text")},
@@ -101,6 +106,9 @@ constexpr KeyFacts facts[] = {
     {k::down, "↓", N_("↓ is used to change the tone")},
     {k::keypadPlus, N_("Keypad +"), N_("Keypad + is used to change the speed")},
     {k::keypadMinus, N_("Keypad -"), N_("Keypad - is used to change the speed")},
+    {k::f7, "F7", N_("F7 is used to change the volume")},
+    {k::f8, "F8", N_("F8 is used to change the volume")},
+    {k::m, "M", N_("M is used to mute the sound")},
     {k::space, N_("Space"), N_("Space is used to clear the page and the tape, and to play or pause")},
     {k::escape, "Esc", N_("Escape is used to stop the text")},
     {k::enter, "Enter", N_("Enter is used to play a text and to check what you typed")},

@@ -47,6 +47,9 @@ enum class KeyCommand : std::uint8_t {
     toneUp,
     speedDown,
     speedUp,
+    volumeDown,
+    volumeUp,
+    mute,       // turns the sound off and on again
     clearPage,  // the page (the note's, or the oscillator's text) and what the decoder read on it
     clearTape,
     scrollBack,  // to earlier marks

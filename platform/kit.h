@@ -28,6 +28,7 @@ constexpr int invalidHandle = -1;
 namespace key {
 constexpr int count = 512;
 constexpr int b = 5;
+constexpr int m = 16;
 constexpr int z = 29;
 constexpr int enter = 40;  // "Return"
 constexpr int escape = 41;
@@ -41,6 +42,8 @@ constexpr int f2 = 59;
 constexpr int f3 = 60;
 constexpr int f5 = 62;
 constexpr int f6 = 63;
+constexpr int f7 = 64;
+constexpr int f8 = 65;
 constexpr int home = 74;
 constexpr int pageUp = 75;
 constexpr int end = 77;
@@ -193,6 +196,9 @@ void setSoundFrequency(int handle, int hz);
 void playSoundSpan(int handle, double startMs, double lengthMs);
 // Drops every span of the voice; one sounding fades out at once.
 void cancelSoundSpans(int handle);
+// The level of everything the kit sounds, 0 (silent) to 1 (as loaded); out of range is
+// brought in. It glides over a few ms, so a change mid-tone does not click.
+void setSoundVolume(double gain);
 // While on, the sound device stays ready even when nothing sounds (opened now if it was
 // closed for idleness), so spans to come start on a settled clock. Off lets it rest again.
 void keepSoundAwake(bool on);

@@ -1,6 +1,7 @@
 // The headless kit: no window and no sound device. It records every drawing
 // operation with its target, keeps the state of every sound, and takes its
 // keyboard, mouse, wheel and clock from the test script (headless.h).
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 
 struct State {
     bool soundAwake = false;
+    double soundVolume = 1.0;
     bool frameRateKept = false;
     bool textAccepted = false;
     std::set<int> keys;
@@ -137,6 +139,7 @@ void clearDrawLog() { st().log.clear(); }
 int currentTarget() { return st().target; }
 int presentCount() { return st().presents; }
 bool soundKeptAwake() { return st().soundAwake; }
+double soundVolume() { return st().soundVolume; }
 bool frameRateKept() { return st().frameRateKept; }
 bool textAccepted() { return st().textAccepted; }
 bool SoundState::spanAt(double ms) const {
@@ -318,6 +321,7 @@ void playSoundSpan(int handle, double startMs, double lengthMs) {
     if (it != st().sounds.end()) it->second.spans.push_back(headless::SoundSpan{startMs, lengthMs});
 }
 void keepSoundAwake(bool on) { st().soundAwake = on; }
+void setSoundVolume(double gain) { st().soundVolume = std::clamp(gain, 0.0, 1.0); }
 void keepFrameRate(bool on) { st().frameRateKept = on; }
 
 void cancelSoundSpans(int handle) {

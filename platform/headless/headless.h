@@ -97,6 +97,8 @@ bool textAccepted();
 
 // Sounds.
 const SoundState& sound(int handle);
+// What setSoundVolume said last (brought into 0..1); 1 after reset().
+double soundVolume();
 int soundCount();
 bool fontValid(int handle);
 bool imageValid(int handle);

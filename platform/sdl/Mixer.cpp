@@ -124,11 +124,20 @@ void Mixer::dropEndedSpans(Voice& v, std::int64_t before) {
     v.spanCount = kept;
 }
 
+void Mixer::setGain(double gain) { gainTarget_ = std::clamp(gain, 0.0, 1.0); }
+
 void Mixer::render(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
     for (Voice& v : voices_)
         if (!v.samples.empty() && (v.wanted || v.ramp > 0 || v.spanCount > 0)) renderVoice(v, out, frames);
-    for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // A new level is reached in a straight line over one ramp: no step in the wave, no click.
+    const double glide = 1.0 / rampFrames;
+    for (int i = 0; i < frames; ++i) {
+        if (gain_ != gainTarget_)
+            gain_ = gain_ < gainTarget_ ? std::min(gainTarget_, gain_ + glide)
+                                        : std::max(gainTarget_, gain_ - glide);
+        out[i] = std::clamp(out[i] * static_cast<float>(gain_), -1.0f, 1.0f);
+    }
     rendered_ += frames;
     for (Voice& v : voices_) dropEndedSpans(v, rendered_);
 }

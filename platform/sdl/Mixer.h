@@ -56,6 +56,10 @@ public:
     // Output frames rendered so far: the position of the next frame render writes.
     std::int64_t renderedFrames() const { return rendered_; }
 
+    // The level of the whole mix, 0..1; it moves there over rampFrames so nothing clicks.
+    void setGain(double gain);
+    double gain() const { return gainTarget_; }
+
     // Mixes `frames` mono frames into out (overwriting it), clipped to -1..1.
     void render(float* out, int frames);
 
@@ -85,6 +89,8 @@ private:
     std::vector<Voice> voices_;
     std::array<float, rampFrames + 1> rampGain_{};
     std::int64_t rendered_ = 0;
+    double gain_ = 1.0;
+    double gainTarget_ = 1.0;
 };
 
 }  // namespace sdlkit

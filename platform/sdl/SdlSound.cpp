@@ -356,6 +356,11 @@ void cancelSoundSpans(int handle) {
     ss().mixer.cancelSpans(handle);
 }
 
+void setSoundVolume(double gain) {
+    auto lock = lockMixer();
+    ss().mixer.setGain(gain);
+}
+
 }  // namespace kit
 
 namespace kit::sdltest {

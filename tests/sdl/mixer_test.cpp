@@ -189,6 +189,36 @@ TEST_F(MixerTest, RateChangeWhilePlayingTakesEffectAtOnce) {
     EXPECT_LE(largestStep(joined), toneSlope(880) + slack) << "no jump where the rate changes";
 }
 
+// The volume: a new level is reached within one ramp, without a step in the wave; out of
+// range is brought in; silence is silence.
+TEST_F(MixerTest, GainGlidesToItsLevelWithoutAClick) {
+    mixer.play(voice);
+    auto out = render(mixer, 2000);
+    mixer.setGain(0.3);
+    const auto quieter = render(mixer, 2000);
+    out.insert(out.end(), quieter.begin(), quieter.end());
+    EXPECT_LE(largestStep(out), toneSlope(440) + amplitude / Mixer::rampFrames + slack);
+    double peak = 0.0;
+    for (std::size_t i = Mixer::rampFrames; i < quieter.size(); ++i)
+        peak = std::max(peak, std::abs(double(quieter[i])));
+    EXPECT_NEAR(peak, 0.3 * amplitude, 1e-3);
+
+    mixer.setGain(-1.0);
+    EXPECT_EQ(mixer.gain(), 0.0);
+    const auto silent = render(mixer, 1000);
+    for (std::size_t i = Mixer::rampFrames; i < silent.size(); ++i)
+        ASSERT_EQ(silent[i], 0.0f) << "frame " << i;
+    EXPECT_TRUE(mixer.isPlaying(voice)) << "a muted voice goes on, unheard";
+
+    mixer.setGain(7.0);
+    EXPECT_EQ(mixer.gain(), 1.0);
+    const auto back = render(mixer, 2000);
+    peak = 0.0;
+    for (std::size_t i = Mixer::rampFrames; i < back.size(); ++i)
+        peak = std::max(peak, std::abs(double(back[i])));
+    EXPECT_NEAR(peak, amplitude, 1e-3);
+}
+
 TEST_F(MixerTest, VoicesAddUpAndClip) {
     const int second = mixer.addVoice(std::vector<float>(100, 0.75f));
     mixer.play(second);

@@ -195,15 +195,23 @@ private:
         if (sound.playing != tone.userGateOpen())
             fail(std::string("the voice's loop is ") + (sound.playing ? "playing" : "silent") +
                  " with the user's gate " + (tone.userGateOpen() ? "open" : "closed"));
-        // Every demo span the tone still expects to sound is live in the kit, on this voice.
+        // Every demo span the tone still expects to sound is live in the kit, on the demo's
+        // voice of the same waveform, which sounds the interval above and never loops.
+        if (tone.demoVoice() != tone.demoVoiceOf(st.waveform)) fail("the demo's voice is not the waveform's");
+        const headless::SoundState& demo = headless::sound(tone.demoVoice().handle);
+        if (demo.frequency != tone.demoPlaybackRate() || tone.demoPlaybackRate() < tone.playbackRate() ||
+            tone.demoPlaybackRate() > 2 * tone.playbackRate() + 1)
+            fail("demo frequency " + std::to_string(demo.frequency) + ", rate " +
+                 std::to_string(tone.demoPlaybackRate()));
+        if (demo.playing) fail("the demo's voice loops");
         const double now = kit::millis();
         for (const DemoSpan& d : tone.demoSpans()) {
             if (d.endMs() <= now) continue;
             const bool live =
-                std::any_of(sound.spans.begin(), sound.spans.end(), [&d](const headless::SoundSpan& s) {
+                std::any_of(demo.spans.begin(), demo.spans.end(), [&d](const headless::SoundSpan& s) {
                     return !s.cancelled && s.startMs == d.startMs && s.lengthMs == d.lengthMs;
                 });
-            if (!live) fail("a demo span the tone expects is not live in the kit's voice");
+            if (!live) fail("a demo span the tone expects is not live in the kit's demo voice");
         }
         for (int w = 0; w < waveformCount; ++w) {
             const SoundId other = tone.voiceOf(static_cast<Waveform>(w));

@@ -35,7 +35,8 @@ protected:
     }
     App& app() { return harness->app(); }
     const CopyMode& copy() { return *std::as_const(app()).modeAs<CopyMode>(); }
-    const headless::SoundState& voice() { return headless::sound(app().tone().voice().handle); }
+    // The text sounds in the demo's voice.
+    const headless::SoundState& voice() { return headless::sound(app().tone().demoVoice().handle); }
     void tapKey(int code) { harness->tap(code); }
     // Runs frames until the text has sounded to its end; false if it never did.
     bool playToEnd() {

@@ -141,16 +141,18 @@ TEST(HelpPage, KeysThatDoTheSameShareARow) {
 }
 
 // Where the user types what they hear, the page lists no key that types: the speed's
-// Keypad + and - are gone from everywhere's keys, which keep the rest.
+// Keypad + and - and the mute's M are gone from everywhere's keys, which keep the rest.
 TEST(HelpPage, InCopyNoKeyThatTypesIsListed) {
     const std::vector<HelpSection> tape = helpSections(Mode::tape);
     const std::vector<HelpSection> copy = helpSections(Mode::copy);
     ASSERT_EQ(copy.size(), 2u);
     EXPECT_EQ(copy[1].heading, "聞き取り");
-    ASSERT_EQ(copy[0].rows.size() + 1, tape[0].rows.size());
-    for (std::size_t i = 0; i < copy[0].rows.size(); ++i)
-        EXPECT_EQ(copy[0].rows[i].keys, tape[0].rows[i].keys);
-    EXPECT_EQ(tape[0].rows.back().keys, "テンキー + / −");
+    std::vector<std::string> kept, copyKeys;
+    for (const HelpRow& row : tape[0].rows)
+        if (row.keys != "テンキー + / −" && row.keys != "M") kept.push_back(row.keys);
+    for (const HelpRow& row : copy[0].rows) copyKeys.push_back(row.keys);
+    ASSERT_EQ(kept.size() + 2, tape[0].rows.size()) << "the keys that type are listed elsewhere";
+    EXPECT_EQ(copyKeys, kept);
     ASSERT_EQ(copy[1].rows.size(), 3u);
     EXPECT_EQ(copy[1].rows[0].keys, "Enter / テンキー Enter");
     EXPECT_EQ(copy[1].rows[2].keys, "Backspace");

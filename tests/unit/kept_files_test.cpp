@@ -160,7 +160,8 @@ std::string bytes(const char (&text)[N]) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedLines,
     ::testing::Values(
-        DamageCase{"Sound", "# mine\n[keying]\nkeys = Z\n[sound]\nvolume = 3\n[keying]\ncolour = red\n", ""},
+        DamageCase{"UnknownSection",
+                   "# mine\n[keying]\nkeys = Z\n[screen]\nbrightness = 3\n[keying]\ncolour = red\n", ""},
         DamageCase{
             "BadValueAndBrokenHeader", "[keying]\nkeys = \"open\n[decoder\nshown = yes\n",
             "velkaro: config/preferences.ini: lines 2 and 3 were passed over (not understood); they are "

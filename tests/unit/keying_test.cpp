@@ -166,20 +166,23 @@ bool runUntil(AppHarness& h, Done done, int limit = 600) {
     return false;
 }
 
-// The random-send demo sounds through timed spans of the same voice, never through the
-// user's loop: the loop is neither started nor stopped by it.
+// The random-send demo sounds through timed spans of a voice of its own, never through the
+// user's loop: the loop is neither started nor stopped by it, nor given a span.
 TEST_F(KeyingTest, DemoSpansSoundTheMarksWithoutTouchingTheLoop) {
     h.app().setMode(Mode::randomSend);
     h.app().apply({ActionKind::toggleDemo});
     h.app().apply({ActionKind::playPause});
     const SideTone& gates = h.app().tone();
     ASSERT_TRUE(runUntil(h, [&] { return gates.demoSoundingAt(kit::millis()); }));
-    EXPECT_TRUE(tone().spanAt(kit::millis()));
+    const headless::SoundState& demo = headless::sound(gates.demoVoice().handle);
+    EXPECT_TRUE(demo.spanAt(kit::millis()));
     EXPECT_FALSE(gates.userGateOpen());
     ASSERT_TRUE(runUntil(h, [&] { return !gates.demoSoundingAt(kit::millis()); }));
-    EXPECT_FALSE(tone().spanAt(kit::millis()));
+    EXPECT_FALSE(demo.spanAt(kit::millis()));
     EXPECT_EQ(tone().timesStarted, 0);
     EXPECT_EQ(tone().timesStopped, 0);
+    EXPECT_TRUE(tone().spans.empty());
+    EXPECT_FALSE(demo.playing);
 }
 
 // Changed on purpose: a demo mark ending ends only its span, so the user's held key

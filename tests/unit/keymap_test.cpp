@@ -70,7 +70,7 @@ TEST(KeymapTables, WhereTheUserTypesNoPrintingKeyHasAJob) {
     std::vector<int> dropped;
     for (int key : all)
         if (std::ranges::find(inCopy, key) == inCopy.end()) dropped.push_back(key);
-    EXPECT_EQ(dropped, (std::vector<int>{kit::key::keypadPlus, kit::key::keypadMinus}));
+    EXPECT_EQ(dropped, (std::vector<int>{kit::key::keypadPlus, kit::key::keypadMinus, kit::key::m}));
 }
 
 // The speed keys, read through the mode: in Copy, Keypad + types instead; elsewhere it steps.

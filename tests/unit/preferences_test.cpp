@@ -28,7 +28,8 @@ void PrintTo(const Preferences& p, std::ostream* os) {
         << ", shown: " << (p.decoderShown ? "true" : "false")
         << ", language: " << (p.language ? text::code(*p.language) : "none") << ", copy: {" << p.copy.material
         << ", lesson " << p.copy.lesson << ", " << p.copy.effectiveCpm << " cpm, [" << p.copy.textFile
-        << "]}, drill adaptive: " << (p.drillAdaptive ? "true" : "false") << "}";
+        << "]}, drill adaptive: " << (p.drillAdaptive ? "true" : "false") << ", sound: {" << p.sound.volume
+        << " %, " << (p.sound.muted ? "muted" : "not muted") << ", demo +" << p.sound.demoInterval << "}}";
 }
 
 namespace {
@@ -52,6 +53,12 @@ Preferences drilling(bool adaptive, bool decoderAdaptive = true) {
     Preferences p;
     p.adaptive = decoderAdaptive;
     p.drillAdaptive = adaptive;
+    return p;
+}
+
+Preferences sounding(int volume, bool muted, int demoInterval = 4) {
+    Preferences p;
+    p.sound = SoundPreferences{volume, muted, demoInterval};
     return p;
 }
 
@@ -145,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CommentsAndBlanks", "# c\n; c\n\n  [ keying ]  \n  # keys = Q\n\t; keys = R\nkeys = Y\n",
                  prefs({"Y"}, true)},
         ReadCase{"UnknownSectionsAndEntries",
-                 "[sound]\nkeys = Q\nadaptive = false\n[keying]\nvolume = 3\nkeys = Y", prefs({"Y"}, true)},
+                 "[screen]\nkeys = Q\nadaptive = false\n[keying]\nbrightness = 3\nkeys = Y",
+                 prefs({"Y"}, true)},
         ReadCase{"EntriesInTheWrongSection", "[decoder]\nkeys = Y\n[keying]\nadaptive = false\n", defaults},
         ReadCase{"EntriesBeforeAnySection", "keys = Y\nadaptive = false\n[keying]\n", defaults},
         ReadCase{"TheLastReadableLineWins", "[keying]\nkeys = A\nkeys = B\n[keying]\nkeys = C\n",
@@ -191,7 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DrillAndDecoderApart", "[drill]\nadaptive = yes\n[decoder]\nadaptive = no\n",
                  drilling(true, false)},
         ReadCase{"DrillDamagedAfterAGoodOne", "[drill]\nadaptive = 0\nadaptive = mostly\n", drilling(false)},
-        ReadCase{"DrillInTheWrongSection", "[copy]\nadaptive = false\n", defaults}),
+        ReadCase{"DrillInTheWrongSection", "[copy]\nadaptive = false\n", defaults},
+        ReadCase{"Sound", "[Sound]\r\nVOLUME = 35\r\nmuted = yes\r\ndemo_interval = 7\r\n",
+                 sounding(35, true, 7)},
+        ReadCase{"SoundBounds", "[sound]\nvolume = 0\ndemo_interval = 12\n", sounding(0, false, 12)},
+        ReadCase{"SoundLoudestAndSamePitch", "[sound]\nvolume = 100\ndemo_interval = 0\n",
+                 sounding(100, false, 0)},
+        ReadCase{"SoundValuesItCannotTake",
+                 "[sound]\nvolume = 101\nvolume = -1\nvolume = 50%\nvolume =\nmuted = maybe\n"
+                 "demo_interval = 13\ndemo_interval = -2\ndemo_interval = 4.5\n",
+                 defaults},
+        ReadCase{"SoundInTheWrongSection", "[drill]\nvolume = 10\n[decoder]\nmuted = true\n", defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- rewriting ------------------------------------------------------------------
@@ -322,6 +340,14 @@ INSTANTIATE_TEST_SUITE_P(
                     drilling(false), "[drill]\nadaptive = false\n[decoder]\nadaptive = on\n"},
         RewriteCase{"DecoderEntryBesideTheDrills", "[drill]\nadaptive = off\n[decoder]\nadaptive = on\n",
                     drilling(false, false), "[drill]\nadaptive = off\n[decoder]\nadaptive = false\n"},
+        RewriteCase{"NewSoundSection", "[keying]\nkeys = Z\n", sounding(60, true),
+                    "[keying]\nkeys = Z\n\n[sound]\nvolume = 60\nmuted = true\n"},
+        // Unmuting keeps the volume's line and the user's interval as they were written.
+        RewriteCase{
+            "SoundEntriesOnTheirLines", "[sound]\nvolume = 35\nmuted = on\n# a third\ndemo_interval = 4\n",
+            sounding(35, false, 4), "[sound]\nvolume = 35\nmuted = false\n# a third\ndemo_interval = 4\n"},
+        RewriteCase{"SoundIntervalAfterADamagedOne", "[sound]\ndemo_interval = loud\n",
+                    sounding(80, false, 0), "[sound]\ndemo_interval = loud\ndemo_interval = 0\n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
                     "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n"}),
@@ -348,7 +374,8 @@ bool isOurEntry(std::string line) {
     return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos ||
            line.find("shown") != std::string::npos || line.find("material") != std::string::npos ||
            line.find("lesson") != std::string::npos || line.find("effective_cpm") != std::string::npos ||
-           line.find("text_file") != std::string::npos;
+           line.find("text_file") != std::string::npos || line.find("volume") != std::string::npos ||
+           line.find("muted") != std::string::npos || line.find("demo_interval") != std::string::npos;
 }
 
 // Every line of the user's that is not one of our entries survives any rewrite, and the
@@ -361,7 +388,8 @@ TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
                                    prefs({"Z", ",", "\"", " x"}, true),
                                    prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false),
                                    copying("file", 40, 5, "/home/me/ここ, そこ.txt"),
-                                   drilling(false, false)};
+                                   drilling(false, false),
+                                   sounding(0, true, 12)};
     for (const std::string& text : texts) {
         const PreferencesText original(text);
         for (const Preferences& wanted : wanteds) {
@@ -383,14 +411,33 @@ TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
 
 // The same over files pieced together at random from the lines users and damage leave.
 TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
-    const std::string pieces[] = {
-        "[keying]", "[decoder]",     "[drill]",       "[ KEYING ]",    "[other]",
-        "[bad",     "keys = X",      "keys =",        "keys = \"open", "# c",
-        "; c",      "adaptive = no", "adaptive = ??", "ADAPTIVE=1",    "",
-        "  ",       "x = y",         "= z",           "junk",          "\xEF\xBB\xBF[keying]"};
+    const std::string pieces[] = {"[keying]",
+                                  "[decoder]",
+                                  "[drill]",
+                                  "[ KEYING ]",
+                                  "[other]",
+                                  "[sound]",
+                                  "volume = 20",
+                                  "muted = yes",
+                                  "demo_interval = 99",
+                                  "[bad",
+                                  "keys = X",
+                                  "keys =",
+                                  "keys = \"open",
+                                  "# c",
+                                  "; c",
+                                  "adaptive = no",
+                                  "adaptive = ??",
+                                  "ADAPTIVE=1",
+                                  "",
+                                  "  ",
+                                  "x = y",
+                                  "= z",
+                                  "junk",
+                                  "\xEF\xBB\xBF[keying]"};
     const char* breaks[] = {"\n", "\r\n"};
-    const Preferences wanteds[] = {defaults, prefs({"Q"}, false), prefs({",", "\" x"}, true), drilling(false),
-                                   drilling(false, false)};
+    const Preferences wanteds[] = {defaults,        prefs({"Q"}, false),    prefs({",", "\" x"}, true),
+                                   drilling(false), drilling(false, false), sounding(0, true, 12)};
     std::mt19937 random(12345);
     auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     for (int round = 0; round < 3000; ++round) {
@@ -443,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
             {}},
         // Later versions add their own: names and sections we do not know are not damage.
         PassedOverCase{"UnknownNamesAndSections",
-                       "volume = 3\n[sound]\nvolume = loud\n[keying]\ncolour = red\nkeys = Z\n",
+                       "volume = 3\n[screen]\nbrightness = loud\n[keying]\ncolour = red\nkeys = Z\n",
                        {}},
         PassedOverCase{"NoEqualsOrNoName", "[keying]\nkeys Y\nkeys = Y\n= Z\n  =\n", {2, 4, 5}},
         PassedOverCase{"BrokenHeaders", "[keying\n[]\n[keying] main\n[ decoder ]\nshown = no\n", {1, 2, 3}},
@@ -459,6 +506,10 @@ INSTANTIATE_TEST_SUITE_P(
             "effective_cpm =\ntext_file =\n",
             {2, 4, 6, 7}},
         PassedOverCase{"BadDrillValue", "[drill]\nadaptive = sometimes\nadaptive = on\n", {2}},
+        PassedOverCase{
+            "BadSoundValues",
+            "[sound]\nvolume = 120\nvolume = 40\nmuted = hush\ndemo_interval = 24\ndemo_interval = 3\n",
+            {2, 4, 5}},
         PassedOverCase{"UserFile", userFile, {13}},
         PassedOverCase{
             "NulBytes", bytes("[keying]\nke\0ys = Q\nkeys = X\0\n[decoder\0]\n# a\0comment\n"), {2, 3, 4, 5}},
@@ -650,7 +701,7 @@ TEST_F(PreferencesFileTest, HandEditsMadeWhileRunningSurviveASave) {
     const std::string edited =
         "# added by hand\n[keying]\nkeys = Z\n\n"
         "[decoder]\nadaptive = false  \n; why: too jumpy\n\n"
-        "[sound]\nvolume = 3\n";
+        "[colours]\nink = 3\n";
     write(edited);
 
     wanted.decoderShown = false;  // F6

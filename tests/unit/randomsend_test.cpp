@@ -73,7 +73,9 @@ protected:
     const RandomSendMode& mode() { return *sendMode(); }
     const std::vector<SentMark>& marks() { return mode().sentMarks(); }
     const std::deque<TapeMark>& keyed() { return mode().keyedMarks(); }
+    // The user's voice, and the demo's.
     const headless::SoundState& voice() { return headless::sound(app().tone().voice().handle); }
+    const headless::SoundState& demo() { return headless::sound(app().tone().demoVoice().handle); }
     // The head plus every keyed mark, and nothing else, is counted.
     void expectCountExact() { EXPECT_EQ(app().tapeMarkCount(), 1 + static_cast<int>(keyed().size())); }
     // Runs n frames, noting the clock each one ran at.
@@ -83,7 +85,7 @@ protected:
             harness->frames(1);
         }
     }
-    const std::vector<headless::SoundSpan>& spans() { return voice().spans; }
+    const std::vector<headless::SoundSpan>& spans() { return demo().spans; }
     std::int32_t lastFrameMs = 0;
     // Runs until the text has run off the window by itself; false if it never did.
     bool runToEnd() {
@@ -566,11 +568,11 @@ TEST_F(RandomSendTest, DemoAndKeyNeverCutEachOther) {
     frames(1);  // frame 106
     EXPECT_FALSE(app().tone().userGateOpen());
     EXPECT_FALSE(voice().playing);
-    EXPECT_TRUE(voice().spanAt(lastFrameMs)) << "the key let go cut the demo's mark";
+    EXPECT_TRUE(demo().spanAt(lastFrameMs)) << "the key let go cut the demo's mark";
     frames(43);  // frame 149
-    EXPECT_TRUE(voice().spanAt(lastFrameMs));
+    EXPECT_TRUE(demo().spanAt(lastFrameMs));
     frames(2);  // frame 151: the span ended as the dash's top reached the line
-    EXPECT_FALSE(voice().spanAt(lastFrameMs));
+    EXPECT_FALSE(demo().spanAt(lastFrameMs));
     // The loop follows the key alone (two presses); the demo's spans were never cut.
     EXPECT_EQ(voice().timesStarted - startedBefore, 2);
     EXPECT_EQ(voice().timesStopped - stoppedBefore, 2);
@@ -1050,7 +1052,7 @@ TEST_P(CutTest, CutsTheSoundingSpanAtOnce) {
     act(ActionKind::toggleDemo);
     playFromA();
     frames(110);  // the dash is lit in frames 96..150
-    ASSERT_TRUE(voice().spanAt(kit::millis()));
+    ASSERT_TRUE(demo().spanAt(kit::millis()));
     switch (GetParam().cut) {
         case Cut::pause:
             act(ActionKind::playPause);
@@ -1076,7 +1078,7 @@ TEST_P(CutTest, CutsTheSoundingSpanAtOnce) {
             break;
     }
     const std::size_t given = spans().size();
-    EXPECT_FALSE(voice().spanAt(kit::millis()));
+    EXPECT_FALSE(demo().spanAt(kit::millis()));
     EXPECT_FALSE(app().tone().wanted());
     for (const headless::SoundSpan& span : spans())
         if (span.endMs() > kit::millis()) {
@@ -1125,10 +1127,10 @@ TEST_F(RandomSendTest, ALongStallSoundsTheRestOfTheMarkOnTheLine) {
     frames(110);  // the dash is lit in frames 96..150
     ASSERT_TRUE(marks()[1].lit);
     headless::advanceClock(2000);
-    const int cancelledBefore = voice().timesCancelled;
+    const int cancelledBefore = demo().timesCancelled;
     frames(1);  // frame 111
     ASSERT_TRUE(marks()[1].lit);
-    EXPECT_EQ(voice().timesCancelled, cancelledBefore + 1);
+    EXPECT_EQ(demo().timesCancelled, cancelledBefore + 1);
     ASSERT_EQ(spans().size(), 3u);
     EXPECT_NEAR(spans()[2].startMs, lastFrameMs, 0.01);
     EXPECT_NEAR(spans()[2].lengthMs, 39 * 1000.0 / 60.0, 0.01);
@@ -1155,13 +1157,13 @@ TEST_P(LateFrameTest, TheTapeMovesOnByTheTimeUnlessItStalled) {
     const double setOffMs = lastFrameMs - 1000.0 / 60.0;  // the first frame took one step
     frames(109);
     const double before = marks()[0].bottom;
-    const int cancelledBefore = voice().timesCancelled;
+    const int cancelledBefore = demo().timesCancelled;
     headless::advanceClock(c.lateMs);
     frames(1);
     // Moved on, the tape stands where it is at the late frame's own time.
     const double runOn = mode().startBottom() + (lastFrameMs - setOffMs) * 60.0 / 1000.0;
     EXPECT_NEAR(marks()[0].bottom, c.stall ? before + 1.0 : runOn, eps);
-    EXPECT_EQ(voice().timesCancelled - cancelledBefore, c.stall ? 1 : 0);
+    EXPECT_EQ(demo().timesCancelled - cancelledBefore, c.stall ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lateness, LateFrameTest,
