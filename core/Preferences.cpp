@@ -45,6 +45,19 @@ std::optional<int> parseInt(std::string_view text, int low, int high) {
     return value;
 }
 
+constexpr int minWindowPosition = -maxWindowPosition - 1;
+
+// A side of the window: 0 for one suited to the screen, else within the window's bounds.
+bool fitsWindowSide(int side) { return side == 0 || (side >= minWindowSide && side <= maxWindowSide); }
+bool fitsWindowPosition(std::optional<int> position) {
+    return position && *position >= minWindowPosition && *position <= maxWindowPosition;
+}
+
+std::optional<int> parseWindowSide(std::string_view text) {
+    const std::optional<int> side = parseInt(text, 0, maxWindowSide);
+    return side && fitsWindowSide(*side) ? side : std::nullopt;
+}
+
 // The material's name as we write it, from any letter case.
 std::optional<std::string> parseMaterial(std::string_view text) {
     for (const char* name : copyMaterialNames)
@@ -98,6 +111,7 @@ constexpr const char* copyHelp =
     "# (the text_file's lines); effective_cpm is the pace of the whole text, 5 to 300.\n";
 constexpr const char* drillHeader = "[drill]";
 constexpr const char* soundHeader = "[sound]";
+constexpr const char* windowHeader = "[window]";
 constexpr const char* fileIntro = "# Velkaro preferences. Lines starting with # or ; are comments.\n";
 
 }  // namespace
@@ -196,6 +210,7 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
         if (equalsNoCase(name, "copy")) section = Section::copy;
         if (equalsNoCase(name, "drill")) section = Section::drill;
         if (equalsNoCase(name, "sound")) section = Section::sound;
+        if (equalsNoCase(name, "window")) section = Section::window;
         line.section = section;
         return;
     }
@@ -219,57 +234,52 @@ void PreferencesText::readLine(std::size_t index, std::string_view content, std:
             line.passedOver = true;
         }
     };
+    // A value read into its place; none passes the line over.
+    auto readInto = [&](Found& found, auto&& parsed, auto& into) {
+        if (parsed) into = std::move(*parsed);
+        take(found, parsed.has_value());
+    };
     if (section == Section::keying && equalsNoCase(name, "keys")) {
-        std::optional<std::vector<std::string>> keys = parseKeys(value);
-        if (keys) values_.keys = std::move(*keys);
-        take(keys_, keys.has_value());
+        readInto(keys_, parseKeys(value), values_.keys);
     } else if (section == Section::decoder && equalsNoCase(name, "adaptive")) {
-        const std::optional<bool> adaptive = parseBool(value);
-        if (adaptive) values_.adaptive = *adaptive;
-        take(adaptive_, adaptive.has_value());
+        readInto(adaptive_, parseBool(value), values_.adaptive);
     } else if (section == Section::decoder && equalsNoCase(name, "shown")) {
-        const std::optional<bool> shown = parseBool(value);
-        if (shown) values_.decoderShown = *shown;
-        take(shown_, shown.has_value());
+        readInto(shown_, parseBool(value), values_.decoderShown);
     } else if (section == Section::interface && equalsNoCase(name, "language")) {
-        const std::optional<text::Language> language = text::parseLanguage(value);
-        if (language) values_.language = language;
+        readInto(language_, text::parseLanguage(value), values_.language);
         // An empty value says what an absent line says: the locale decides.
-        take(language_, language.has_value());
         if (value.empty()) line.passedOver = false;
     } else if (section == Section::copy && equalsNoCase(name, "material")) {
-        std::optional<std::string> material = parseMaterial(value);
-        if (material) values_.copy.material = std::move(*material);
-        take(material_, material.has_value());
+        readInto(material_, parseMaterial(value), values_.copy.material);
     } else if (section == Section::copy && equalsNoCase(name, "lesson")) {
         // How many lessons there are depends on the alphabet: the program brings it in range.
-        const std::optional<int> lesson = parseInt(value, 1, std::numeric_limits<int>::max());
-        if (lesson) values_.copy.lesson = *lesson;
-        take(lesson_, lesson.has_value());
+        readInto(lesson_, parseInt(value, 1, std::numeric_limits<int>::max()), values_.copy.lesson);
     } else if (section == Section::copy && equalsNoCase(name, "effective_cpm")) {
-        const std::optional<int> cpm = parseInt(value, minEffectiveCpm, maxEffectiveCpm);
-        if (cpm) values_.copy.effectiveCpm = *cpm;
-        take(effectiveCpm_, cpm.has_value());
+        readInto(effectiveCpm_, parseInt(value, minEffectiveCpm, maxEffectiveCpm), values_.copy.effectiveCpm);
     } else if (section == Section::copy && equalsNoCase(name, "text_file")) {
         // Any text names a file, and an empty one none: nothing here is damage.
         values_.copy.textFile = std::string(value);
         take(textFile_, true);
     } else if (section == Section::drill && equalsNoCase(name, "adaptive")) {
-        const std::optional<bool> adaptive = parseBool(value);
-        if (adaptive) values_.drillAdaptive = *adaptive;
-        take(drillAdaptive_, adaptive.has_value());
+        readInto(drillAdaptive_, parseBool(value), values_.drillAdaptive);
     } else if (section == Section::sound && equalsNoCase(name, "volume")) {
-        const std::optional<int> volume = parseInt(value, minVolume, maxVolume);
-        if (volume) values_.sound.volume = *volume;
-        take(volume_, volume.has_value());
+        readInto(volume_, parseInt(value, minVolume, maxVolume), values_.sound.volume);
     } else if (section == Section::sound && equalsNoCase(name, "muted")) {
-        const std::optional<bool> muted = parseBool(value);
-        if (muted) values_.sound.muted = *muted;
-        take(muted_, muted.has_value());
+        readInto(muted_, parseBool(value), values_.sound.muted);
     } else if (section == Section::sound && equalsNoCase(name, "demo_interval")) {
-        const std::optional<int> interval = parseInt(value, 0, maxDemoInterval);
-        if (interval) values_.sound.demoInterval = *interval;
-        take(demoInterval_, interval.has_value());
+        readInto(demoInterval_, parseInt(value, 0, maxDemoInterval), values_.sound.demoInterval);
+    } else if (section == Section::window && equalsNoCase(name, "width")) {
+        readInto(width_, parseWindowSide(value), values_.window.width);
+    } else if (section == Section::window && equalsNoCase(name, "height")) {
+        readInto(height_, parseWindowSide(value), values_.window.height);
+    } else if (section == Section::window && equalsNoCase(name, "x")) {
+        readInto(x_, parseInt(value, minWindowPosition, maxWindowPosition), values_.window.x);
+    } else if (section == Section::window && equalsNoCase(name, "y")) {
+        readInto(y_, parseInt(value, minWindowPosition, maxWindowPosition), values_.window.y);
+    } else if (section == Section::window && equalsNoCase(name, "maximized")) {
+        readInto(maximized_, parseBool(value), values_.window.maximized);
+    } else if (section == Section::window && equalsNoCase(name, "fullscreen")) {
+        readInto(fullscreen_, parseBool(value), values_.window.fullscreen);
     }
 }
 
@@ -342,6 +352,31 @@ std::string PreferencesText::render(const Preferences& wanted, const Preferences
              wanted.sound.demoInterval != values_.sound.demoInterval && wanted.sound.demoInterval >= 0 &&
              wanted.sound.demoInterval <= maxDemoInterval,
          std::to_string(wanted.sound.demoInterval)},
+        {Section::window, windowHeader, "width", width_,
+         wanted.window.width != since.window.width && wanted.window.width != values_.window.width &&
+             fitsWindowSide(wanted.window.width),
+         std::to_string(wanted.window.width)},
+        {Section::window, windowHeader, "height", height_,
+         wanted.window.height != since.window.height && wanted.window.height != values_.window.height &&
+             fitsWindowSide(wanted.window.height),
+         std::to_string(wanted.window.height)},
+        // A place gone back to none has no line to say it: the one the file has stays.
+        {Section::window, windowHeader, "x", x_,
+         wanted.window.x != since.window.x && wanted.window.x != values_.window.x &&
+             fitsWindowPosition(wanted.window.x),
+         std::to_string(wanted.window.x.value_or(0))},
+        {Section::window, windowHeader, "y", y_,
+         wanted.window.y != since.window.y && wanted.window.y != values_.window.y &&
+             fitsWindowPosition(wanted.window.y),
+         std::to_string(wanted.window.y.value_or(0))},
+        {Section::window, windowHeader, "maximized", maximized_,
+         wanted.window.maximized != since.window.maximized &&
+             wanted.window.maximized != values_.window.maximized,
+         formatBool(wanted.window.maximized)},
+        {Section::window, windowHeader, "fullscreen", fullscreen_,
+         wanted.window.fullscreen != since.window.fullscreen &&
+             wanted.window.fullscreen != values_.window.fullscreen,
+         formatBool(wanted.window.fullscreen)},
     };
 
     bool anyChanged = false;

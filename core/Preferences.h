@@ -50,6 +50,27 @@ inline constexpr int minVolume = 0;
 inline constexpr int maxVolume = 100;
 inline constexpr int maxDemoInterval = 12;
 
+// [window]: the window's size and place as the user left it. A value out of range is never
+// written: the line in force stays.
+struct WindowPreferences {
+    // width, height: the window's size in pixels while it is neither maximised nor full
+    // screen, 320..16384 each; 0 (or absent): a size suited to the screen.
+    int width = 0;
+    int height = 0;
+    // x, y: its top-left corner on the desktop, -32768..32767; absent: centred. Going back to
+    // absent writes nothing: a line the file has stays, and reads back.
+    std::optional<int> x;
+    std::optional<int> y;
+    // maximized, fullscreen: read as [decoder] adaptive is.
+    bool maximized = false;
+    bool fullscreen = false;
+
+    bool operator==(const WindowPreferences&) const = default;
+};
+inline constexpr int minWindowSide = 320;
+inline constexpr int maxWindowSide = 16384;
+inline constexpr int maxWindowPosition = 32767;
+
 struct Preferences {
     // [keying] keys: the straight key, as names of keys and mouse buttons (input/KeyBindings.h).
     // An empty list is no value: it reads back as the default.
@@ -66,6 +87,7 @@ struct Preferences {
     // read as [decoder] adaptive is.
     bool drillAdaptive = true;
     SoundPreferences sound{};
+    WindowPreferences window{};
 
     bool operator==(const Preferences&) const = default;
 };
@@ -99,7 +121,7 @@ public:
     std::string render(const Preferences& wanted) const { return render(wanted, values_); }
 
 private:
-    enum class Section : unsigned char { other, keying, decoder, interface, copy, drill, sound };
+    enum class Section : unsigned char { other, keying, decoder, interface, copy, drill, sound, window };
     struct Line {
         std::size_t start;  // in text_
         std::size_t size;   // with the line break
@@ -135,6 +157,12 @@ private:
     Found volume_;
     Found muted_;
     Found demoInterval_;
+    Found width_;
+    Found height_;
+    Found x_;
+    Found y_;
+    Found maximized_;
+    Found fullscreen_;
 };
 
 class PreferencesFile {

@@ -29,7 +29,13 @@ void PrintTo(const Preferences& p, std::ostream* os) {
         << ", language: " << (p.language ? text::code(*p.language) : "none") << ", copy: {" << p.copy.material
         << ", lesson " << p.copy.lesson << ", " << p.copy.effectiveCpm << " cpm, [" << p.copy.textFile
         << "]}, drill adaptive: " << (p.drillAdaptive ? "true" : "false") << ", sound: {" << p.sound.volume
-        << " %, " << (p.sound.muted ? "muted" : "not muted") << ", demo +" << p.sound.demoInterval << "}}";
+        << " %, " << (p.sound.muted ? "muted" : "not muted") << ", demo +" << p.sound.demoInterval
+        << "}, window: {" << p.window.width << " x " << p.window.height << " at ";
+    auto place = [os](std::optional<int> v) { *os << (v ? std::to_string(*v) : std::string("centred")); };
+    place(p.window.x);
+    *os << ", ";
+    place(p.window.y);
+    *os << (p.window.maximized ? ", maximized" : "") << (p.window.fullscreen ? ", full screen" : "") << "}}";
 }
 
 namespace {
@@ -59,6 +65,13 @@ Preferences drilling(bool adaptive, bool decoderAdaptive = true) {
 Preferences sounding(int volume, bool muted, int demoInterval = 4) {
     Preferences p;
     p.sound = SoundPreferences{volume, muted, demoInterval};
+    return p;
+}
+
+Preferences windowed(int width, int height, std::optional<int> x = {}, std::optional<int> y = {},
+                     bool maximized = false, bool fullscreen = false) {
+    Preferences p;
+    p.window = WindowPreferences{width, height, x, y, maximized, fullscreen};
     return p;
 }
 
@@ -209,7 +222,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "[sound]\nvolume = 101\nvolume = -1\nvolume = 50%\nvolume =\nmuted = maybe\n"
                  "demo_interval = 13\ndemo_interval = -2\ndemo_interval = 4.5\n",
                  defaults},
-        ReadCase{"SoundInTheWrongSection", "[drill]\nvolume = 10\n[decoder]\nmuted = true\n", defaults}),
+        ReadCase{"SoundInTheWrongSection", "[drill]\nvolume = 10\n[decoder]\nmuted = true\n", defaults},
+        ReadCase{"Window",
+                 "[Window]\r\nWIDTH = 1024\r\nheight = 700\r\nx = -1200\r\nY=40\r\nMaximized = yes\r\n"
+                 "fullscreen = off\r\n",
+                 windowed(1024, 700, -1200, 40, true, false)},
+        ReadCase{"WindowBounds", "[window]\nwidth = 320\nheight = 16384\nx = -32768\ny = 32767\n",
+                 windowed(320, 16384, -32768, 32767)},
+        // 0 is a side suited to the screen, and a corner at 0 is a place like any other.
+        ReadCase{"WindowSuitedToTheScreen",
+                 "[window]\nwidth = 800\nwidth = 0\nheight = 0\nx = 0\nfullscreen = 1\n",
+                 windowed(0, 0, 0, std::nullopt, false, true)},
+        ReadCase{"WindowValuesItCannotTake",
+                 "[window]\nwidth = 319\nwidth = 1\nwidth = 16385\nwidth = -800\nheight = 600px\n"
+                 "height = 1e3\nheight =\nx = -32769\nx = 32768\nx = centre\nx =\ny = 1.5\ny = +5\n"
+                 "maximized = perhaps\nfullscreen = 2\n",
+                 defaults},
+        ReadCase{"WindowDamagedAfterAGoodOne", "[window]\nwidth = 900\nwidth = wide\nx = 5\nx = 99999\n",
+                 windowed(900, 0, 5)},
+        ReadCase{"WindowInTheWrongSection",
+                 "[sound]\nwidth = 800\nx = 3\n[screen]\nheight = 600\ny = 4\n[decoder]\nmaximized = true\n",
+                 defaults}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- rewriting ------------------------------------------------------------------
@@ -224,7 +257,7 @@ const std::string userFile =
     "  keys   =   Left Ctrl, Z\n"
     "colour = red\n"
     "\n"
-    "[window]\n"
+    "[screen]\n"
     "x = 10\n"
     "\n"
     "[decoder]\n"
@@ -348,6 +381,23 @@ INSTANTIATE_TEST_SUITE_P(
             sounding(35, false, 4), "[sound]\nvolume = 35\nmuted = false\n# a third\ndemo_interval = 4\n"},
         RewriteCase{"SoundIntervalAfterADamagedOne", "[sound]\ndemo_interval = loud\n",
                     sounding(80, false, 0), "[sound]\ndemo_interval = loud\ndemo_interval = 0\n"},
+        RewriteCase{"NewWindowSection", "[keying]\nkeys = Z\n", windowed(1280, 720, 15, -30, false, true),
+                    "[keying]\nkeys = Z\n\n[window]\nwidth = 1280\nheight = 720\nx = 15\ny = -30\n"
+                    "fullscreen = true\n"},
+        // The user's spelling of an entry left as it was stays.
+        RewriteCase{
+            "WindowEntriesOnTheirLines",
+            "[window]\n# as I left it\nwidth = 800\nheight = 600\nx = 10\nY = 20\nmaximized = no\n",
+            windowed(800, 650, 10, 25, true),
+            "[window]\n# as I left it\nwidth = 800\nheight = 650\nx = 10\nY = 25\nmaximized = true\n"},
+        RewriteCase{"WindowEntryMissingFromItsSection",
+                    "[window]\nwidth = 800\n# the rest by hand\n\n[other]\n",
+                    windowed(800, 0, std::nullopt, std::nullopt, false, true),
+                    "[window]\nwidth = 800\nfullscreen = true\n# the rest by hand\n\n[other]\n"},
+        RewriteCase{"WindowSideAfterADamagedOne", "[window]\nwidth = 100\n", windowed(640, 0),
+                    "[window]\nwidth = 100\nwidth = 640\n"},
+        RewriteCase{"WindowBackToSuitedToTheScreen", "[window]\nwidth = 1024\nheight = 768\n", windowed(0, 0),
+                    "[window]\nwidth = 0\nheight = 0\n"},
         // Entries under a damaged header are not ours: the section is added anew.
         RewriteCase{"DamagedHeaderIsNotTheSection", "[keying\nkeys = A\n", prefs({"B"}, true),
                     "[keying\nkeys = A\n\n[keying]\n" + keyingHelp + "keys = B\n"}),
@@ -368,34 +418,75 @@ TEST(PreferencesRewrite, ACopyValueTheFileCannotHoldIsNotWritten) {
     EXPECT_EQ(mixed, "[copy]\nmaterial = file\nlesson = 3\neffective_cpm = 50\ntext_file = b.txt\n");
 }
 
+// A window value out of range is never written either, whatever the program asks.
+TEST(PreferencesRewrite, AWindowValueOutOfRangeIsNotWritten) {
+    const std::string text = "[window]\nwidth = 800\nheight = 600\nx = 10\ny = 20\n";
+    const PreferencesText file(text);
+    for (const Preferences& wanted :
+         {windowed(319, 600, 10, 20), windowed(16385, 600, 10, 20), windowed(-800, 600, 10, 20),
+          windowed(800, 1, 10, 20), windowed(800, 600, -32769, 20), windowed(800, 600, 10, 32768)})
+        EXPECT_EQ(file.render(wanted), text) << ::testing::PrintToString(wanted);
+    EXPECT_EQ(file.render(windowed(0, 16384, -32768, 32768)),
+              "[window]\nwidth = 0\nheight = 16384\nx = -32768\ny = 20\n");
+}
+
+// The place going back to none (centred) has no line to say it: the file's lines stay as
+// they are, and only what else changed is written.
+TEST(PreferencesRewrite, AWindowPlaceGoneBackToNoneLeavesItsLines) {
+    const std::string text = "[window]\nx = 10\ny = 20\nwidth = 800\n";
+    const PreferencesText file(text);
+    EXPECT_EQ(file.render(windowed(800, 0)), text);
+    EXPECT_EQ(file.render(windowed(900, 0, std::nullopt, 30)), "[window]\nx = 10\ny = 30\nwidth = 900\n");
+}
+
+// A window's place gone back to none writes nothing, and the file's line for it stays:
+// what the rewritten text reads back.
+Preferences readBack(const Preferences& wanted, const PreferencesText& original) {
+    Preferences expected = wanted;
+    if (!expected.window.x) expected.window.x = original.values().window.x;
+    if (!expected.window.y) expected.window.y = original.values().window.y;
+    return expected;
+}
+
 // Lines a rewrite may change: any naming one of our entries, in any letter case.
-bool isOurEntry(std::string line) {
-    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return line.find("keys") != std::string::npos || line.find("adaptive") != std::string::npos ||
-           line.find("shown") != std::string::npos || line.find("material") != std::string::npos ||
-           line.find("lesson") != std::string::npos || line.find("effective_cpm") != std::string::npos ||
-           line.find("text_file") != std::string::npos || line.find("volume") != std::string::npos ||
-           line.find("muted") != std::string::npos || line.find("demo_interval") != std::string::npos;
+bool isOurEntry(const std::string& line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) return false;
+    std::string name;
+    for (char c : line.substr(0, equals))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* ours :
+         {"keys", "adaptive", "shown", "language", "material", "lesson", "effective_cpm", "text_file",
+          "volume", "muted", "demo_interval", "width", "height", "x", "y", "maximized", "fullscreen"})
+        if (name == ours) return true;
+    return false;
 }
 
 // Every line of the user's that is not one of our entries survives any rewrite, and the
 // rewritten text says exactly what was wanted.
 TEST(PreferencesRewrite, RoundTripsKeepEveryOtherLine) {
-    const std::string texts[] = {userFile, "", "[keying]\r\nkeys = A\r\n# c\r\n",
-                                 "[x]\ny = 1\n[decoder]\n; c\nadaptive=0", "[keying]\n[keying]\nkeys = Q\n"};
+    const std::string texts[] = {userFile,
+                                 "",
+                                 "[keying]\r\nkeys = A\r\n# c\r\n",
+                                 "[x]\ny = 1\n[decoder]\n; c\nadaptive=0",
+                                 "[keying]\n[keying]\nkeys = Q\n",
+                                 "[window]\nx = 10\n# c\ny = -4\nwidth = 1\n"};
     const Preferences wanteds[] = {defaults,
                                    prefs({"Mouse Left"}, false),
                                    prefs({"Z", ",", "\"", " x"}, true),
                                    prefs({"Left Ctrl", "Right Ctrl", "[", "]"}, false),
                                    copying("file", 40, 5, "/home/me/ここ, そこ.txt"),
                                    drilling(false, false),
-                                   sounding(0, true, 12)};
+                                   sounding(0, true, 12),
+                                   windowed(1920, 1080, -1920, 0, true, false),
+                                   windowed(0, 0, std::nullopt, std::nullopt, false, true)};
     for (const std::string& text : texts) {
         const PreferencesText original(text);
         for (const Preferences& wanted : wanteds) {
             const std::string rewritten = original.render(wanted);
             const PreferencesText again(rewritten);
-            EXPECT_EQ(again.values(), wanted) << rewritten;
+            EXPECT_EQ(again.values(), readBack(wanted, original)) << rewritten;
             std::size_t start = 0;
             while (start < text.size()) {
                 std::size_t end = text.find('\n', start);
@@ -420,6 +511,12 @@ TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
                                   "volume = 20",
                                   "muted = yes",
                                   "demo_interval = 99",
+                                  "[window]",
+                                  "width = 640",
+                                  "height = 5",
+                                  "x = -7",
+                                  "Y=3",
+                                  "maximized = on",
                                   "[bad",
                                   "keys = X",
                                   "keys =",
@@ -436,8 +533,14 @@ TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
                                   "junk",
                                   "\xEF\xBB\xBF[keying]"};
     const char* breaks[] = {"\n", "\r\n"};
-    const Preferences wanteds[] = {defaults,        prefs({"Q"}, false),    prefs({",", "\" x"}, true),
-                                   drilling(false), drilling(false, false), sounding(0, true, 12)};
+    const Preferences wanteds[] = {defaults,
+                                   prefs({"Q"}, false),
+                                   prefs({",", "\" x"}, true),
+                                   drilling(false),
+                                   drilling(false, false),
+                                   sounding(0, true, 12),
+                                   windowed(800, 600, 0, -40, false, true),
+                                   windowed(0, 0)};
     std::mt19937 random(12345);
     auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     for (int round = 0; round < 3000; ++round) {
@@ -448,7 +551,8 @@ TEST(PreferencesRewrite, RoundTripsOverPiecedTogetherFiles) {
         const PreferencesText original(text);
         for (const Preferences& wanted : wanteds) {
             const std::string rewritten = original.render(wanted);
-            ASSERT_EQ(PreferencesText(rewritten).values(), wanted) << text << "\n=>\n" << rewritten;
+            ASSERT_EQ(PreferencesText(rewritten).values(), readBack(wanted, original)) << text << "\n=>\n"
+                                                                                       << rewritten;
             // Every line that is not one of our entries is still there, in the same order.
             std::size_t from = 0;
             std::istringstream lines(text);
@@ -510,6 +614,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BadSoundValues",
             "[sound]\nvolume = 120\nvolume = 40\nmuted = hush\ndemo_interval = 24\ndemo_interval = 3\n",
             {2, 4, 5}},
+        PassedOverCase{"BadWindowValues",
+                       "[window]\nwidth = 200\nwidth = 0\nheight = tall\nx = 40000\ny = -5\n"
+                       "maximized = sometimes\nfullscreen = no\n",
+                       {2, 4, 5, 7}},
         PassedOverCase{"UserFile", userFile, {13}},
         PassedOverCase{
             "NulBytes", bytes("[keying]\nke\0ys = Q\nkeys = X\0\n[decoder\0]\n# a\0comment\n"), {2, 3, 4, 5}},
@@ -631,6 +739,38 @@ TEST_F(PreferencesFileTest, SavingKeepsTheUsersLines) {
     EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
     expected.replace(expected.find("adaptive = true"), 15, "adaptive = false");
     EXPECT_EQ(read(), expected);
+}
+
+// F11 saves the window at once and closing saves it again: each time only the window's
+// entries that changed are written, into the user's own section, and the rest stays as written.
+TEST_F(PreferencesFileTest, SavingTheWindowWritesOnlyItsChangedEntries) {
+    const std::string mine =
+        "# mine\n[keying]\nkeys = Q\n\n[Window]\n# my big screen\nwidth = 1600\nheight = 900\nx = 100\n"
+        "maximized = no\n; keep\n";
+    write(mine);
+    PreferencesFile file(path);
+    Preferences wanted = file.values();
+    ASSERT_EQ(wanted.window, (WindowPreferences{1600, 900, 100, std::nullopt, false, false}));
+
+    wanted.window.fullscreen = true;  // F11
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
+    std::string expected = mine;
+    expected.insert(expected.find("; keep"), "fullscreen = true\n");
+    EXPECT_EQ(read(), expected);
+
+    // Back from full screen, moved and made smaller, then closed; the user wrote a comment meanwhile.
+    write("# edited meanwhile\n" + expected);
+    expected = "# edited meanwhile\n" + expected;
+    wanted.window.fullscreen = false;
+    wanted.window.width = 1280;
+    wanted.window.y = -40;
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::written);
+    expected.replace(expected.find("width = 1600"), 12, "width = 1280");
+    expected.replace(expected.find("fullscreen = true"), 17, "fullscreen = false");
+    expected.insert(expected.find("; keep"), "y = -40\n");
+    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(PreferencesFile(path).values(), wanted);
+    EXPECT_EQ(resultOf(file.save(wanted)), PreferencesFile::SaveResult::unchanged);
 }
 
 TEST_F(PreferencesFileTest, ADamagedFileGivesDefaultsAndIsMendedOnlyWhereNeeded) {
