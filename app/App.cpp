@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/WindowPlace.h"
 #include "core/FileReplace.h"
 #include "core/PlainText.h"
 #include "core/Text.h"
@@ -145,6 +146,15 @@ void App::updateSound() {
         soundToSave_ = false;
         static_cast<void>(savePreferences());
     }
+}
+
+// F11 switches full screen; the window's size and place, as the user leaves them, are kept
+// for the next start (saved with the rest at the end, and at once on F11).
+void App::updateWindow() {
+    const bool switched = commandPressed(input_, KeyContext::everywhere, KeyCommand::fullscreen);
+    if (switched) kit::setFullscreen(!kit::isFullscreen());
+    preferences_.window = keptOf(kit::windowPlacement(), preferences_.window);
+    if (switched) static_cast<void>(savePreferences());
 }
 
 void App::watchInput(const kit::InputEvent& e) {
@@ -370,6 +380,7 @@ void App::update() {
     }
     if (!choosing) {
         updateSound();
+        updateWindow();
     } else {
         quieter_.stop();
         louder_.stop();

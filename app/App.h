@@ -169,6 +169,7 @@ private:
     // F7 / F8 and M: the volume in steps (held, they repeat) and the mute switch, heard at
     // once and saved as the keys are let go.
     void updateSound();
+    void updateWindow();
     bool soundKeyStep(KeyCommand command, HoldRepeat& repeat);
     void applySound() { tone_.setVolume(preferences_.sound.volume, preferences_.sound.muted); }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/WindowPlace.h"
 #include "core/Millis.h"
 #include "input/Keymap.h"
 
@@ -31,7 +32,7 @@ bool FrameLoop::startUp(const std::filesystem::path& base, const KeptFiles& kept
     kit::setScreenMode(windowWidth, windowHeight, refreshHz);
     kit::setWindowTitle(windowTitle);
     kit::setWindowIcon((base / paths::iconFile).string());
-    kit::setWindowed(true);
+    kit::setWindowPlacement(placementOf(preferences.values().window));
     if (kit::start() == -1) return false;
     kit::setDrawTarget(kit::backBuffer);
     kit::showMouseCursor(true);

@@ -50,6 +50,7 @@ enum class KeyCommand : std::uint8_t {
     volumeDown,
     volumeUp,
     mute,       // turns the sound off and on again
+    fullscreen,  // full screen, or back to the window
     clearPage,  // the page (the note's, or the oscillator's text) and what the decoder read on it
     clearTape,
     scrollBack,  // to earlier marks

@@ -5,7 +5,8 @@
 // Conventions for every function below:
 //  - Handles are int. -1 means "failed to load"; every function ignores it.
 //  - The back buffer as a draw target is `backBuffer` (-2).
-//  - Coordinates are window pixels (logical 800 x 600), x right, y down.
+//  - Coordinates are logical pixels (800 x 600 as set by setScreenMode), x right, y down,
+//    whatever the window's real size.
 //  - Colours are 0xRRGGBB values made by makeColour.
 //  - Texts are UTF-8; widths come from the rendered font.
 #pragma once
@@ -44,6 +45,7 @@ constexpr int f5 = 62;
 constexpr int f6 = 63;
 constexpr int f7 = 64;
 constexpr int f8 = 65;
+constexpr int f11 = 68;
 constexpr int home = 74;
 constexpr int pageUp = 75;
 constexpr int end = 77;
@@ -84,6 +86,32 @@ void setWindowTitle(const std::string& title);
 void setWindowIcon(const std::string& pngPath);
 // Windowed (true) or full screen (false); only before start().
 void setWindowed(bool windowed);
+
+// The window may be resized, maximised or made full screen: the logical picture is scaled to
+// fit it, its shape kept (plain bars fill the rest), and lines, boxes and text are drawn at
+// the window's real resolution, so they stay crisp. Mouse positions stay in logical pixels.
+//
+// The window's size and place: its size and top-left corner on the desktop while it is
+// neither maximised nor full screen (so they survive both), and whether it is either.
+struct WindowPlacement {
+    int width = 0;  // 0: a size suited to the screen (width and height go together)
+    int height = 0;
+    bool placed = false;  // x and y hold a place; otherwise the window opens centred
+    int x = 0;
+    int y = 0;
+    bool maximized = false;
+    bool fullscreen = false;
+    bool operator==(const WindowPlacement&) const = default;
+};
+// Where and how the window opens; only before start(). A size larger than the screen is
+// brought within it, and a place that would leave the window off every screen is replaced
+// by the centre.
+void setWindowPlacement(const WindowPlacement& placement);
+// The placement now, as the user left it; before start(), what was set.
+WindowPlacement windowPlacement();
+// Full screen (on) or back to the window as it was; before start() as setWindowed(!on).
+void setFullscreen(bool on);
+bool isFullscreen();
 // Opens the window and the sound device. 0 on success, -1 on failure (nothing is left open).
 // Without a real display it fails at once, unless SDL_VIDEODRIVER names a driver. Without a
 // sound device it still starts and runs silent, after one line on standard error.

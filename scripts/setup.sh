@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 xvfb xdotool x11-utils imagemagick sox pulseaudio pulseaudio-utils
+  python3 xvfb xdotool x11-utils openbox imagemagick sox pulseaudio pulseaudio-utils
   libxtst-dev dpkg-dev file desktop-file-utils appstream man-db
 )
 

@@ -13,6 +13,7 @@
 #include "bench/BenchProgram.h"
 #include "modes/RandomSendMode.h"
 #include "modes/TapeMode.h"
+#include "platform/sdl/SdlTestAccess.h"
 
 namespace {
 
@@ -127,10 +128,14 @@ void SdlFrame_Tape(benchmark::State& state) {
     state.counters["marks"] = static_cast<double>(marks);
 }
 
-// Mode 3 with the largest text running with demo, Z tapped every other frame.
+// Mode 3 with the largest text running with demo, Z tapped every other frame, in a window
+// state.range(0) pixels wide (4:3): 800 as it opens, 1920 as full screen on a 2560 x 1440
+// screen draws it (2.4 times).
 void SdlFrame_RandomSend(benchmark::State& state) {
     bench::Program program(bench::largestText());
     if (!program.started()) return state.SkipWithError("the SDL kit did not start");
+    const int width = static_cast<int>(state.range(0));
+    kit::sdltest::resizeWindow(width, width * 3 / 4);
     program.setMode(Mode::randomSend);
     program.apply({ActionKind::toggleDemo});
     program.apply({ActionKind::playPause});
@@ -149,7 +154,9 @@ void registerAll() {
                         benchmark::RegisterBenchmark("SdlFrame_Unchanged", SdlFrame_Unchanged),
                         benchmark::RegisterBenchmark("SdlFrame_Note", SdlFrame_Note),
                         benchmark::RegisterBenchmark("SdlFrame_Tape", SdlFrame_Tape),
-                        benchmark::RegisterBenchmark("SdlFrame_RandomSend", SdlFrame_RandomSend)})
+                        benchmark::RegisterBenchmark("SdlFrame_RandomSend", SdlFrame_RandomSend)
+                            ->Arg(800)
+                            ->Arg(1920)})
         bench->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 }
 

@@ -48,6 +48,7 @@ struct State {
     std::function<void(const kit::InputEvent&)> watch;
     std::function<void(const std::string&)> lost;
     bool ended = false;
+    kit::WindowPlacement placement;
 };
 
 State& st() {
@@ -115,6 +116,7 @@ void setMouseButtons(int buttons) {
         happen({down ? kit::InputKind::buttonDown : kit::InputKind::buttonUp, button, s.clock});
     }
 }
+void placeWindow(const kit::WindowPlacement& placement) { st().placement = placement; }
 void typeText(const std::string& text) { st().pendingTexts.push_back({text, st().clock}); }
 void turnWheel(int notches) { st().wheelUnits += notches * 120; }
 void turnWheelUnits(int units) { st().wheelUnits += units; }
@@ -167,7 +169,11 @@ namespace kit {
 void setScreenMode(int, int, int) {}
 void setWindowTitle(const std::string&) {}
 void setWindowIcon(const std::string&) {}
-void setWindowed(bool) {}
+void setWindowed(bool windowed) { st().placement.fullscreen = !windowed; }
+void setWindowPlacement(const WindowPlacement& placement) { st().placement = placement; }
+WindowPlacement windowPlacement() { return st().placement; }
+void setFullscreen(bool on) { st().placement.fullscreen = on; }
+bool isFullscreen() { return st().placement.fullscreen; }
 int start() { return st().failing.count("kit:start") ? -1 : 0; }
 std::string lastError() { return st().failing.count("kit:start") ? "headless start failed" : ""; }
 void shutdown() {

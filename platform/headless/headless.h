@@ -65,6 +65,8 @@ void typeText(const std::string& text);
 void turnWheel(int notches);
 // Adds a part of a notch, in 1/120 units (120 = one notch).
 void turnWheelUnits(int units);
+// The user moves, resizes, maximises or restores the window (kit::windowPlacement reads it).
+void placeWindow(const kit::WindowPlacement& placement);
 // Makes processMessages() report a close request.
 void requestQuit();
 // The display goes away: the program's handler (kit::setDisplayLostHandler) is told `what`,

@@ -47,6 +47,8 @@ void goLive() {
     FrameState& s = fs();
     if (!s.matching) return;
     s.matching = false;
+    // Painted afresh (new size, exposed): the bars beside the picture are painted too.
+    if (s.mustPaint) clearWindow();
     for (const DrawCommand& c : s.current.commands) execute(s.current, c);
 }
 

@@ -42,6 +42,8 @@ struct DrawCommand {
 // Carry out one command on the renderer (defined with the drawing and the text).
 void executeShapeOrImage(const DrawCommand& command);
 void executeText(const DrawCommand& command, std::string_view text);
+// Clears the whole window, the bars beside the picture too (defined with the drawing).
+void clearWindow();
 
 // Hands a command over: it is drawn now, or held while the frame still matches the last.
 void submitDraw(const DrawCommand& command, std::string_view text = {});

@@ -19,11 +19,33 @@ namespace {
 
 struct Image {
     sdlkit::TexturePtr texture;
-    int width = 0;
+    int width = 0;  // in logical pixels
     int height = 0;
     bool surface = false;   // a render target
     bool hasAlpha = false;  // "transparent" drawing blends only images that have alpha
+    double scale = 1.0;     // texture pixels to a logical pixel: a surface is drawn on at the window's
+    sdlkit::SurfacePtr source;  // a loaded picture's pixels (ARGB), for its copies at other scales
+    sdlkit::TexturePtr scaled;  // the latest such copy
+    double scaledAt = 0.0;      // its scale
 };
+
+// Texture pixels for logical ones at a scale; never none.
+int pixelsAt(int logical, double scale) { return std::max(1, static_cast<int>(std::lround(logical * scale))); }
+
+// A texture that is drawn on: filled with opaque black.
+sdlkit::TexturePtr newTarget(SDL_Renderer* r, int width, int height) {
+    sdlkit::TexturePtr texture(
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!texture) return texture;
+    SDL_Texture* previous = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, texture.get());
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderTarget(r, previous);
+    return texture;
+}
+
 
 struct DrawState {
     std::vector<Image> images;  // indexed by handle; freed slots stay empty so handles are never reused
@@ -63,7 +85,13 @@ bool applyTarget(SDL_Renderer* r, int target) {
         if (!image || !image->surface) return false;
         wanted = image->texture.get();
     }
-    if (SDL_GetRenderTarget(r) != wanted) SDL_SetRenderTarget(r, wanted);
+    if (SDL_GetRenderTarget(r) == wanted) return true;
+    if (SDL_SetRenderTarget(r, wanted) != 0) return false;
+    // A surface is drawn on at its own scale, the window at the window's (SDL's logical size).
+    if (wanted) {
+        const double scale = findImage(target)->scale;
+        SDL_RenderSetScale(r, static_cast<float>(scale), static_cast<float>(scale));
+    }
     return true;
 }
 
@@ -77,37 +105,68 @@ sdlkit::DrawCommand command(sdlkit::DrawCommand::Op op) {
     return c;
 }
 
-// Ready to copy an image, unless it is the surface being drawn on (SDL cannot copy onto itself).
-SDL_Texture* prepareCopy(int handle, bool transparent, int target) {
+// A picture as large as the target shows it, made once for each scale from its pixels:
+// enlarging it smoothly on every frame would cost the frame rate at full screen. Drawn 1 : 1.
+struct Copy {
+    SDL_Texture* texture = nullptr;
+    int width = 0;  // texture pixels
+    int height = 0;
+    double scale = 1.0;  // texture pixels to a logical pixel
+};
+
+Copy copyAtScale(SDL_Renderer* r, Image& image, double scale) {
+    Copy plain{image.texture.get(), 0, 0, image.scale};
+    SDL_QueryTexture(plain.texture, nullptr, nullptr, &plain.width, &plain.height);
+    if (image.surface || !image.source || scale == image.scale) return plain;
+    if (image.scaledAt != scale) {
+        image.scaled.reset();
+        image.scaledAt = scale;
+        sdlkit::SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormat(0, pixelsAt(image.width, scale),
+                                                                 pixelsAt(image.height, scale), 32,
+                                                                 SDL_PIXELFORMAT_ARGB8888));
+        if (pixels && SDL_SoftStretchLinear(image.source.get(), nullptr, pixels.get(), nullptr) == 0)
+            image.scaled.reset(SDL_CreateTextureFromSurface(r, pixels.get()));
+    }
+    if (!image.scaled) return plain;  // enlarged as it is drawn, then
+    Copy scaled{image.scaled.get(), 0, 0, scale};
+    SDL_QueryTexture(scaled.texture, nullptr, nullptr, &scaled.width, &scaled.height);
+    return scaled;
+}
+
+// Ready to copy an image, unless it is the surface being drawn on (SDL cannot copy onto
+// itself): the texture to copy at the target's scale, with its blend mode set.
+Copy prepareCopy(SDL_Renderer* r, int handle, bool transparent, int target, double targetScale) {
     Image* image = findImage(handle);
-    if (!image || (image->surface && handle == target)) return nullptr;
-    SDL_SetTextureBlendMode(image->texture.get(),
-                            transparent && image->hasAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    return image->texture.get();
+    if (!image || (image->surface && handle == target)) return {};
+    const Copy copy = copyAtScale(r, *image, targetScale);
+    SDL_SetTextureBlendMode(copy.texture, transparent && image->hasAlpha ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return copy;
 }
 
 void copyImage(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
-    SDL_Texture* texture = prepareCopy(c.handle, c.flag, c.target);
-    if (!texture) return;
-    const Image& image = *findImage(c.handle);
-    const SDL_Rect where{c.x1, c.y1, image.width, image.height};
-    SDL_RenderCopy(r, texture, nullptr, &where);
+    const Copy copy = prepareCopy(r, c.handle, c.flag, c.target, sdlkit::targetScale(c.target));
+    if (!copy.texture) return;
+    const SDL_FRect where = sdlkit::landing(c.x1, c.y1, copy.width, copy.height, copy.scale);
+    SDL_RenderCopyF(r, copy.texture, nullptr, &where);
 }
 
 void copyImageCentred(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
-    SDL_Texture* texture = prepareCopy(c.handle, c.flag, c.target);
-    if (!texture) return;
+    const bool plain = c.scale == 1.0 && c.angle == 0.0 && !c.mirrored;
+    // Only the plain case is drawn from a copy at the target's scale; the rest is resampled anyway.
+    const Copy copy = prepareCopy(r, c.handle, c.flag, c.target, plain ? sdlkit::targetScale(c.target) : 0.0);
+    if (!copy.texture) return;
     const Image& image = *findImage(c.handle);
-    if (c.scale == 1.0 && c.angle == 0.0 && !c.mirrored) {
-        // The common case stays on whole pixels, so pictures are copied without resampling.
-        const SDL_Rect where{c.x1 - image.width / 2, c.y1 - image.height / 2, image.width, image.height};
-        SDL_RenderCopy(r, texture, nullptr, &where);
+    if (plain) {
+        // Centred on whole logical pixels, as at 1 : 1, where pictures are copied without resampling.
+        const SDL_FRect where = sdlkit::landing(c.x1 - image.width / 2, c.y1 - image.height / 2, copy.width,
+                                                copy.height, copy.scale);
+        SDL_RenderCopyF(r, copy.texture, nullptr, &where);
         return;
     }
     const float w = static_cast<float>(image.width * c.scale);
     const float h = static_cast<float>(image.height * c.scale);
     const SDL_FRect where{static_cast<float>(c.x1) - w / 2, static_cast<float>(c.y1) - h / 2, w, h};
-    SDL_RenderCopyExF(r, texture, nullptr, &where, c.angle * 180.0 / std::numbers::pi, nullptr,
+    SDL_RenderCopyExF(r, copy.texture, nullptr, &where, c.angle * 180.0 / std::numbers::pi, nullptr,
                       c.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
@@ -181,6 +240,46 @@ void executeShapeOrImage(const DrawCommand& c) {
 
 int drawTarget() { return ds().target; }
 
+SDL_FRect landing(double x, double y, int pxW, int pxH, double scale) {
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>((pxW + 0.25) / scale),
+            static_cast<float>((pxH + 0.25) / scale)};
+}
+
+double targetScale(int target) {
+    const Image* surface = target == kit::backBuffer ? nullptr : findImage(target);
+    return surface ? surface->scale : outputScale();
+}
+
+void clearWindow() {
+    SDL_Renderer* r = renderer();
+    if (!r) return;
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    applyTarget(r, ds().target);
+}
+
+void rescaleSurfaces(double scale) {
+    SDL_Renderer* r = renderer();
+    if (!r) return;
+    flushDrawing();
+    SDL_SetRenderTarget(r, nullptr);
+    for (Image& image : ds().images) {
+        if (!image.surface || !image.texture || image.scale == scale) continue;
+        TexturePtr texture = newTarget(r, pixelsAt(image.width, scale), pixelsAt(image.height, scale));
+        if (!texture) continue;  // it stays at its old scale, drawn as large all the same
+        SDL_SetRenderTarget(r, texture.get());
+        SDL_SetTextureBlendMode(image.texture.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(image.texture.get(), SDL_ScaleModeLinear);
+        SDL_RenderCopy(r, image.texture.get(), nullptr, nullptr);
+        image.texture = std::move(texture);
+        image.scale = scale;
+    }
+    SDL_SetRenderTarget(r, nullptr);
+    applyTarget(r, ds().target);
+}
+
 void setRenderTargetTo(int target) {
     if (SDL_Renderer* r = renderer()) applyTarget(r, target);
 }
@@ -200,13 +299,13 @@ namespace kit {
 int setDrawTarget(int handle) {
     SDL_Renderer* r = sdlkit::renderer();
     if (handle == backBuffer) {
-        if (r) SDL_SetRenderTarget(r, nullptr);
+        if (r) applyTarget(r, backBuffer);
         ds().target = backBuffer;
         return 0;
     }
     Image* image = findImage(handle);
     if (!r || !image || !image->surface) return -1;
-    if (SDL_SetRenderTarget(r, image->texture.get()) != 0) return -1;
+    if (!applyTarget(r, handle)) return -1;
     ds().target = handle;
     return 0;
 }
@@ -214,17 +313,17 @@ int setDrawTarget(int handle) {
 int createSurface(int width, int height, bool withAlpha) {
     SDL_Renderer* r = sdlkit::renderer();
     if (!r || width <= 0 || height <= 0) return -1;
-    sdlkit::TexturePtr texture(
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    const double scale = sdlkit::outputScale();
+    sdlkit::TexturePtr texture = newTarget(r, pixelsAt(width, scale), pixelsAt(height, scale));
     if (!texture) return -1;
-    // Fill with opaque black, then return to whatever was being drawn on.
-    SDL_Texture* previous = SDL_GetRenderTarget(r);
-    SDL_SetRenderTarget(r, texture.get());
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    SDL_SetRenderTarget(r, previous);
-    return addImage(Image{std::move(texture), width, height, true, withAlpha});
+    Image image;
+    image.texture = std::move(texture);
+    image.width = width;
+    image.height = height;
+    image.surface = true;
+    image.hasAlpha = withAlpha;
+    image.scale = scale;
+    return addImage(std::move(image));
 }
 
 int loadImage(const std::string& path) {
@@ -237,7 +336,13 @@ int loadImage(const std::string& path) {
     }
     sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, pixels.get()));
     if (!texture) return -1;
-    return addImage(Image{std::move(texture), pixels->w, pixels->h, false, true});
+    Image image;
+    image.texture = std::move(texture);
+    image.width = pixels->w;
+    image.height = pixels->h;
+    image.hasAlpha = true;
+    image.source.reset(SDL_ConvertSurfaceFormat(pixels.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    return addImage(std::move(image));
 }
 
 void deleteImage(int handle) {
@@ -313,6 +418,31 @@ void setBlendMode(Blend kind, std::uint8_t opacity) {
 namespace kit::sdltest {
 
 Colour readPixel(int x, int y) {
+    SDL_Renderer* r = sdlkit::renderer();
+    if (!r) return 0;
+    sdlkit::flushDrawing();
+    sdlkit::setRenderTargetTo(ds().target);
+    // The middle of the logical pixel, in the target's own pixels.
+    double scale = 1.0;
+    double left = 0.0;
+    double top = 0.0;
+    if (const Image* surface = findImage(ds().target)) {
+        scale = surface->scale;
+    } else {
+        scale = sdlkit::outputScale();
+        int w = 0;
+        int h = 0;
+        int logicalW = 0;
+        int logicalH = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        SDL_RenderGetLogicalSize(r, &logicalW, &logicalH);
+        left = std::floor((w - logicalW * scale) / 2);
+        top = std::floor((h - logicalH * scale) / 2);
+    }
+    return readOutputPixel(static_cast<int>(left + (x + 0.5) * scale), static_cast<int>(top + (y + 0.5) * scale));
+}
+
+Colour readOutputPixel(int x, int y) {
     SDL_Renderer* r = sdlkit::renderer();
     if (!r) return 0;
     sdlkit::flushDrawing();

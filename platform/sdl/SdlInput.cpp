@@ -59,6 +59,7 @@ extern "C" void onQuitSignal(int) { signalled = 1; }
 
 struct InputState {
     bool quit = false;
+    bool windowChanged = false;  // moved, resized and the like since the last processMessages
     int mouseX = 0;
     int mouseY = 0;
     double wheel = 0.0;  // notches since the last clearing read, parts of a notch included
@@ -132,6 +133,11 @@ void onEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     sdlkit::invalidateFrame();
+                    s.windowChanged = true;
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    s.windowChanged = true;
                     break;
                 default:
                     break;
@@ -229,6 +235,7 @@ void closeInput() {
     s.events.clear();
     s.texts.clear();
     s.taken.clear();
+    s.windowChanged = false;
     SDL_StopTextInput();
     for (std::size_t i = 0; i < quitSignals.size(); ++i) {
         if (s.caught[i]) sigaction(quitSignals[i], &s.previous[i], nullptr);
@@ -256,6 +263,8 @@ int processMessages() {
                 if (const std::optional<kit::InputEvent> e = inputEventOf(event)) s.watch(*e);
         }
     }
+    if (s.windowChanged) sdlkit::windowChanged();
+    s.windowChanged = false;
     if (signalled) s.quit = true;
     return s.quit ? 1 : 0;
 }

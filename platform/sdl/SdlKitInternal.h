@@ -12,12 +12,25 @@ namespace sdlkit {
 
 // The renderer while the kit is started, else null.
 SDL_Renderer* renderer();
+// Window pixels to one logical pixel: the picture's scale in the window now.
+double outputScale();
+// After the window was moved, resized, maximised, restored, shown or minimised: follows
+// what the user did to it (its size, place, full screen) and the scale the picture is drawn at.
+void windowChanged();
 
 // Drawing: opacity (0..255) of lines, boxes and text under the current blend mode.
 Uint8 shapeAlpha();
 void closeImages();
+// The surfaces at a new output scale: each is redrawn at it from what it holds.
+void rescaleSurfaces(double scale);
 // The kit's draw target (kit::backBuffer or a surface handle).
 int drawTarget();
+// Pixels of the target (kit::backBuffer or a surface handle) to one logical pixel.
+double targetScale(int target);
+// Where a texture of pxW x pxH pixels at `scale` pixels a logical one lands with its top-left
+// corner at (x, y), in logical pixels. A quarter pixel more keeps SDL, which cuts the scaled
+// size to whole pixels, from losing a row.
+SDL_FRect landing(double x, double y, int pxW, int pxH, double scale);
 // Points the renderer at a draw target (kit::backBuffer or a surface handle).
 void setRenderTargetTo(int target);
 

@@ -6,8 +6,17 @@
 
 namespace kit::sdltest {
 
-// Colour (0xRRGGBB) of one pixel of the current draw target, read before presentFrame.
+// Colour (0xRRGGBB) of one logical pixel of the current draw target, read before
+// presentFrame: at its middle, in the target's own pixels when the window is scaled.
 Colour readPixel(int x, int y);
+// Colour of one of the current draw target's own pixels (the window's real ones).
+Colour readOutputPixel(int x, int y);
+// Window pixels to one logical pixel now.
+double outputScale();
+// Resizes the window as a user would, and follows it at once.
+void resizeWindow(int width, int height);
+// SDL's id of the window (for events made up by a test).
+unsigned windowId();
 // The kit's mouse buttons (getMouseButtons) for SDL's mask of held buttons.
 int mouseButtonsFromSdl(unsigned mask);
 // Frames actually presented since start (frames that drew what the window showed are not).

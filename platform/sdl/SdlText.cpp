@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +37,8 @@ struct Font {
 
     // The face at this font's size; null for a font not open.
     TTF_Font* ttf() const { return face ? face->at(size) : nullptr; }
+    // The face at a size in pixels (this font's, scaled with the window).
+    TTF_Font* ttfAt(int pixels) const { return face ? face->at(pixels) : nullptr; }
 };
 
 struct TextState {
@@ -95,23 +98,25 @@ Font& defaultFont() {
     return s.defaultFont;
 }
 
+// The text rasterised at `pixels` (the font's size in the target's own pixels).
 const sdlkit::RenderedText* renderedText(SDL_Renderer* r, const Font& font, const std::string& text,
-                                         kit::Colour colour) {
+                                         kit::Colour colour, int pixels) {
     TextState& s = ts();
-    sdlkit::TextKey key{font.id, colour & 0xFFFFFFu, text};
+    sdlkit::TextKey key{font.id, colour & 0xFFFFFFu, text, pixels};
     if (const sdlkit::RenderedText* cached = s.cache.find(key)) return cached;
     const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                         static_cast<Uint8>(colour), 255};
-    TTF_Font* sized = font.ttf();
+    TTF_Font* sized = font.ttfAt(pixels);
     if (!sized) return nullptr;
-    sdlkit::SurfacePtr pixels(font.blended ? TTF_RenderUTF8_Blended(sized, text.c_str(), ink)
+    const int top = static_cast<int>(std::lround(pixels * emTop)) - TTF_FontAscent(sized);
+    sdlkit::SurfacePtr raster(font.blended ? TTF_RenderUTF8_Blended(sized, text.c_str(), ink)
                                            : TTF_RenderUTF8_Solid(sized, text.c_str(), ink));
-    if (!pixels) return nullptr;
-    sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, pixels.get()));
+    if (!raster) return nullptr;
+    sdlkit::TexturePtr texture(SDL_CreateTextureFromSurface(r, raster.get()));
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
     ++s.rasterCount;
-    return s.cache.insert(std::move(key), sdlkit::RenderedText{std::move(texture), pixels->w, pixels->h});
+    return s.cache.insert(std::move(key), sdlkit::RenderedText{std::move(texture), raster->w, raster->h, top});
 }
 
 // fontHandle: the index in fonts, or -1 for the default font.
@@ -148,11 +153,16 @@ void executeText(const DrawCommand& c, std::string_view text) {
     const Font* font = fontOf(c);
     if (!r || !font) return;
     setRenderTargetTo(c.target);
-    const RenderedText* rendered = renderedText(r, *font, std::string(text), c.colour);
+    // Drawn in the target's own pixels, so text is as sharp in a large window as in a small.
+    const double scale = targetScale(c.target);
+    ts().cache.scaleBound(outputScale());
+    const int pixels = std::max(1, static_cast<int>(std::lround(font->size * scale)));
+    const RenderedText* rendered = renderedText(r, *font, std::string(text), c.colour, pixels);
     if (!rendered) return;
     SDL_SetTextureAlphaMod(rendered->texture.get(), c.alpha);
-    const SDL_Rect where{c.x1, c.y1, rendered->width, rendered->height};
-    SDL_RenderCopy(r, rendered->texture.get(), nullptr, &where);
+    const double y = c.y1 - font->topOffset + rendered->top / scale;
+    const SDL_FRect where = landing(c.x1, y, rendered->width, rendered->height, scale);
+    SDL_RenderCopyF(r, rendered->texture.get(), nullptr, &where);
 }
 
 void openText() {

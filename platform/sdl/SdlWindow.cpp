@@ -3,13 +3,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/WindowFit.h"
 #include "platform/kit.h"
 #include "platform/sdl/FontFinder.h"
 #include "platform/sdl/FrameRecord.h"
@@ -23,8 +26,9 @@ struct WindowState {
     int width = 800;
     int height = 600;
     int refreshHz = 60;
-    bool windowed = true;
     bool cursorShown = true;
+    kit::WindowPlacement placement;  // wanted before start; as the user left it afterwards
+    double scale = 1.0;              // window pixels to a logical pixel
     std::string title;
     std::string iconPath;
     std::string error;  // why the last start failed
@@ -120,6 +124,8 @@ void closeAll() {
     sdlkit::stopWatchingWindow();
     s.renderer.reset();
     s.window.reset();
+    s.scale = 1.0;
+    s.placement = kit::WindowPlacement{};  // each start is told afresh where to open
     s.nextDeadline = 0;
     s.stillFrames = 0;
     s.keepRate = false;
@@ -186,11 +192,85 @@ void waitForFrameTime() {
     s.nextDeadline += period;
 }
 
+// The smallest window: half the logical size, where the smallest labels are still legible.
+constexpr int minimumDivisor = 2;
+
+std::vector<windowfit::Rect> usableAreas() {
+    std::vector<windowfit::Rect> areas;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 || SDL_GetDisplayBounds(i, &r) == 0)
+            areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
+// The window's size and place on opening: the user's, brought onto the screen, or a size
+// suited to the main screen, centred.
+windowfit::Rect openingRect() {
+    WindowState& s = ws();
+    const std::vector<windowfit::Rect> areas = usableAreas();
+    const windowfit::Rect main = areas.empty() ? windowfit::Rect{0, 0, 0, 0} : areas.front();
+    windowfit::Rect rect;
+    if (s.placement.width > 0 && s.placement.height > 0) {
+        rect = windowfit::fitSize(s.placement.width, s.placement.height, main.w, main.h,
+                                  s.width / minimumDivisor, s.height / minimumDivisor);
+    } else {
+        const double scale = windowfit::openingScale(s.width, s.height, main.w, main.h);
+        rect = {0, 0, static_cast<int>(s.width * scale), static_cast<int>(s.height * scale)};
+    }
+    rect.x = rect.y = SDL_WINDOWPOS_CENTERED;
+    if (s.placement.placed && windowfit::reachable({s.placement.x, s.placement.y, rect.w, rect.h}, areas)) {
+        rect.x = s.placement.x;
+        rect.y = s.placement.y;
+    }
+    return rect;
+}
+
+// Reads back what the user did to the window (moved, resized, maximised, full screen) and
+// the scale the picture is drawn at now. A new scale redraws the surfaces' pictures at it.
+void followWindow() {
+    WindowState& s = ws();
+    if (!s.window) return;
+    const Uint32 flags = SDL_GetWindowFlags(s.window.get());
+    s.placement.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    s.placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    // The size and place to come back to are those of the plain window.
+    if (!s.placement.fullscreen && !s.placement.maximized && (flags & SDL_WINDOW_MINIMIZED) == 0) {
+        SDL_GetWindowSize(s.window.get(), &s.placement.width, &s.placement.height);
+        int x = 0;
+        int y = 0;
+        SDL_GetWindowPosition(s.window.get(), &x, &y);
+        // The place kept is the frame's (with the window manager's title bar), as a window
+        // opened at a place has its frame there: kept as the window's own, each start would
+        // bring it down by a title bar.
+        int top = 0;
+        int left = 0;
+        if (SDL_GetWindowBordersSize(s.window.get(), &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        s.placement.x = x - left;
+        s.placement.y = y - top;
+        s.placement.placed = true;
+    }
+    int pixelsW = 0;
+    int pixelsH = 0;
+    SDL_GetWindowSizeInPixels(s.window.get(), &pixelsW, &pixelsH);
+    if (pixelsW <= 0 || pixelsH <= 0) return;  // minimised: nothing is seen
+    const double scale = std::min(static_cast<double>(pixelsW) / s.width, static_cast<double>(pixelsH) / s.height);
+    if (scale == s.scale) return;
+    s.scale = scale;
+    sdlkit::rescaleSurfaces(scale);
+    sdlkit::invalidateFrame();
+}
+
 }  // namespace
 
 namespace sdlkit {
 
 SDL_Renderer* renderer() { return ws().renderer.get(); }
+
+double outputScale() { return ws().scale; }
+
+void windowChanged() { followWindow(); }
 
 void reportMissing(const char* kind, const std::string& path) {
     std::fprintf(stderr, "velkaro: cannot load %s file: %s\n", kind, path.c_str());
@@ -221,8 +301,31 @@ void setWindowIcon(const std::string& pngPath) {
 
 void setWindowed(bool windowed) {
     WindowState& s = ws();
-    if (!s.window) s.windowed = windowed;
+    if (!s.window) s.placement.fullscreen = !windowed;
 }
+
+void setWindowPlacement(const WindowPlacement& placement) {
+    WindowState& s = ws();
+    if (!s.window) s.placement = placement;
+}
+
+WindowPlacement windowPlacement() { return ws().placement; }
+
+void setFullscreen(bool on) {
+    WindowState& s = ws();
+    if (!s.window) {
+        s.placement.fullscreen = on;
+        return;
+    }
+    if (on == s.placement.fullscreen) return;
+    // Full screen over the desktop: no change of video mode, so nothing flickers or moves on
+    // the other screens.
+    if (SDL_SetWindowFullscreen(s.window.get(), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    followWindow();
+    sdlkit::invalidateFrame();
+}
+
+bool isFullscreen() { return ws().placement.fullscreen; }
 
 int start() {
     WindowState& s = ws();
@@ -257,14 +360,18 @@ int start() {
             "no usable font: fontconfig finds no readable sans-serif font (fonts-noto-cjk provides one)");
     IMG_Init(IMG_INIT_PNG);
 
-    const Uint32 flags = s.windowed ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
-    s.window.reset(SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width,
-                                    s.height, flags));
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (s.placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (s.placement.maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    const windowfit::Rect rect = openingRect();
+    s.window.reset(SDL_CreateWindow(s.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags));
+    if (s.window) SDL_SetWindowMinimumSize(s.window.get(), s.width / minimumDivisor, s.height / minimumDivisor);
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
     sdlkit::watchDisplay(s.window.get());
     // The picture keeps its logical size on any screen; mouse events arrive in the same units.
     SDL_RenderSetLogicalSize(s.renderer.get(), s.width, s.height);
+    followWindow();
     SDL_SetRenderDrawColor(s.renderer.get(), 0, 0, 0, 255);
     SDL_RenderClear(s.renderer.get());
     applyIcon();
@@ -314,6 +421,16 @@ void showMouseCursor(bool shown) {
 namespace kit::sdltest {
 
 int presentCount() { return ws().presented; }
+double outputScale() { return ws().scale; }
+
+void resizeWindow(int width, int height) {
+    if (!ws().window) return;
+    SDL_SetWindowSize(ws().window.get(), width, height);
+    followWindow();
+}
+
+unsigned windowId() { return ws().window ? SDL_GetWindowID(ws().window.get()) : 0; }
+
 bool resting() { return ws().stillFrames >= restAfterFrames && !ws().keepRate; }
 
 }  // namespace kit::sdltest

@@ -10,6 +10,7 @@ std::size_t TextCache::KeyHash::operator()(const TextKey& key) const {
     std::size_t h = std::hash<std::string>{}(key.text);
     h ^= std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(key.fontId) << 32) | key.colour) +
          0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(key.pixels) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
     return h;
 }
 
@@ -26,7 +27,7 @@ const RenderedText* TextCache::insert(TextKey key, RenderedText text) {
     entries_.push_front(Entry{key, std::move(text)});
     index_.emplace(std::move(key), entries_.begin());
     // Never drop the entry just added, however large.
-    while (entries_.size() > 1 && (entries_.size() > maxEntries || pixels_ > maxPixels))
+    while (entries_.size() > 1 && (entries_.size() > maxEntries || pixels_ > pixelBound_))
         erase(std::prev(entries_.end()));
     return &entries_.front().text;
 }
@@ -37,6 +38,11 @@ void TextCache::removeFont(int fontId) {
         if (it->key.fontId == fontId) erase(it);
         it = next;
     }
+}
+
+void TextCache::scaleBound(double scale) {
+    const double area = scale > 1.0 ? scale * scale : 1.0;
+    pixelBound_ = static_cast<std::size_t>(static_cast<double>(maxPixels) * area);
 }
 
 void TextCache::clear() {

@@ -16,19 +16,22 @@ struct TextKey {
     int fontId;
     std::uint32_t colour;
     std::string text;
+    int pixels = 0;  // the size it is rasterised at: the font's, scaled with the window
     bool operator==(const TextKey&) const = default;
 };
 
 struct RenderedText {
     TexturePtr texture;
-    int width = 0;
+    int width = 0;  // in texture pixels
     int height = 0;
+    int top = 0;  // texture pixels from the text's y to the top of the texture
 };
 
 class TextCache {
 public:
     // Bounds that hold every label of a screen many times over, yet stay a few MB.
     static constexpr std::size_t maxEntries = 512;
+    // At 1 : 1; a window scaled s times holds s * s times as many.
     static constexpr std::size_t maxPixels = 2'000'000;
 
     // The entry for the key, now the most recent; null when absent.
@@ -39,6 +42,8 @@ public:
     void removeFont(int fontId);
     void clear();
     std::size_t size() const { return entries_.size(); }
+    // The pixels held at most, for a window scaled `scale` times.
+    void scaleBound(double scale);
 
 private:
     struct KeyHash {
@@ -53,6 +58,7 @@ private:
     std::list<Entry> entries_;  // most recent first
     std::unordered_map<TextKey, std::list<Entry>::iterator, KeyHash> index_;
     std::size_t pixels_ = 0;
+    std::size_t pixelBound_ = maxPixels;
 };
 
 }  // namespace sdlkit

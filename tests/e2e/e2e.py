@@ -96,6 +96,120 @@ def case_window(exe, build, keep):
         check(p.close() == 0, f"exit code {p.exit_code}")
 
 
+def window_size(display, window):
+    geometry = display.xdotool("getwindowgeometry", "--shell", window)
+    size = dict(line.split("=") for line in geometry.split())
+    return int(size["WIDTH"]), int(size["HEIGHT"])
+
+
+def wait_size(p, display, size, what):
+    """Waits for the window to have `size` and a screenshot of it drawn at that size."""
+    h.wait_for(lambda: window_size(display, p.window), 10, what=what, until=lambda s: s == size)
+    time.sleep(0.3)  # a frame or two at the new size
+    return p.screenshot(what.replace(" ", "-"))
+
+
+def mixed_blocks(shot, box):
+    """2 x 2 blocks of the box that hold more than one colour: an enlarged picture has none."""
+    x0, y0, x1, y1 = box
+    count = 0
+    for y in range(y0 & ~1, y1, 2):
+        for x in range(x0 & ~1, x1, 2):
+            c = shot.pixel(x, y)
+            if shot.pixel(x + 1, y) != c or shot.pixel(x, y + 1) != c or shot.pixel(x + 1, y + 1) != c:
+                count += 1
+    return count
+
+
+class WindowManager:
+    """Openbox on the display: full screen is the window manager's to grant."""
+
+    def __init__(self, display):
+        if shutil.which("openbox") is None:
+            raise h.E2ESkip("no window manager to make the window full screen (openbox; "
+                            "scripts/setup.sh test installs it)")
+        self.display = display
+        self.proc = None
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=self.display.env(),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        # Running once it has claimed the screen, as window managers announce themselves.
+        h.wait_for(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.display.env(),
+            capture_output=True, text=True).stdout, 15, what="the window manager")
+        return self
+
+    def __exit__(self, *exc):
+        h.stop_process(self.proc)
+        return False
+
+
+def case_window_resized(exe, build, keep):
+    """The window made twice as large: the picture fills it, the text drawn sharp at that
+    size, a click on a button where it now stands; F11 fills the screen with bars beside the
+    picture and back; the size is kept for the next start."""
+    screen = (2560, 1440)
+    double = (2 * h.WIDTH, 2 * h.HEIGHT)
+    with h.Display(screen=f"{screen[0]}x{screen[1]}x24") as display, WindowManager(display):
+        with h.Program(exe, build, display, keep=keep) as p:
+            # On this screen it opens at 1.25 times: the largest quarter step within 3/5 of it.
+            opened = window_size(display, p.window)
+            check(opened == (1000, 750), f"the window opened at {opened}, wanted 1000x750")
+            display.xdotool("windowsize", "--sync", p.window, h.WIDTH, h.HEIGHT)
+            single = wait_size(p, display, (h.WIDTH, h.HEIGHT), "plain size")
+            display.xdotool("windowmove", "--sync", p.window, 0, 0)  # all of it on the screen
+            display.xdotool("windowsize", "--sync", p.window, *double)
+            shot = wait_size(p, display, double, "twice the size")
+            for x, y in [(50, 50), (300, 150), (550, 550), (700, 150), (790, 5)]:
+                check(paper_like(shot.pixel(2 * x, 2 * y)),
+                      f"at twice the size ({2 * x}, {2 * y}) is {shot.pixel(2 * x, 2 * y)}")
+            label = tuple(2 * v for v in MODE_VALUE_TEXT)
+            check(mixed_blocks(shot, label) > 30, "the mode's name looks like enlarged pixels")
+            check(mixed_blocks(single, MODE_VALUE_TEXT) > 0, "no mode name at 800x600")
+            # The mode row's right arrow, where it stands now.
+            before = shot.region(*label)
+            # Held over a few frames: at this size the helper's 17-pixel look at the button sees
+            # only the middle of its arrow.
+            p.move(2 * MODE_RIGHT[0], 2 * MODE_RIGHT[1])
+            time.sleep(0.2)
+            p.x.button(1, True)
+            time.sleep(0.2)
+            p.x.button(1, False)
+            time.sleep(0.3)  # a frame sees the release where it was
+            p.move(600, 300)
+            time.sleep(0.3)
+            check(p.screenshot("clicked").region(*label) != before, "the click on the scaled arrow did nothing")
+            # Now the note page: its ink, two rows of the picture, is four of the window's.
+            p.hold("z", 0.5)
+            time.sleep(0.3)
+            note = p.screenshot("note ink")
+            inked = [y for y in range(0, 80) if h.is_black(note.pixel(2 * 20, y))]
+            check(inked == [20, 21, 22, 23], f"the note's ink at twice the size lies on rows {inked}")
+
+            p.press("F11")
+            full = wait_size(p, display, screen, "full screen")
+            bar = (screen[0] - screen[1] * 4 // 3) // 2  # 320 px each side at 2.4 times
+            for x in (5, bar - 5, screen[0] - bar + 5, screen[0] - 5):
+                check(h.is_black(full.pixel(x, 700)), f"no bar at x {x}: {full.pixel(x, 700)}")
+            check(paper_like(full.pixel(bar + 20, 700)), f"the picture does not start at x {bar}")
+            p.press("F11")
+            wait_size(p, display, double, "back from full screen")
+            check(p.close() == 0, f"exit code {p.exit_code}")
+            with open(preferences_path(p)) as f:
+                kept = f.read()
+            for line in ("width = 1600", "height = 1200", "fullscreen = false"):
+                check(line + "\n" in kept, f"{line!r} not kept in preferences.ini: {kept!r}")
+
+        again = h.Program(exe, build, display, keep=keep)
+        with open(os.path.join(again.folder, "config", "preferences.ini"), "w") as f:
+            f.write(kept)
+        with again:
+            check(window_size(display, again.window) == double, "the kept size was not used at the next start")
+            check(again.close() == 0, f"exit code {again.exit_code}")
+
+
 def tone_case(config_text, hz):
     def case(exe, build, keep):
         """Z held for about a second sounds the tone at the configured pitch, and only then."""
@@ -1942,6 +2056,7 @@ CASES = {
     "analysis": case_analysis,
     "sanitizer_reports": case_sanitizer_reports,
     "window": case_window,
+    "window_resized": case_window_resized,
     "tone_default_440": tone_case(None, 440),
     "tone_configured_660": tone_case("2\n1.000000\n0\n660\n60\n1.000000\n0\n0\n0\n0\n0\n", 660),
     "mode_switch": case_mode_switch,
@@ -1998,6 +2113,35 @@ def take_screenshots(exe, build, outdir):
             shot.save_png(path, colours=64)
             print(f"{path}: {os.path.getsize(path) // 1024} KB")
         screenshots_in(exe, build, language, save)
+        if language == "ja":
+            scaled_screenshots(exe, build, save)
+
+
+def scaled_screenshots(exe, build, save):
+    """The window at twice the size, and full screen on a 16:9 screen."""
+    screen = (2560, 1440)
+    with h.Display(screen=f"{screen[0]}x{screen[1]}x24") as display, WindowManager(display), \
+            h.Program(exe, build, display, language="ja") as p:
+        display.xdotool("windowmove", "--sync", p.window, 0, 0)
+        display.xdotool("windowsize", "--sync", p.window, h.WIDTH, h.HEIGHT)
+        wait_size(p, display, (h.WIDTH, h.HEIGHT), "plain size")
+        next_mode(p, 2)  # the tape: marks, letters and lines to look at closely
+        key_morse(p, "CQ DE VELKARO", unit=0.1)
+        display.xdotool("windowsize", "--sync", p.window, 2 * h.WIDTH, 2 * h.HEIGHT)
+        save(wait_size(p, display, (2 * h.WIDTH, 2 * h.HEIGHT), "twice the size"), "window_2x")
+        display.xdotool("windowsize", "--sync", p.window, h.WIDTH, h.HEIGHT)
+        wait_size(p, display, (h.WIDTH, h.HEIGHT), "plain size again")
+        next_mode(p)
+        p.click(*DEMO_BUTTON)
+        p.click(*PLAY_BUTTON)
+        p.move(300, 150)
+        p.press("F11")
+        wait_size(p, display, screen, "full screen")
+        time.sleep(4.0)
+        key_morse(p, "TEST", unit=0.1)
+        time.sleep(0.6)
+        save(p.screenshot(), "fullscreen")
+        p.close()
 
 
 def screenshots_in(exe, build, language, save):
