@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace windowfit {
@@ -36,16 +37,18 @@ inline Rect fitSize(int w, int h, int usableW, int usableH, int minW, int minH) 
     return {0, 0, std::max(w, minW), std::max(h, minH)};
 }
 
-// Whether a window at this place can still be taken hold of: its top edge (where the title
-// bar is) lies within some screen for a stretch of at least `grip` pixels. A screen unplugged
-// since, or a place far outside, gives false.
-inline bool reachable(const Rect& window, const std::vector<Rect>& screens, int grip = 64) {
-    for (const Rect& s : screens) {
+// The screen (its index) on which a window at this place can be taken hold of: its top edge
+// (where the title bar is) lies within it for a stretch of at least `grip` pixels. -1 for a
+// place on no screen: one unplugged since, or far outside.
+inline int screenOf(const Rect& window, const std::vector<Rect>& screens, int grip = 64) {
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const Rect& s = screens[i];
         const int left = std::max(window.x, s.x);
         const int right = std::min(window.x + window.w, s.x + s.w);
-        if (window.y >= s.y && window.y < s.y + s.h && right - left >= std::min(grip, window.w)) return true;
+        if (window.y >= s.y && window.y < s.y + s.h && right - left >= std::min(grip, window.w))
+            return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
 }  // namespace windowfit

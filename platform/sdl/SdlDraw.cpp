@@ -85,14 +85,32 @@ bool applyTarget(SDL_Renderer* r, int target) {
         if (!image || !image->surface) return false;
         wanted = image->texture.get();
     }
-    if (SDL_GetRenderTarget(r) == wanted) return true;
-    if (SDL_SetRenderTarget(r, wanted) != 0) return false;
+    if (SDL_GetRenderTarget(r) != wanted && SDL_SetRenderTarget(r, wanted) != 0) return false;
     // A surface is drawn on at its own scale, the window at the window's (SDL's logical size).
+    // Set every time: SDL, following a resized window, passes through the window and back,
+    // which leaves the surface at scale 1.
     if (wanted) {
         const double scale = findImage(target)->scale;
         SDL_RenderSetScale(r, static_cast<float>(scale), static_cast<float>(scale));
     }
     return true;
+}
+
+// Logical pixels [x, x + w) x [y, y + h) as the target's own pixels with their edges rounded,
+// given as SDL wants them: it scales and then cuts each of x, y, w and h to whole pixels, so
+// neighbouring shapes would leave gaps or overlap at a scale such as 1.25.
+SDL_FRect snapped(int x, int y, int w, int h, double scale) {
+    const auto edge = [scale](int v) { return sdlkit::pixelEdge(v, scale); };
+    const auto at = [scale](long device) { return static_cast<float>((device + 0.5) / scale); };
+    const long left = edge(x);
+    const long top = edge(y);
+    return {at(left), at(top), at(edge(x + w) - left), at(edge(y + h) - top)};
+}
+
+void fillSnapped(SDL_Renderer* r, int target, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    const SDL_FRect box = snapped(x, y, w, h, sdlkit::targetScale(target));
+    SDL_RenderFillRectF(r, &box);
 }
 
 // A command with the draw target and blend state now in force.
@@ -146,25 +164,26 @@ Copy prepareCopy(SDL_Renderer* r, int handle, bool transparent, int target, doub
 void copyImage(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
     const Copy copy = prepareCopy(r, c.handle, c.flag, c.target, sdlkit::targetScale(c.target));
     if (!copy.texture) return;
-    const SDL_FRect where = sdlkit::landing(c.x1, c.y1, copy.width, copy.height, copy.scale);
+    const SDL_FRect where = sdlkit::landing(c.x1, c.y1, copy.width, copy.height, copy.scale, sdlkit::targetScale(c.target));
     SDL_RenderCopyF(r, copy.texture, nullptr, &where);
 }
 
 void copyImageCentred(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
     const bool plain = c.scale == 1.0 && c.angle == 0.0 && !c.mirrored;
     // Only the plain case is drawn from a copy at the target's scale; the rest is resampled anyway.
-    const Copy copy = prepareCopy(r, c.handle, c.flag, c.target, plain ? sdlkit::targetScale(c.target) : 0.0);
+    const Image* image = findImage(c.handle);
+    if (!image) return;
+    const Copy copy = prepareCopy(r, c.handle, c.flag, c.target, plain ? sdlkit::targetScale(c.target) : image->scale);
     if (!copy.texture) return;
-    const Image& image = *findImage(c.handle);
     if (plain) {
         // Centred on whole logical pixels, as at 1 : 1, where pictures are copied without resampling.
-        const SDL_FRect where = sdlkit::landing(c.x1 - image.width / 2, c.y1 - image.height / 2, copy.width,
-                                                copy.height, copy.scale);
+        const SDL_FRect where = sdlkit::landing(c.x1 - image->width / 2, c.y1 - image->height / 2, copy.width,
+                                                copy.height, copy.scale, sdlkit::targetScale(c.target));
         SDL_RenderCopyF(r, copy.texture, nullptr, &where);
         return;
     }
-    const float w = static_cast<float>(image.width * c.scale);
-    const float h = static_cast<float>(image.height * c.scale);
+    const float w = static_cast<float>(image->width * c.scale);
+    const float h = static_cast<float>(image->height * c.scale);
     const SDL_FRect where{static_cast<float>(c.x1) - w / 2, static_cast<float>(c.y1) - h / 2, w, h};
     SDL_RenderCopyExF(r, copy.texture, nullptr, &where, c.angle * 180.0 / std::numbers::pi, nullptr,
                       c.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -172,15 +191,22 @@ void copyImageCentred(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
 
 void strokeLine(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
     useColour(r, c);
-    if (c.thickness <= 1) {
-        SDL_RenderDrawLine(r, c.x1, c.y1, c.x2, c.y2);
+    const int thickness = std::max(c.thickness, 1);
+    const bool mostlyHorizontal = std::abs(c.x2 - c.x1) >= std::abs(c.y2 - c.y1);
+    // Level and upright lines (nearly all of them) are strips of whole logical pixels, end
+    // points included, so they meet the boxes beside them at any scale.
+    if (c.y1 == c.y2 || c.x1 == c.x2) {
+        const int first = (thickness - 1) / 2;
+        if (mostlyHorizontal)
+            fillSnapped(r, c.target, std::min(c.x1, c.x2), c.y1 - first, std::abs(c.x2 - c.x1) + 1, thickness);
+        else
+            fillSnapped(r, c.target, c.x1 - first, std::min(c.y1, c.y2), thickness, std::abs(c.y2 - c.y1) + 1);
         return;
     }
-    // Parallel one-pixel lines side by side across the line's minor axis; they never
+    // Slanted: parallel one-pixel lines side by side across the line's minor axis; they never
     // overlap, so a half-transparent thick line is evenly half-transparent.
-    const bool mostlyHorizontal = std::abs(c.x2 - c.x1) >= std::abs(c.y2 - c.y1);
-    for (int i = 0; i < c.thickness; ++i) {
-        const int offset = i - (c.thickness - 1) / 2;
+    for (int i = 0; i < thickness; ++i) {
+        const int offset = i - (thickness - 1) / 2;
         if (mostlyHorizontal)
             SDL_RenderDrawLine(r, c.x1, c.y1 + offset, c.x2, c.y2 + offset);
         else
@@ -195,20 +221,16 @@ void fillBox(SDL_Renderer* r, const sdlkit::DrawCommand& c) {
     const int h = std::abs(c.y2 - c.y1);
     useColour(r, c);
     if (c.flag) {
-        const SDL_Rect box{left, top, w, h};
-        SDL_RenderFillRect(r, &box);
+        fillSnapped(r, c.target, left, top, w, h);
         return;
     }
     // The outline as four strips that do not overlap, so no corner is blended twice.
-    SDL_Rect sides[4];
-    int count = 0;
-    sides[count++] = {left, top, w, 1};
-    if (h > 1) sides[count++] = {left, top + h - 1, w, 1};
+    fillSnapped(r, c.target, left, top, w, 1);
+    if (h > 1) fillSnapped(r, c.target, left, top + h - 1, w, 1);
     if (h > 2) {
-        sides[count++] = {left, top + 1, 1, h - 2};
-        if (w > 1) sides[count++] = {left + w - 1, top + 1, 1, h - 2};
+        fillSnapped(r, c.target, left, top + 1, 1, h - 2);
+        if (w > 1) fillSnapped(r, c.target, left + w - 1, top + 1, 1, h - 2);
     }
-    SDL_RenderFillRects(r, sides, count);
 }
 
 }  // namespace
@@ -240,9 +262,16 @@ void executeShapeOrImage(const DrawCommand& c) {
 
 int drawTarget() { return ds().target; }
 
-SDL_FRect landing(double x, double y, int pxW, int pxH, double scale) {
-    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>((pxW + 0.25) / scale),
-            static_cast<float>((pxH + 0.25) / scale)};
+long pixelEdge(double v, double scale) { return static_cast<long>(std::floor(v * scale + 1e-6)); }
+
+SDL_FRect landing(double x, double y, int pxW, int pxH, double scale, double targetScale) {
+    // The corner on the target's pixel nearest to it, as shapes' edges are (snapped).
+    const auto corner = [targetScale](double v) {
+        return static_cast<float>((static_cast<double>(pixelEdge(v, targetScale)) + 0.5) / targetScale);
+    };
+    const double size = targetScale / scale;  // target pixels to a texture pixel
+    return {corner(x), corner(y), static_cast<float>((pxW * size + 0.25) / targetScale),
+            static_cast<float>((pxH * size + 0.25) / targetScale)};
 }
 
 double targetScale(int target) {
@@ -436,10 +465,12 @@ Colour readPixel(int x, int y) {
         int logicalH = 0;
         SDL_GetRendererOutputSize(r, &w, &h);
         SDL_RenderGetLogicalSize(r, &logicalW, &logicalH);
-        left = std::floor((w - logicalW * scale) / 2);
-        top = std::floor((h - logicalH * scale) / 2);
+        // Where SDL puts the picture: the bars beside it are whole pixels.
+        left = (w - static_cast<int>(std::floor(logicalW * static_cast<float>(scale)))) / 2;
+        top = (h - static_cast<int>(std::floor(logicalH * static_cast<float>(scale)))) / 2;
     }
-    return readOutputPixel(static_cast<int>(left + (x + 0.5) * scale), static_cast<int>(top + (y + 0.5) * scale));
+    return readOutputPixel(static_cast<int>(left + sdlkit::pixelEdge(x, scale)),
+                           static_cast<int>(top + sdlkit::pixelEdge(y, scale)));
 }
 
 Colour readOutputPixel(int x, int y) {
@@ -447,6 +478,18 @@ Colour readOutputPixel(int x, int y) {
     if (!r) return 0;
     sdlkit::flushDrawing();
     sdlkit::setRenderTargetTo(ds().target);
+    if (ds().target == backBuffer) {
+        // From the window's own pixels: SDL reads back only what lies inside the picture,
+        // and the bars beside it are wanted too. The software renderer draws straight there.
+        SDL_RenderFlush(r);
+        SDL_Surface* window = SDL_GetWindowSurface(SDL_RenderGetWindow(r));
+        if (!window || x < 0 || y < 0 || x >= window->w || y >= window->h || window->format->BytesPerPixel != 4)
+            return 0;
+        const auto* row = static_cast<const Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(y) * window->pitch;
+        Uint8 red = 0, green = 0, blue = 0;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], window->format, &red, &green, &blue);
+        return makeColour(red, green, blue);
+    }
     Uint32 pixel = 0;
     const SDL_Rect one{x, y, 1, 1};
     SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, sizeof pixel);

@@ -28,9 +28,13 @@ int drawTarget();
 // Pixels of the target (kit::backBuffer or a surface handle) to one logical pixel.
 double targetScale(int target);
 // Where a texture of pxW x pxH pixels at `scale` pixels a logical one lands with its top-left
-// corner at (x, y), in logical pixels. A quarter pixel more keeps SDL, which cuts the scaled
-// size to whole pixels, from losing a row.
-SDL_FRect landing(double x, double y, int pxW, int pxH, double scale);
+// corner at (x, y), in logical pixels, on a target of `targetScale`: the corner on a whole
+// pixel of the target. A quarter pixel more keeps SDL, which cuts the scaled size to whole
+// pixels, from losing a row.
+SDL_FRect landing(double x, double y, int pxW, int pxH, double scale, double targetScale);
+// The target's pixel where logical position v begins at a scale: every edge is cut down the
+// same way, so shapes side by side meet and the last row stays inside the picture.
+long pixelEdge(double v, double scale);
 // Points the renderer at a draw target (kit::backBuffer or a surface handle).
 void setRenderTargetTo(int target);
 

@@ -15,6 +15,8 @@ Colour readOutputPixel(int x, int y);
 double outputScale();
 // Resizes the window as a user would, and follows it at once.
 void resizeWindow(int width, int height);
+// Redraws the surfaces at the window's scale now, not once the size has stood a while.
+void settleNow();
 // SDL's id of the window (for events made up by a test).
 unsigned windowId();
 // The kit's mouse buttons (getMouseButtons) for SDL's mask of held buttons.

@@ -161,7 +161,7 @@ void executeText(const DrawCommand& c, std::string_view text) {
     if (!rendered) return;
     SDL_SetTextureAlphaMod(rendered->texture.get(), c.alpha);
     const double y = c.y1 - font->topOffset + rendered->top / scale;
-    const SDL_FRect where = landing(c.x1, y, rendered->width, rendered->height, scale);
+    const SDL_FRect where = landing(c.x1, y, rendered->width, rendered->height, scale, scale);
     SDL_RenderCopyF(r, rendered->texture.get(), nullptr, &where);
 }
 

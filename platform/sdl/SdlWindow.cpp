@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,7 @@ struct WindowState {
     bool cursorShown = true;
     kit::WindowPlacement placement;  // wanted before start; as the user left it afterwards
     double scale = 1.0;              // window pixels to a logical pixel
+    Uint64 scaleChangedAt = 0;       // SDL ticks of the last new scale the surfaces still lack
     std::string title;
     std::string iconPath;
     std::string error;  // why the last start failed
@@ -125,6 +127,7 @@ void closeAll() {
     s.renderer.reset();
     s.window.reset();
     s.scale = 1.0;
+    s.scaleChangedAt = 0;
     s.placement = kit::WindowPlacement{};  // each start is told afresh where to open
     s.nextDeadline = 0;
     s.stillFrames = 0;
@@ -192,8 +195,9 @@ void waitForFrameTime() {
     s.nextDeadline += period;
 }
 
-// The smallest window: half the logical size, where the smallest labels are still legible.
-constexpr int minimumDivisor = 2;
+// The smallest window: 0.6 of the logical size, where the smallest labels are still legible.
+constexpr double minimumScale = 0.6;
+int minimumOf(int logical) { return static_cast<int>(std::ceil(logical * minimumScale)); }
 
 std::vector<windowfit::Rect> usableAreas() {
     std::vector<windowfit::Rect> areas;
@@ -211,16 +215,22 @@ windowfit::Rect openingRect() {
     WindowState& s = ws();
     const std::vector<windowfit::Rect> areas = usableAreas();
     const windowfit::Rect main = areas.empty() ? windowfit::Rect{0, 0, 0, 0} : areas.front();
+    // The screen the kept place lies on, if any: a size kept on a large screen is not
+    // shrunk for a small main one.
+    const int kept = s.placement.placed ? windowfit::screenOf({s.placement.x, s.placement.y,
+                                                               std::max(s.placement.width, 1), 1}, areas)
+                                        : -1;
+    const windowfit::Rect screen = kept >= 0 ? areas[static_cast<std::size_t>(kept)] : main;
     windowfit::Rect rect;
     if (s.placement.width > 0 && s.placement.height > 0) {
-        rect = windowfit::fitSize(s.placement.width, s.placement.height, main.w, main.h,
-                                  s.width / minimumDivisor, s.height / minimumDivisor);
+        rect = windowfit::fitSize(s.placement.width, s.placement.height, screen.w, screen.h, minimumOf(s.width),
+                                  minimumOf(s.height));
     } else {
         const double scale = windowfit::openingScale(s.width, s.height, main.w, main.h);
         rect = {0, 0, static_cast<int>(s.width * scale), static_cast<int>(s.height * scale)};
     }
     rect.x = rect.y = SDL_WINDOWPOS_CENTERED;
-    if (s.placement.placed && windowfit::reachable({s.placement.x, s.placement.y, rect.w, rect.h}, areas)) {
+    if (s.placement.placed && windowfit::screenOf({s.placement.x, s.placement.y, rect.w, rect.h}, areas) >= 0) {
         rect.x = s.placement.x;
         rect.y = s.placement.y;
     }
@@ -233,10 +243,12 @@ void followWindow() {
     WindowState& s = ws();
     if (!s.window) return;
     const Uint32 flags = SDL_GetWindowFlags(s.window.get());
+    // Minimised, the window keeps what it was: SDL forgets it was maximised meanwhile.
+    if ((flags & SDL_WINDOW_MINIMIZED) != 0) return;
     s.placement.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
     s.placement.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     // The size and place to come back to are those of the plain window.
-    if (!s.placement.fullscreen && !s.placement.maximized && (flags & SDL_WINDOW_MINIMIZED) == 0) {
+    if (!s.placement.fullscreen && !s.placement.maximized) {
         SDL_GetWindowSize(s.window.get(), &s.placement.width, &s.placement.height);
         int x = 0;
         int y = 0;
@@ -254,11 +266,24 @@ void followWindow() {
     int pixelsW = 0;
     int pixelsH = 0;
     SDL_GetWindowSizeInPixels(s.window.get(), &pixelsW, &pixelsH);
-    if (pixelsW <= 0 || pixelsH <= 0) return;  // minimised: nothing is seen
+    if (pixelsW <= 0 || pixelsH <= 0) return;
     const double scale = std::min(static_cast<double>(pixelsW) / s.width, static_cast<double>(pixelsH) / s.height);
     if (scale == s.scale) return;
     s.scale = scale;
-    sdlkit::rescaleSurfaces(scale);
+    // The surfaces follow once the size has settled: redrawn at every step of a drag, their
+    // pictures would blur a little more each time.
+    s.scaleChangedAt = SDL_GetTicks64();
+    sdlkit::invalidateFrame();
+}
+
+// How long the window's scale stays the same before the surfaces are redrawn at it.
+constexpr Uint64 settleMs = 250;
+
+void settleSurfaces(bool now = false) {
+    WindowState& s = ws();
+    if (s.scaleChangedAt == 0 || (!now && SDL_GetTicks64() - s.scaleChangedAt < settleMs)) return;
+    s.scaleChangedAt = 0;
+    sdlkit::rescaleSurfaces(s.scale);
     sdlkit::invalidateFrame();
 }
 
@@ -365,7 +390,7 @@ int start() {
     if (s.placement.maximized) flags |= SDL_WINDOW_MAXIMIZED;
     const windowfit::Rect rect = openingRect();
     s.window.reset(SDL_CreateWindow(s.title.c_str(), rect.x, rect.y, rect.w, rect.h, flags));
-    if (s.window) SDL_SetWindowMinimumSize(s.window.get(), s.width / minimumDivisor, s.height / minimumDivisor);
+    if (s.window) SDL_SetWindowMinimumSize(s.window.get(), minimumOf(s.width), minimumOf(s.height));
     if (s.window) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!s.renderer) return failStart("cannot open the window: " + std::string(SDL_GetError()));
     sdlkit::watchDisplay(s.window.get());
@@ -401,6 +426,7 @@ void presentFrame() {
     if (target) SDL_SetRenderTarget(r, nullptr);
     sdlkit::idleSound();
     sdlkit::refreshServerTime();
+    settleSurfaces();
     waitForFrameTime();
     if (!unchanged) {
         SDL_RenderPresent(r);
@@ -428,6 +454,8 @@ void resizeWindow(int width, int height) {
     SDL_SetWindowSize(ws().window.get(), width, height);
     followWindow();
 }
+
+void settleNow() { settleSurfaces(true); }
 
 unsigned windowId() { return ws().window ? SDL_GetWindowID(ws().window.get()) : 0; }
 

@@ -103,10 +103,15 @@ def window_size(display, window):
 
 
 def wait_size(p, display, size, what):
-    """Waits for the window to have `size` and a screenshot of it drawn at that size."""
+    """Waits for the window to have `size` and a screenshot of it drawn at that size: the
+    board near the picture's bottom right corner (outside any smaller picture) drawn."""
     h.wait_for(lambda: window_size(display, p.window), 10, what=what, until=lambda s: s == size)
-    time.sleep(0.3)  # a frame or two at the new size
-    return p.screenshot(what.replace(" ", "-"))
+    width, height = size
+    scale = min(width / h.WIDTH, height / h.HEIGHT)
+    corner = (int((width + h.WIDTH * scale) / 2 - 10 * scale), int((height + h.HEIGHT * scale) / 2 - 10 * scale))
+    name = what.replace(" ", "-")
+    return h.wait_for(lambda: p.screenshot(name), 30, interval=0.1, what=f"the picture drawn at {what}",
+                      until=lambda shot: (shot.width, shot.height) == size and paper_like(shot.pixel(*corner)))
 
 
 def mixed_blocks(shot, box):

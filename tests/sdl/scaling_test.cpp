@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +60,7 @@ TEST_F(ScalingTest, TwiceTheSizeDrawsShapesOnTwiceThePixels) {
 TEST_F(ScalingTest, AWiderWindowKeepsTheShapeWithBarsBeside) {
     kit::sdltest::resizeWindow(1000, 600);
     ASSERT_DOUBLE_EQ(kit::sdltest::outputScale(), 1.0);
+    kit::presentFrame();  // the bars are painted with the first frame at the new size
     fill(white);
     EXPECT_EQ(out(50, 300), black);   // the bar on the left
     EXPECT_EQ(out(950, 300), black);  // and on the right
@@ -105,6 +108,7 @@ TEST_F(ScalingTest, ASurfaceKeepsItsPictureAndDrawsSharpAfterAResize) {
     kit::presentFrame();
 
     kit::sdltest::resizeWindow(1600, 1200);
+    kit::sdltest::settleNow();
     ASSERT_EQ(kit::setDrawTarget(page), 0);
     EXPECT_EQ(pixel(30, 30), black) << "the old ink is kept";
     EXPECT_TRUE(isWhite(pixel(70, 70)));
@@ -150,6 +154,79 @@ TEST_F(ScalingTest, PicturesGrowWithTheWindowInTheirPlace) {
         kit::presentFrame();
     }
 }
+
+// Dragged through many sizes, the page is redrawn once, when the size has settled: redrawn
+// at every step its ink would blur into grey.
+TEST_F(ScalingTest, ADragRedrawsASurfaceOnceItSettles) {
+    const int page = kit::createSurface(100, 100, false);
+    ASSERT_EQ(kit::setDrawTarget(page), 0);
+    kit::drawBox(0, 0, 100, 100, white, true);
+    kit::drawLine(10, 50, 90, 50, black, 2);
+    kit::setDrawTarget(kit::backBuffer);
+    for (int width = 800; width <= 1600; width += 64) {
+        kit::sdltest::resizeWindow(width, width * 3 / 4);
+        kit::presentFrame();
+    }
+    kit::sdltest::resizeWindow(1600, 1200);
+    kit::sdltest::settleNow();
+    ASSERT_EQ(kit::setDrawTarget(page), 0);
+    // Rows 50 and 51 enlarged once, smoothly: four dark rows, the middle two black.
+    std::vector<int> dark;
+    kit::Colour darkest = white;
+    for (int row = 90; row < 114; ++row) {
+        const kit::Colour c = out(100, row);
+        if ((c & 0xFF) < 128) dark.push_back(row);
+        darkest = std::min(darkest, c);
+    }
+    EXPECT_EQ(dark, (std::vector<int>{100, 101, 102, 103}));
+    EXPECT_EQ(darkest, black);
+}
+
+// At a scale between whole numbers, boxes side by side leave no gap and thick lines no
+// stripe, pictures and text land on the edges shapes have, and the bars are whole pixels.
+struct FractionalCase {
+    const char* name;
+    int width, height;
+    double scale;
+};
+
+void PrintTo(const FractionalCase& c, std::ostream* os) { *os << c.name; }
+
+class Fractional : public ScalingTest, public ::testing::WithParamInterface<FractionalCase> {};
+
+TEST_P(Fractional, ShapesMeetWithoutGaps) {
+    const FractionalCase& c = GetParam();
+    kit::sdltest::resizeWindow(c.width, c.height);
+    ASSERT_NEAR(kit::sdltest::outputScale(), c.scale, 1e-9);
+    fill(white);
+    for (int x = 10; x < 50; ++x) kit::drawBox(x, 10, x + 1, 20, black, true);
+    kit::drawLine(10, 40, 49, 40, black, 2);  // rows 40 and 41
+    kit::drawLine(60, 10, 60, 49, black, 4);  // columns 59..62
+    const auto edge = [&c](int v) { return static_cast<int>(std::floor(v * c.scale + 1e-6)); };
+    const int left = (c.width - static_cast<int>(std::floor(800 * static_cast<float>(c.scale)))) / 2;
+    const int top = (c.height - static_cast<int>(std::floor(600 * static_cast<float>(c.scale)))) / 2;
+    std::string boxes, line, column;
+    for (int x = edge(10); x < edge(50); ++x) boxes += out(left + x, top + edge(15)) == black ? '#' : '.';
+    for (int y = edge(40); y < edge(42); ++y) line += out(left + edge(30), top + y) == black ? '#' : '.';
+    for (int x = edge(59); x < edge(63); ++x) column += out(left + x, top + edge(30)) == black ? '#' : '.';
+    EXPECT_EQ(boxes, std::string(boxes.size(), '#'));
+    EXPECT_EQ(line, std::string(line.size(), '#'));
+    EXPECT_EQ(column, std::string(column.size(), '#'));
+    EXPECT_TRUE(isWhite(out(left + edge(50), top + edge(15))));
+    EXPECT_TRUE(isWhite(out(left + edge(30), top + edge(42))));
+    EXPECT_TRUE(isWhite(out(left + edge(63), top + edge(30))));
+    // A logical pixel reads back the colour drawn on it, bars or not.
+    EXPECT_EQ(pixel(10, 15), black);
+    EXPECT_TRUE(isWhite(pixel(0, 0)));
+    EXPECT_TRUE(isWhite(pixel(799, 599)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Fractional,
+                         ::testing::Values(FractionalCase{"QuarterMore", 1000, 750, 1.25},
+                                           FractionalCase{"HalfMore", 1200, 900, 1.5},
+                                           FractionalCase{"FullScreenOnQhd", 2560, 1440, 2.4},
+                                           FractionalCase{"BarsAboveAndBelow", 1001, 1000, 1.25125}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScalingTest, TheMouseIsInLogicalPixelsAtAnySize) {
     kit::sdltest::resizeWindow(1600, 1200);

@@ -137,7 +137,7 @@ TEST(FitSize, ASizeLargerThanTheScreenShrinksWithItsShape) {
 struct PlaceCase {
     const char* name;
     windowfit::Rect window;
-    bool reachable;
+    int screen;  // -1: none, so the window opens centred
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
@@ -147,17 +147,18 @@ class KeptPlace : public ::testing::TestWithParam<PlaceCase> {};
 // Two screens: the main one, and one to its left a little higher.
 TEST_P(KeptPlace, IsUsedOnlyWhereTheTitleBarCanBeTakenHoldOf) {
     const std::vector<windowfit::Rect> screens{{0, 0, 1920, 1080}, {-1280, -200, 1280, 1024}};
-    EXPECT_EQ(windowfit::reachable(GetParam().window, screens), GetParam().reachable);
+    EXPECT_EQ(windowfit::screenOf(GetParam().window, screens), GetParam().screen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, KeptPlace,
-    ::testing::Values(PlaceCase{"OnTheMainScreen", {100, 100, 800, 600}, true},
-                      PlaceCase{"OnTheLeftScreen", {-1000, -100, 800, 600}, true},
-                      PlaceCase{"MostlyOffTheRightEdge", {1880, 100, 800, 600}, false},
-                      PlaceCase{"JustEnoughShowing", {1856, 100, 800, 600}, true},
-                      PlaceCase{"AboveEveryScreen", {100, -400, 800, 600}, false},
-                      PlaceCase{"OnAScreenUnpluggedSince", {3000, 100, 800, 600}, false}),
+    ::testing::Values(PlaceCase{"OnTheMainScreen", {100, 100, 800, 600}, 0},
+                      PlaceCase{"OnTheLeftScreen", {-1000, -100, 800, 600}, 1},
+                      PlaceCase{"MostlyOffTheRightEdge", {1880, 100, 800, 600}, -1},
+                      PlaceCase{"JustEnoughShowing", {1856, 100, 800, 600}, 0},
+                      PlaceCase{"StraddlingTheTwo", {-40, 100, 800, 600}, 0},
+                      PlaceCase{"AboveEveryScreen", {100, -400, 800, 600}, -1},
+                      PlaceCase{"OnAScreenUnpluggedSince", {3000, 100, 800, 600}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
