@@ -27,6 +27,33 @@ import harness as h  # noqa: E402
 
 DEFAULT_CONFIG = ["2", "1.000000", "0", "440", "60", "1.000000", "0", "0", "0", "0", "0"]
 
+# The pitches heard. The user's tone (the key's) is the tone row's, 440 Hz in the settings
+# the cases write. The program's own sending (the demo, copy's text, echo's items) sounds in
+# a voice of its own [sound] demo_interval semitones above it; echo's tick, a fifth above
+# the tone. Each voice plays a 440 Hz sample of 44100 Hz at a rate the program
+# cuts to whole hertz, so the pitches are the sample's times the cut rate over 44100.
+TONE_HZ = 440
+DEMO_INTERVAL = 4  # semitones: [sound] demo_interval as the cases leave it
+SAMPLE_HZ, SAMPLE_RATE = 440, 44100
+USER_RATE = int(TONE_HZ / SAMPLE_HZ * SAMPLE_RATE)
+DEMO_HZ = SAMPLE_HZ * int(TONE_HZ * 2 ** (DEMO_INTERVAL / 12) / SAMPLE_HZ * SAMPLE_RATE) / SAMPLE_RATE  # 554.36
+TICK_HZ = SAMPLE_HZ * (USER_RATE * 3 // 2) / SAMPLE_RATE  # 660
+
+
+def at_pitch(heard, hz):
+    """Whether a measured pitch is hz's, to within a semitone: the tone, the demo and the tick
+    lie three semitones and more apart, so none is taken for another."""
+    return heard > 0 and abs(math.log2(heard / hz)) < 1 / 12
+
+
+def pitch(samples):
+    """A tone's frequency in Hz from the median period between its rising zero crossings:
+    a hole in the tone lengthens one period, not the median."""
+    rising = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    periods = sorted(b - a for a, b in zip(rising, rising[1:]))
+    return h.AUDIO_RATE / periods[len(periods) // 2] if periods else 0.0
+
+
 # Window places of the panel (window pixels; the window's logical size is 800 x 600).
 MODE_RIGHT = (780, 46)
 WAVEFORM_RIGHT = (780, 436)
@@ -397,7 +424,7 @@ def case_random_send(exe, build, keep):
 
 def record_demo(exe, build, keep, display, pulse, cpm, seconds):
     """One text of random send at cpm with the demo on, recorded from the null sink."""
-    config = "\n".join(["2", "1.000000", "0", "440", str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
+    config = "\n".join(["2", "1.000000", "0", str(TONE_HZ), str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
     with h.Program(exe, build, display, config=config, keep=keep, audio_env=pulse.env()) as p:
         next_mode(p, 3)
         p.click(*DEMO_BUTTON)
@@ -409,7 +436,16 @@ def record_demo(exe, build, keep, display, pulse, cpm, seconds):
         time.sleep(seconds)
         samples = pulse.stop_recording()
         check(p.close() == 0, f"exit code {p.exit_code}")
-    return h.sine_edges(samples, 440)
+    return sent_edges(samples)
+
+
+def sent_edges(samples):
+    """The marks and gaps (ms, h.sine_edges) of the program's own sending in a recording,
+    read at the demo's pitch, which the recording is checked to sound at."""
+    heard = pitch(samples)
+    check(not heard or at_pitch(heard, DEMO_HZ),
+          f"the program sent at {heard:.1f} Hz, not in the demo's voice at {DEMO_HZ:.1f} Hz")
+    return h.sine_edges(samples, DEMO_HZ)
 
 
 def case_demo_timing(exe, build, keep):
@@ -532,19 +568,22 @@ def robust_case(config=None, pictures=True, ending="close"):
 
 
 def case_analysis(exe, build, keep):
-    """The sound analysis itself, on a made-up transmission of PARIS with frame jitter."""
-    rate, unit_ms = h.AUDIO_RATE, 100
+    """The sound analysis itself, on a made-up transmission of PARIS with frame jitter, in
+    the demo's voice."""
+    rate, unit_ms, ramp_len = h.AUDIO_RATE, 100, 130
     samples, phase, jitter = [0] * (rate // 2), 0.0, [17, -12, 5, -16, 9, 0, -8]
-    k = 0
+    k, mark_lengths = 0, []
 
     def span(units, loud):
         nonlocal phase, k
         n = int(rate * (units * unit_ms + jitter[k % len(jitter)]) / 1000)
         k += 1
+        if loud:
+            mark_lengths.append(n)
         for i in range(n):
-            ramp = min(1.0, i / 130, (n - i) / 130) if loud else 0.0
+            ramp = min(1.0, i / ramp_len, (n - i) / ramp_len) if loud else 0.0
             samples.append(int(20000 * ramp * math.sin(phase)))
-            phase += 2 * math.pi * 440 / rate
+            phase += 2 * math.pi * DEMO_HZ / rate
 
     for n, letter in enumerate("PARISPARIS"):
         for j, element in enumerate(h.LATIN[letter]):
@@ -560,7 +599,14 @@ def case_analysis(exe, build, keep):
     check("".join(h.LATIN_BY_CODE[c] for c in letters) == "PARISPARI", f"decoded {letters}")
     check(gaps[:5] == [3, 3, 3, 3, 7], f"gaps {gaps}")
     a, b = h.tone_segments(samples)[0]
-    check(abs(h.frequency(samples[a:b]) - 440) < 2, "frequency of the made-up tone")
+    check(abs(h.frequency(samples[a:b]) - DEMO_HZ) < 2, "frequency of the made-up tone")
+    # Each mark read at the demo's pitch from the middle of one ramp to the middle of the
+    # other, to half a ms (a quarter of what the timing cases allow).
+    marks, _ = sent_edges(samples)
+    wanted = [(n - ramp_len) * 1000.0 / rate for n in mark_lengths]
+    check(len(marks) == len(wanted) and all(abs(m - w) < 0.5 for m, w in zip(marks, wanted)),
+          f"marks read at the demo's pitch {[round(m, 2) for m in marks]} ms, "
+          f"made {[round(w, 2) for w in wanted]} ms")
 
 
 # ---- where the program finds its files -------------------------------------------------
@@ -1280,14 +1326,6 @@ def morse_marks(text, unit, codes=h.LATIN):
     return marks, t
 
 
-def pitch(samples):
-    """A tone's frequency in Hz from the median period between its rising zero crossings:
-    a hole in the tone lengthens one period, not the median."""
-    rising = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
-    periods = sorted(b - a for a, b in zip(rising, rising[1:]))
-    return h.AUDIO_RATE / periods[len(periods) // 2] if periods else 0.0
-
-
 class SinkTones:
     """The tones in the null sink's recording, read while it grows: parec writes the raw
     samples as they come. Each tone is (first, end) in samples, with its pitch; a dip under
@@ -1349,10 +1387,10 @@ class SinkTones:
 
 
 def bursts_at(tones, hz, apart):
-    """The tones near hz, in runs that silences of `apart` s or more part."""
+    """The tones at hz's pitch, in runs that silences of `apart` s or more part."""
     runs = []
     for first, end, heard in tones:
-        if abs(heard - hz) > 0.1 * hz:
+        if not at_pitch(heard, hz):
             continue
         if runs and first - runs[-1][-1][1] < apart * h.AUDIO_RATE:
             runs[-1].append((first, end))
@@ -1361,10 +1399,10 @@ def bursts_at(tones, hz, apart):
     return runs
 
 
-def wait_burst(sink, after, hz=440, quiet=2.5, timeout=30.0):
-    """Waits for the first run of tones near hz from sample `after` on to be over (quiet s of
-    silence after it); returns it. A pause shorter than that, such as a sound server starved
-    on a busy machine may leave inside one, does not end it."""
+def wait_burst(sink, after, hz=DEMO_HZ, quiet=2.5, timeout=30.0):
+    """Waits for the first run of tones at hz (the program's sending unless told) from sample
+    `after` on to be over (quiet s of silence after it); returns it. A pause shorter than
+    that, such as a sound server starved on a busy machine may leave inside one, does not end it."""
     def done():
         sink.read()
         runs = bursts_at([t for t in sink.tones() if t[0] >= after], hz, apart=quiet)
@@ -1448,7 +1486,7 @@ def case_echo_keyed_back(exe, build, keep):
             sink = SinkTones(pulse)
             time.sleep(0.5)
             p.press("Return", hold=0.05)
-            first, _ = hear_item(sink, 0, lesson, dot)
+            first, first_end = hear_item(sink, 0, lesson, dot)
             right_keyed = key_back(p, sink, first, dot)
             second, _ = hear_item(sink, right_keyed, lesson, dot)
             wrong = ("M" if second[0] == "K" else "K") + second[1:]
@@ -1471,9 +1509,14 @@ def case_echo_keyed_back(exe, build, keep):
             events = db.execute("SELECT COUNT(*) FROM key_events").fetchone()[0]
             db.close()
             # A tick a fifth above the tone answers the right try, none the wrong one.
-            ticks = [a for a, _, hz in tones if abs(hz - 660) < 110]
-            item_two = [a for a, _, hz in tones if a >= right_keyed and abs(hz - 440) < 44][0]
+            ticks = [a for a, _, hz in tones if at_pitch(hz, TICK_HZ)]
+            item_two = [a for a, _, hz in tones if a >= right_keyed and at_pitch(hz, DEMO_HZ)][0]
             print(f"kept tries {tries}; heard {sink.summary()}")
+            # The hand's marks sound in the user's voice, at the tone's pitch, not the items'.
+            keyed = [hz for a, _, hz in tones if first_end <= a < right_keyed - h.AUDIO_RATE]
+            check(any(at_pitch(hz, TONE_HZ) for hz in keyed) and not any(at_pitch(hz, DEMO_HZ) for hz in keyed),
+                  f"the marks keyed back sounded at {[round(hz) for hz in keyed]} Hz, wanted the tone's "
+                  f"{TONE_HZ} Hz; heard {sink.summary()}")
             check(any(right_keyed - h.AUDIO_RATE <= a < item_two for a in ticks),
                   f"no tick after the right try; heard {sink.summary()}")
             check(not any(wrong_keyed - h.AUDIO_RATE <= a < again[0][0] for a in ticks),
@@ -1861,9 +1904,9 @@ def copy_along(p, pulse, dot_ms, gaps, table, answer_for, stop_when=None, limit_
         time.sleep(0.02)
 
 
-def sound_pieces(samples, hz):
-    """The marks and gaps of the whole recording in turn, ms, to the sample (h.sine_edges)."""
-    marks, spaces = h.sine_edges(samples, hz)
+def sound_pieces(samples):
+    """The marks and gaps of the whole recording in turn, ms, to the sample (sent_edges)."""
+    marks, spaces = sent_edges(samples)
     return [x for pair in zip(marks, spaces + [None]) for x in pair if x is not None]
 
 
@@ -1973,9 +2016,9 @@ def case_copy_koch_farnsworth(exe, build, keep):
     character speed's dot and the Farnsworth gaps to the ms; it is typed back as it is heard,
     one character changed, and Return judges it: the result marks one wrong and offers the
     next lesson, which Return takes; the session keeps what was sent and typed."""
-    cpm, effective, lesson, hz = 100, 50, 5, 440
+    cpm, effective, lesson = 100, 50, 5
     dot, gaps = 6000.0 / cpm, farnsworth_gaps(cpm, effective)
-    config = "\n".join(["1", "1.000000", "0", str(hz), str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
+    config = "\n".join(["1", "1.000000", "0", str(TONE_HZ), str(cpm)] + DEFAULT_CONFIG[5:]) + "\n"
     changed = 2  # the third character heard is answered with another letter
 
     def answer(i, ch):
@@ -1997,7 +2040,7 @@ def case_copy_koch_farnsworth(exe, build, keep):
                 prefs = f.read()
         print(f"heard {heard!r}")
         check(rows, "no copy session in history.db")
-        pieces = sound_pieces(samples, hz)
+        pieces = sound_pieces(samples)
         check_sent_as_heard(rows[0], heard, pieces, dot, gaps)
         letters = heard.replace(" ", "")
         typed = "".join(c if c == " " else answer(i, c).upper()
@@ -2027,9 +2070,9 @@ def case_copy_kana_romaji(exe, build, keep):
     server: the Wabun read from the recording is typed back in romaji as it is heard (nn, ta,
     u, to, ru, shi, and @ for ゛), Escape stops the text in a gap between groups, and the
     session keeps every character sent right, typed as the kana sent."""
-    cpm, effective, lesson, hz = 100, 40, 6, 440
+    cpm, effective, lesson = 100, 40, 6
     dot, gaps = 6000.0 / cpm, farnsworth_gaps(cpm, effective)
-    config = "\n".join(["1", "1.000000", "0", str(hz), str(cpm), "1.000000", "1"] + DEFAULT_CONFIG[7:]) + "\n"
+    config = "\n".join(["1", "1.000000", "0", str(TONE_HZ), str(cpm), "1.000000", "1"] + DEFAULT_CONFIG[7:]) + "\n"
 
     def enough(live):  # well into a gap between groups, after a dozen characters
         return len(live.characters) >= 12 and live.quiet_ms() > gaps[0] + 350
@@ -2046,7 +2089,7 @@ def case_copy_kana_romaji(exe, build, keep):
             rows = copy_sessions(p)
         print(f"heard {heard!r}")
         check(len(rows) == 1, f"copy sessions {rows}")
-        pieces = sound_pieces(samples, hz)
+        pieces = sound_pieces(samples)
         check_sent_as_heard(rows[0], heard, pieces, dot, gaps)
         median = check_copy_row(rows[0], heard, heard, len(heard.replace(" ", "")), lesson, effective)
         check(copy_colours(result, COPY_GRID, COPY_RIGHT_GREEN) > 0, "no character marked right in the result")
