@@ -138,7 +138,12 @@ def wait_size(p, display, size, what):
     corner = (int((width + h.WIDTH * scale) / 2 - 10 * scale), int((height + h.HEIGHT * scale) / 2 - 10 * scale))
     name = what.replace(" ", "-")
     return h.wait_for(lambda: p.screenshot(name), 30, interval=0.1, what=f"the picture drawn at {what}",
-                      until=lambda shot: (shot.width, shot.height) == size and paper_like(shot.pixel(*corner)))
+                      until=lambda shot: (shot.width, shot.height) == size and board_like(shot.pixel(*corner)))
+
+
+def board_like(rgb):
+    """The board's blue-grey, light but not the white of a window not yet drawn."""
+    return paper_like(rgb) and rgb[2] > rgb[0] + 4
 
 
 def mixed_blocks(shot, box):
