@@ -27,7 +27,7 @@ constexpr Binding everywhere[] = {
     {k::f3, C::showProgress, N_("Show your progress")},
     {k::f5, C::showFrameRate, N_("Show or hide the frame rate")},
     {k::f6, C::showDecoder, N_("Show or hide the decoded text")},
-    {k::f11, C::fullscreen, N_("Full screen, or back to the window")},
+    {k::f11, C::fullscreen, N_("Full screen on or off")},
     {k::left, C::waveformBack, waveform},
     {k::right, C::waveformOn, waveform},
     {k::up, C::toneUp, tone},
