@@ -46,7 +46,6 @@ sdlkit::TexturePtr newTarget(SDL_Renderer* r, int width, int height) {
     return texture;
 }
 
-
 struct DrawState {
     std::vector<Image> images;  // indexed by handle; freed slots stay empty so handles are never reused
     int target = kit::backBuffer;
@@ -96,9 +95,10 @@ bool applyTarget(SDL_Renderer* r, int target) {
     return true;
 }
 
-// Logical pixels [x, x + w) x [y, y + h) as the target's own pixels with their edges rounded,
-// given as SDL wants them: it scales and then cuts each of x, y, w and h to whole pixels, so
-// neighbouring shapes would leave gaps or overlap at a scale such as 1.25.
+// Logical pixels [x, x + w) x [y, y + h) as the target's own pixels, every edge on the pixel
+// where it begins (pixelEdge), given as SDL wants them: it scales and then cuts each of x, y,
+// w and h to whole pixels apart, so neighbouring shapes would leave gaps or overlap at a
+// scale such as 1.25.
 SDL_FRect snapped(int x, int y, int w, int h, double scale) {
     const auto edge = [scale](int v) { return sdlkit::pixelEdge(v, scale); };
     const auto at = [scale](long device) { return static_cast<float>((device + 0.5) / scale); };
@@ -265,7 +265,7 @@ int drawTarget() { return ds().target; }
 long pixelEdge(double v, double scale) { return static_cast<long>(std::floor(v * scale + 1e-6)); }
 
 SDL_FRect landing(double x, double y, int pxW, int pxH, double scale, double targetScale) {
-    // The corner on the target's pixel nearest to it, as shapes' edges are (snapped).
+    // The corner on the target's pixel where it begins, as shapes' edges are (snapped).
     const auto corner = [targetScale](double v) {
         return static_cast<float>((static_cast<double>(pixelEdge(v, targetScale)) + 0.5) / targetScale);
     };

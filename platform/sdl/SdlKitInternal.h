@@ -41,6 +41,8 @@ void setRenderTargetTo(int target);
 // Text: fonts need TTF_Init; closing frees the fonts and the cache of rendered text.
 void openText();
 void closeText();
+// The window's new scale: the cache of rendered text holds as many more pixels.
+void textScale(double scale);
 
 // Sound: opens the device if it can (silence otherwise); closing frees every voice.
 void openSound();

@@ -155,7 +155,6 @@ void executeText(const DrawCommand& c, std::string_view text) {
     setRenderTargetTo(c.target);
     // Drawn in the target's own pixels, so text is as sharp in a large window as in a small.
     const double scale = targetScale(c.target);
-    ts().cache.scaleBound(outputScale());
     const int pixels = std::max(1, static_cast<int>(std::lround(font->size * scale)));
     const RenderedText* rendered = renderedText(r, *font, std::string(text), c.colour, pixels);
     if (!rendered) return;
@@ -164,6 +163,8 @@ void executeText(const DrawCommand& c, std::string_view text) {
     const SDL_FRect where = landing(c.x1, y, rendered->width, rendered->height, scale, scale);
     SDL_RenderCopyF(r, rendered->texture.get(), nullptr, &where);
 }
+
+void textScale(double scale) { ts().cache.scaleBound(scale); }
 
 void openText() {
     TextState& s = ts();

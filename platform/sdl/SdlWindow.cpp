@@ -270,6 +270,7 @@ void followWindow() {
     const double scale = std::min(static_cast<double>(pixelsW) / s.width, static_cast<double>(pixelsH) / s.height);
     if (scale == s.scale) return;
     s.scale = scale;
+    sdlkit::textScale(scale);
     // The surfaces follow once the size has settled: redrawn at every step of a drag, their
     // pictures would blur a little more each time.
     s.scaleChangedAt = SDL_GetTicks64();
